@@ -1,0 +1,44 @@
+#!/bin/bash
+# Copies the bundled example board to a scratch directory, runs the updater
+# there and shows what changed: the ASCII caller screen and the group names.
+# Usage: run-example.sh PATH-TO-CORDVANE [SCRATCH-DIR]
+set -euo pipefail
+
+cordvane=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+work=${2:-$(mktemp -d "${TMPDIR:-/tmp}/cordvane-example.XXXXXX")}
+mkdir -p "$work"
+cp -a "$here/board/." "$work/"
+mkdir -p "$work/cdrom3"   # drive F: a CD drive with no disc in it
+
+groups() {
+  local file=$1 count k
+  count=$(( $(stat -c %s "$file") / 100 ))
+  for ((k = 1; k <= count; k++)); do
+    printf '  %2d  %s\n' "$k" "$(dd if="$file" bs=100 skip=$((k - 1)) count=1 status=none |
+      head -c 80 | iconv -f CP437 -t UTF-8 | sed 's/ *$//')"
+  done
+}
+
+echo "Example board in $work"
+echo "Drive map (c/CORDVANE/dosdevices):"
+for link in "$work"/c/CORDVANE/dosdevices/*; do
+  printf '  %s -> %s\n' "$(basename "$link")" "$(readlink "$link")"
+done
+echo
+echo "File groups before the run:"
+groups "$work/c/PB/FGROUPS.PB" | tee "$work/groups.before"
+
+(cd "$work/c/CORDVANE" && "$cordvane")
+status=$?
+
+echo
+echo "cordvane exited with status $status"
+echo
+echo "ASCII screen written to C:\\PB\\TXT\\CORDVANE.ASC:"
+iconv -f CP437 -t UTF-8 "$work/c/PB/TXT/CORDVANE.ASC" | tr -d '\r'
+echo
+echo "File groups after the run (changed ones marked *):"
+groups "$work/c/PB/FGROUPS.PB" > "$work/groups.after"
+paste -d '\n' "$work/groups.before" "$work/groups.after" | awk 'NR % 2 == 1 { before = $0; next }
+  { print (before == $0 ? "  " : "* ") $0 }'

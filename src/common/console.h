@@ -1,0 +1,136 @@
+// The PC text console as a model: 25 rows of 80 cells, current colours and a
+// cursor, written item by item; views mirror it on a terminal or a stream.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cord {
+
+class Console;
+
+// What follows an item written with WriteText or WriteNumber.
+enum class Ending { kNone, kLineEnd, kNextZone };
+
+// Cursor shapes: hidden, except an underline (overtype) or a lower half block
+// (insert) while a line entry waits for a key.
+enum class CursorShape { kHidden, kUnderline, kHalfBlock };
+
+// One character cell: a code page 437 byte and its colour attribute
+// (bits 0-3 foreground, 4-6 background, 7 blinking).
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+// Something that shows the console: told of every character written, line
+// end, clear and beep, in order, and asked to mirror the model after each
+// operation. Every hook does nothing unless a view needs it.
+class ConsoleView {
+ public:
+  virtual ~ConsoleView() = default;
+  // A character was shown at the cursor by writing (not by clearing or scrolling).
+  virtual void Shown(uint8_t /*ch*/) {}
+  // A line end was written (a code 10 or 13, an ending, or a wrap to a new row).
+  virtual void LineEnded() {}
+  virtual void Cleared() {}
+  virtual void Beeped() {}
+  // An operation has finished: a full-screen view draws the model now.
+  virtual void Refresh(const Console& /*console*/) {}
+};
+
+class Console {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+  // Rows that scroll when a line end is written on the last of them.
+  static constexpr int kScrollRows = 24;
+
+  // Blank screen in grey on black, cursor hidden at row 1, column 1, legend off.
+  Console();
+
+  // The view that mirrors this console; nullptr for none. Not owned.
+  void SetView(ConsoleView* view) { view_ = view; }
+
+  // All 25 rows blank in the current colours (row 25 shows the legend when it
+  // is on); cursor to row 1, column 1.
+  void ClearScreen();
+
+  // Writes `text` as one item: an item that does not fit on the rest of the row
+  // starts on a new row; acting control codes act. Then the ending.
+  void WriteText(std::string_view text, Ending ending);
+
+  // Writes NumberText(value) and one blank as one item, then the ending.
+  void WriteNumber(float value, Ending ending);
+
+  // Writes a whole number held as an integer (failure numbers): sign, digits, blank.
+  void WriteInteger(long value, Ending ending);
+
+  // Current colours become foreground (16-31: blinking) on background (lower 3
+  // bits shown). Failure 5 for a foreground outside 0-31 or background outside 0-15.
+  void SetColour(int foreground, int background);
+
+  // The row where the next character goes (the next row in the row-full state,
+  // row 24 staying 24) and its column (1 in the row-full state).
+  int CursorRow() const;
+  int CursorColumn() const;
+
+  // Moves the cursor; row 1-24 (25 while the legend is off), column 1-80;
+  // failure 5 otherwise. Nothing is written.
+  void MoveCursor(int row, int column);
+
+  // Switches the function-key legend on row 25 on or off; off blanks row 25 in
+  // the current colours.
+  void SetLegend(bool on);
+  bool legend() const { return legend_; }
+
+  void SetCursorShape(CursorShape shape);
+  CursorShape cursor_shape() const { return shape_; }
+
+  // One character by Algorithm 1: a row-full cursor first ends the line, the
+  // acting codes (7, 9, 10, 11, 12, 13, 28-31) act, all others are shown.
+  void WriteChar(uint8_t c);
+
+  // One character shown as its glyph whatever its code (line entry shows
+  // control characters that way); wraps and scrolls like WriteChar.
+  void WriteGlyph(uint8_t c);
+
+  // A line end: column 1 of the next row; on row 24 or 25 the scrolling rows
+  // move up and the cursor goes to column 1 of row 24.
+  void LineEnd();
+
+  // The console's beep.
+  void Beep();
+
+  // Tells the view that an operation has finished.
+  void Refresh();
+
+  // The model, for views and tests. Rows and columns count from 1.
+  const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+  // The 80 character bytes of a row.
+  std::string RowText(int row) const;
+  // The raw cursor: column 81 is the row-full state.
+  int row() const { return row_; }
+  int column() const { return column_; }
+  // The current colour attribute.
+  uint8_t attribute() const { return attr_; }
+
+ private:
+  void WriteItem(std::string_view text, Ending ending);
+  void PutCell(uint8_t c);
+  void BlankRow(int row);
+  void DrawLegend();
+  void ScrollUp();
+
+  Cell cells_[kRows][kColumns];
+  int row_ = 1;
+  int column_ = 1;
+  uint8_t attr_ = 0x07;
+  bool legend_ = false;
+  CursorShape shape_ = CursorShape::kHidden;
+  ConsoleView* view_ = nullptr;
+};
+
+}  // namespace cord

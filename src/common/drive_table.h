@@ -1,0 +1,43 @@
+// The drive table "DRIVES.CFG": which drive letters the updater examines, one
+// flag a line in letter order, written by the editor and read by both.
+//
+// File form: plain text, 26 lines for A to Z, each the NumberText of the flag,
+// one blank, CR LF ("-1 " enabled, " 0 " not). Reading is lenient: an item
+// ends at a blank, a comma or a CR; a line end is only CR LF; a word or an
+// empty line reads as 0; the file ends at its physical end or its first 1Ah;
+// lines past the 26th are never read.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_drives.h"
+
+namespace cord {
+
+constexpr const char* kDriveTableName = "DRIVES.CFG";
+
+// 26 flags numbered 1 (A) to 26 (Z); 0 means not examined, any other value
+// examined. All 0 before the file is read.
+struct DriveTable {
+  std::array<float, 27> flags{};  // index 0 unused
+  float& operator[](int letter) { return flags[static_cast<std::size_t>(letter)]; }
+  float operator[](int letter) const { return flags[static_cast<std::size_t>(letter)]; }
+};
+
+// Reads flags from the text of a drive table (everything before its first 1Ah)
+// into `table`, letter by letter, until the text ends; unread flags keep their values.
+void ParseDriveTable(std::string_view text, DriveTable& table);
+
+// The 26 lines of the file.
+std::string FormatDriveTable(const DriveTable& table);
+
+// Reads "DRIVES.CFG" in the current directory into `table`. The caller has
+// made sure it exists.
+void ReadDriveTable(DosDrives& drives, DriveTable& table);
+
+// Writes all 26 lines as a whole new "DRIVES.CFG".
+void WriteDriveTable(DosDrives& drives, const DriveTable& table);
+
+}  // namespace cord

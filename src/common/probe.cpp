@@ -1,0 +1,40 @@
+#include "common/probe.h"
+
+#include <algorithm>
+
+#include "common/failure.h"
+#include "common/program_end.h"
+#include "platform/dos_file.h"
+
+namespace cord {
+
+const ProgramRules& UpdaterRules() {
+  static const ProgramRules rules{"CORDVANE", {53, 76, 70}, true};
+  return rules;
+}
+
+const ProgramRules& EditorRules() {
+  static const ProgramRules rules{"CORDCFG ", {53, 76}, false};
+  return rules;
+}
+
+float Prober::FileExists(std::string_view dos_name) {
+  float result = -1.0f;
+  absent_flag_ = 0.0f;
+  try {
+    OpenAndClose(drives_, dos_name);
+  } catch (const Failure& failure) {
+    const std::vector<int>& absent = rules_.absent_numbers;
+    if (std::find(absent.begin(), absent.end(), failure.number()) == absent.end()) {
+      console_.WriteInteger(failure.number(), Ending::kNextZone);
+      console_.WriteInteger(0, Ending::kLineEnd);
+      if (rules_.probe_ends_run) throw RunEnded{};
+      throw StopRequested{};
+    }
+    absent_flag_ = -1.0f;
+  }
+  if (absent_flag_ == -1.0f) result = 0.0f;
+  return result;
+}
+
+}  // namespace cord

@@ -1,0 +1,109 @@
+// The file kinds of the DOS drive layer: sequential input with its 1Ah end,
+// random-access files of fixed records, the presence probe's open and close,
+// and whole new files that replace the old one only when committed.
+//
+// Host errors become failure numbers: EACCES/EPERM 75, EROFS 70,
+// ENOSPC/EDQUOT or a short write 61, EIO 57, EMFILE/ENFILE 67, ENOMEDIUM 53
+// when reading and 71 when writing, a missing file opened for reading 53,
+// a missing directory 76; reading at the end 62. All I/O is buffered.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_drives.h"
+
+namespace cord {
+
+// The presence probe's open for sequential reading and its close; throws the
+// failure the open meets.
+void OpenAndClose(DosDrives& drives, std::string_view dos_name);
+
+// A file read byte by byte to its end: its physical end or its first 1Ah byte.
+class InputFile {
+ public:
+  // Opens for reading; failures 53, 76, 64, 68, 75 and so on.
+  InputFile(DosDrives& drives, std::string_view dos_name);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // True at the physical end or at a 1Ah byte.
+  bool AtEnd();
+  // The next byte; failure 62 at the end.
+  uint8_t ReadByte();
+  // Up to `max` bytes before the end, into `out`; returns how many (0 at the end).
+  std::size_t Read(char* out, std::size_t max);
+
+ private:
+  bool Fill();
+
+  int fd_ = -1;
+  char buffer_[65536];
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool ended_ = false;  // a 1Ah byte was met or the file is exhausted
+};
+
+// A random-access file of fixed-length records numbered from 1.
+class RecordFile {
+ public:
+  // Opens for reading and writing. With `create`, an absent file is created
+  // empty (as the DOS open does); without it, an absent file reads as length 0
+  // and nothing is created.
+  RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t record_length, bool create);
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  // The file's length in bytes.
+  uint64_t Length() const { return length_; }
+  // Record k (from 1); the part beyond the end of the file reads as NUL bytes.
+  std::string ReadRecord(uint64_t k);
+  // All bytes of the file.
+  std::string ReadAll();
+  const HostName& name() const { return name_; }
+
+ private:
+  int fd_ = -1;
+  std::size_t record_length_;
+  uint64_t length_ = 0;
+  HostName name_;
+};
+
+// A whole new file, written beside the one it replaces and renamed over it by
+// Commit: until then the old file keeps its bytes, and a failure or a kill
+// leaves it as it was. The old file's permission bits are kept, and a symbolic
+// link is followed so that the link stays.
+class ReplacementFile {
+ public:
+  // Creates the new file in the target's directory; failures as creating a
+  // file (76 for a missing directory, 75, 70, 61, 67, 71, 64, 68).
+  ReplacementFile(DosDrives& drives, std::string_view dos_name);
+  // Removes the new file unless it was committed.
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // Appends bytes (buffered); failure 61 when the disk is full.
+  void Write(std::string_view bytes);
+  void WriteByte(uint8_t byte);
+  // Flushes, syncs to disk and renames over the target.
+  void Commit();
+
+ private:
+  void Flush();
+
+  DosDrives& drives_;
+  int fd_ = -1;
+  std::string temp_path_;
+  std::string target_path_;  // host path to rename over (links followed)
+  std::string buffer_;
+  bool committed_ = false;
+};
+
+// The failure number for a host errno, for reading or writing.
+int FailureForErrno(int error, Access access);
+
+}  // namespace cord

@@ -1,0 +1,23 @@
+// A terminal switched to reading single keys without echo for as long as the
+// object lives; the old settings come back on every way out.
+#pragma once
+
+#include <termios.h>
+
+namespace cord {
+
+class RawTerminal {
+ public:
+  // Switches `fd` to non-canonical input without echo, if it is a terminal.
+  explicit RawTerminal(int fd);
+  ~RawTerminal();
+  RawTerminal(const RawTerminal&) = delete;
+  RawTerminal& operator=(const RawTerminal&) = delete;
+
+ private:
+  int fd_;
+  bool changed_ = false;
+  termios saved_{};
+};
+
+}  // namespace cord

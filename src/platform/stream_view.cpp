@@ -1,0 +1,50 @@
+#include "platform/stream_view.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/cp437.h"
+
+namespace cord {
+namespace {
+
+// Output collected before a write is forced, so long runs go out in large blocks.
+constexpr size_t kFlushAt = 8192;
+
+}  // namespace
+
+StreamView::StreamView(int fd, bool clear_terminal) : fd_(fd), clear_terminal_(clear_terminal) {}
+
+StreamView::~StreamView() { Flush(); }
+
+void StreamView::Shown(uint8_t ch) {
+  buffer_ += Cp437ToUtf8(ch);
+  if (buffer_.size() >= kFlushAt) Flush();
+}
+
+void StreamView::LineEnded() {
+  buffer_ += '\n';
+  if (buffer_.size() >= kFlushAt) Flush();
+}
+
+void StreamView::Cleared() {
+  if (clear_terminal_) buffer_ += "\033[H\033[2J";
+}
+
+void StreamView::Refresh(const Console& /*console*/) { Flush(); }
+
+void StreamView::Flush() {
+  size_t done = 0;
+  while (done < buffer_.size()) {
+    ssize_t n = write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  buffer_.clear();
+}
+
+}  // namespace cord

@@ -1,0 +1,36 @@
+// Finding out which catalogued disc is in a drive, by the presence of each
+// disc's unique file, and naming the discs' file groups online or offline.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/catalogue.h"
+#include "common/probe.h"
+#include "updater/group_file.h"
+
+namespace cord {
+
+// The name text of a drive whose disc is not in the catalogue.
+constexpr const char* kUnrecognized = "Unrecognized CD!";
+
+class DiscDetector {
+ public:
+  DiscDetector(std::vector<DiscRecord>& catalogue, GroupFile& groups, Prober& prober)
+      : catalogue_(catalogue), groups_(groups), prober_(prober) {}
+
+  // For drive i (1 = A): the first catalogue entry whose unique file the drive
+  // holds gives its group the online name and its DiscName as the result;
+  // otherwise the result is "Unrecognized CD!". The first call of a run also
+  // gives every catalogued group its offline name, so that after the run only
+  // the groups of discs found in some drive are online.
+  std::string DetectDisc(int i);
+
+ private:
+  std::vector<DiscRecord>& catalogue_;
+  GroupFile& groups_;
+  Prober& prober_;
+  bool offline_pass_done_ = false;
+};
+
+}  // namespace cord

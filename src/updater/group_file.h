@@ -1,0 +1,54 @@
+// ProBoard's file-group file "FGROUPS.PB": 100-byte records numbered from 1,
+// of which the updater changes only the names of catalogued discs' groups.
+//
+// Record layout:
+//   offset  0  80 bytes  the group's name (a FixedText of width 80)
+//   offset 80  20 bytes  ProBoard's further group data, carried through unchanged
+// Slots 0 to S, S the number of whole records; slot 0 is never stored. A
+// partial last record of a file whose length is no multiple of 100 is not a
+// slot and is written back unchanged after the records.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/fixed_text.h"
+#include "common/settings.h"
+#include "platform/dos_drives.h"
+
+namespace cord {
+
+constexpr std::size_t kGroupRecordSize = 100;
+constexpr const char* kGroupFileName = "FGROUPS.PB";
+
+struct GroupRecord {
+  std::array<char, kGroupRecordSize> bytes{};
+};
+
+class GroupFile {
+ public:
+  // Slots from the file's bytes (S is limited to what ToWhole can count).
+  void FromBytes(std::string_view bytes);
+  // The bytes to store: records 1 to S, then the partial tail.
+  std::string ToBytes() const;
+
+  // Reads DirPrefix(ProBoardDir) + "FGROUPS.PB"; an absent file gives no slots.
+  void LoadGroups(DosDrives& drives, SettingsRecord& settings);
+  // Puts an 80-byte name, NUL bytes and blanks included, into bytes 0 to 79 of
+  // slot k; a k outside 0 to S changes nothing.
+  void SetGroupName(int k, const Text80& name);
+  // Writes every record back as a whole new file.
+  void StoreGroups(DosDrives& drives, SettingsRecord& settings) const;
+
+  // S, the highest slot number.
+  int last_slot() const { return static_cast<int>(slots_.size()) - 1; }
+  const GroupRecord& slot(int k) const { return slots_[static_cast<std::size_t>(k)]; }
+
+ private:
+  std::vector<GroupRecord> slots_ = std::vector<GroupRecord>(1);
+  std::string tail_;
+};
+
+}  // namespace cord

@@ -1,0 +1,83 @@
+#include "updater/update_run.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+
+#include "common/catalogue.h"
+#include "common/drive_table.h"
+#include "common/probe.h"
+#include "common/settings.h"
+#include "updater/disc_detection.h"
+#include "updater/group_file.h"
+#include "updater/screen_merge.h"
+
+namespace cord {
+
+namespace {
+
+// True when two directory prefixes lead to the same host directory, so that
+// the screens would overwrite their own templates.
+bool SameDirectory(DosDrives& drives, const std::string& a, const std::string& b) {
+  std::optional<std::string> host_a = drives.HostDirectory(a);
+  std::optional<std::string> host_b = drives.HostDirectory(b);
+  if (!host_a || !host_b) return false;
+  struct stat sa, sb;
+  if (stat(host_a->c_str(), &sa) != 0 || stat(host_b->c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+void UpdateRun(DosDrives& drives, Console& console) {
+  Prober prober(drives, console, UpdaterRules());
+
+  console.ClearScreen();
+  if (prober.FileExists(kSettingsName) == 0.0f) {
+    console.WriteText(kNoSettings, Ending::kLineEnd);
+    return;
+  }
+  SettingsRecord settings = ReadSettings(drives);
+
+  if (prober.FileExists(kDriveTableName) == 0.0f) {
+    console.WriteText(kNoDriveTable, Ending::kLineEnd);
+    return;
+  }
+  DriveTable drive_table;
+  ReadDriveTable(drives, drive_table);
+
+  std::string catalogue_path = DiscPath(settings);
+  if (prober.FileExists(catalogue_path) == 0.0f) {
+    console.WriteText(kNoCatalogue, Ending::kLineEnd);
+    return;
+  }
+  std::vector<DiscRecord> catalogue = LoadCatalogue(drives, catalogue_path);
+
+  GroupFile groups;
+  groups.LoadGroups(drives, settings);
+
+  if (SameDirectory(drives, DirPrefix(settings.TextFilesDir), DirPrefix(settings.CordvaneDir))) {
+    console.WriteText(kSameDirectories, Ending::kLineEnd);
+    return;
+  }
+  Screens screens = OpenScreens(drives, settings);
+
+  DiscDetector detector(catalogue, groups, prober);
+  for (int i = 1; i <= 26; ++i) {
+    if (drive_table[i] == 0.0f) continue;
+    screens.ansi->AdvanceToDrive(i);
+    screens.ascii->AdvanceToDrive(i);
+    std::string name = detector.DetectDisc(i);
+    screens.ansi->WriteField(name);
+    screens.ascii->WriteField(name);
+  }
+
+  FinishScreens(screens);
+  screens.ansi->Commit();
+  screens.ascii->Commit();
+
+  groups.StoreGroups(drives, settings);
+}
+
+}  // namespace cord

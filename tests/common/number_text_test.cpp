@@ -1,0 +1,54 @@
+#include "common/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace cord {
+namespace {
+
+struct NumberCase {
+  float value;
+  const char* text;
+};
+
+TEST(NumberTextTest, PrintsSevenSignificantDigitsPlainOrScientific) {
+  const NumberCase cases[] = {
+      {0.0f, " 0"},
+      {-0.0f, " 0"},
+      {-1.0f, "-1"},
+      {5.0f, " 5"},
+      {2.5f, " 2.5"},
+      {0.5f, " .5"},
+      {100.0f, " 100"},
+      {-3.0f, "-3"},
+      {1234567.0f, " 1234567"},
+      {12345678.0f, " 1.234568E+07"},
+      {12345665.0f, " 1.234567E+07"},  // exactly halfway on the eighth digit: rounds up
+      {10000000.0f, " 1E+07"},
+      {9999999.0f, " 9999999"},
+      {99999995.0f, " 1E+08"},  // the carry runs through every digit
+      {0.0000001f, " .0000001"},
+      {0.00000001f, " 1E-08"},
+      {1.0f / 3.0f, " .3333333"},
+      {-2.5f, "-2.5"},
+      {0.0001234f, " .0001234"},
+      {1.5e-10f, " 1.5E-10"},
+      {3.4028235e38f, " 3.402823E+38"},
+      {123.456f, " 123.456"},
+      {1e7f + 8.0f, " 1.000001E+07"},
+  };
+  for (const NumberCase& c : cases) {
+    EXPECT_EQ(NumberText(c.value), c.text) << "value " << c.value;
+  }
+}
+
+TEST(NumberTextTest, IntegerFormKeepsAllDigits) {
+  EXPECT_EQ(IntegerText(71), " 71");
+  EXPECT_EQ(IntegerText(0), " 0");
+  EXPECT_EQ(IntegerText(-52), "-52");
+  EXPECT_EQ(IntegerText(123456789), " 123456789");
+}
+
+}  // namespace
+}  // namespace cord

@@ -1,0 +1,324 @@
+#include "platform/dos_file.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "common/failure.h"
+#include "test_support.h"
+
+namespace cord {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The failure number `action` raises, or 0.
+int FailureOf(const std::function<void()>& action) {
+  try {
+    action();
+    return 0;
+  } catch (const Failure& failure) {
+    return failure.number();
+  }
+}
+
+mode_t PermissionBits(const std::string& path) {
+  struct stat info;
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// A start directory that is the C: root, with a drive F: whose medium is missing.
+class DosFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::canonical(scratch_.path()).string();
+    fs::create_directories(root_ + "/dosdevices");
+    fs::create_directory_symlink(root_ + "/nowhere", root_ + "/dosdevices/f:");
+    fs::create_directory(root_ + "/Sub");
+    std::string error;
+    std::optional<DosDrives> drives = DosDrives::Open(root_, &error);
+    ASSERT_TRUE(drives.has_value()) << error;
+    drives_.emplace(std::move(*drives));
+  }
+
+  DosDrives& drives() { return *drives_; }
+
+  test::ScratchDir scratch_;
+  std::string root_;
+  std::optional<DosDrives> drives_;
+};
+
+TEST_F(DosFileTest, OpeningForReadingFails) {
+  test::WriteFile(root_ + "/Sub/Here.txt", "x");
+  const std::pair<const char*, int> cases[] = {
+      {"SUB\\HERE.TXT", 0}, {"SUB\\GONE.TXT", 53}, {"NODIR\\HERE.TXT", 76},
+      {"SUB", 53},          {"F:\\HERE.TXT", 53},  {"Q:\\HERE.TXT", 68},
+      {"SUB\\HE;RE", 64},
+  };
+  for (auto [name, failure] : cases) {
+    EXPECT_EQ(FailureOf([&] { OpenAndClose(drives(), name); }), failure) << "probe " << name;
+    EXPECT_EQ(FailureOf([&] { InputFile input(drives(), name); }), failure) << "input " << name;
+  }
+}
+
+TEST_F(DosFileTest, InputEndsAtTheFirst1AhByte) {
+  test::WriteFile(root_ + "/A.TXT", std::string("AB\x1A" "CD", 5));
+  InputFile input(drives(), "A.TXT");
+  EXPECT_FALSE(input.AtEnd());
+  EXPECT_EQ(input.ReadByte(), 'A');
+  EXPECT_EQ(input.ReadByte(), 'B');
+  EXPECT_TRUE(input.AtEnd());
+  EXPECT_EQ(FailureOf([&] { input.ReadByte(); }), 62);
+  char out[8];
+  EXPECT_EQ(input.Read(out, sizeof out), 0u);
+}
+
+TEST_F(DosFileTest, InputEndsAtThePhysicalEnd) {
+  test::WriteFile(root_ + "/EMPTY", "");
+  InputFile empty(drives(), "EMPTY");
+  EXPECT_TRUE(empty.AtEnd());
+  EXPECT_EQ(FailureOf([&] { empty.ReadByte(); }), 62);
+
+  test::WriteFile(root_ + "/ONE", "Z");
+  InputFile one(drives(), "ONE");
+  EXPECT_EQ(one.ReadByte(), 'Z');
+  EXPECT_TRUE(one.AtEnd());
+  EXPECT_EQ(FailureOf([&] { one.ReadByte(); }), 62);
+}
+
+TEST_F(DosFileTest, BulkReadsCrossBuffersAndStopAt1Ah) {
+  std::string body(70000 + 100, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
+  body[70000] = '\x1A';
+  test::WriteFile(root_ + "/BIG", body);
+  InputFile input(drives(), "big");
+  std::string got(1, static_cast<char>(input.ReadByte()));
+  char out[30000];
+  while (std::size_t n = input.Read(out, sizeof out)) got.append(out, n);
+  EXPECT_EQ(got, body.substr(0, 70000));
+  EXPECT_TRUE(input.AtEnd());
+}
+
+TEST_F(DosFileTest, RecordsArePaddedWithNulBeyondTheEnd) {
+  test::WriteFile(root_ + "/REC.DAT", "0123456789");
+  RecordFile file(drives(), "rec.dat", 4, false);
+  EXPECT_EQ(file.Length(), 10u);
+  EXPECT_EQ(file.ReadRecord(1), "0123");
+  EXPECT_EQ(file.ReadRecord(3), std::string("89\0\0", 4));
+  EXPECT_EQ(file.ReadRecord(5), std::string(4, '\0'));
+  EXPECT_EQ(FailureOf([&] { file.ReadRecord(0); }), 63);
+  EXPECT_EQ(file.ReadAll(), "0123456789");
+  EXPECT_EQ(file.name().path, root_ + "/REC.DAT");
+}
+
+TEST_F(DosFileTest, RecordFileCreatesOnlyWhenAsked) {
+  {
+    RecordFile absent(drives(), "NEW.DAT", 4, false);
+    EXPECT_EQ(absent.Length(), 0u);
+    EXPECT_EQ(absent.ReadRecord(1), std::string(4, '\0'));
+    EXPECT_EQ(absent.ReadAll(), "");
+  }
+  EXPECT_FALSE(test::FileExists(root_ + "/NEW.DAT"));
+  {
+    RecordFile created(drives(), "New.Dat", 4, true);
+    EXPECT_EQ(created.Length(), 0u);
+    EXPECT_TRUE(created.name().exists);
+  }
+  EXPECT_EQ(test::ListDir(root_), (std::vector<std::string>{"New.Dat", "Sub", "dosdevices"}));
+  // The created name is listed again for other spellings.
+  EXPECT_EQ(drives().Resolve("NEW.DAT", Access::kRead).path, root_ + "/New.Dat");
+  for (bool create : {false, true}) {
+    EXPECT_EQ(FailureOf([&] { RecordFile file(drives(), "NODIR\\NEW.DAT", 4, create); }), 76);
+  }
+  EXPECT_EQ(FailureOf([&] { RecordFile file(drives(), "F:\\NEW.DAT", 4, true); }), 71);
+}
+
+TEST_F(DosFileTest, ReplacementKeepsTheOldBytesUntilCommitted) {
+  test::WriteFile(root_ + "/Sub/Data.txt", "old");
+  {
+    ReplacementFile file(drives(), "SUB\\DATA.TXT");
+    file.Write("new ");
+    file.WriteByte('!');
+    EXPECT_EQ(test::ReadFile(root_ + "/Sub/Data.txt"), "old");
+    file.Commit();
+    EXPECT_EQ(test::ReadFile(root_ + "/Sub/Data.txt"), "new !");
+  }
+  EXPECT_EQ(test::ListDir(root_ + "/Sub"), std::vector<std::string>{"Data.txt"});
+}
+
+TEST_F(DosFileTest, ReplacementNotCommittedLeavesNothing) {
+  test::WriteFile(root_ + "/Sub/Data.txt", "old");
+  {
+    ReplacementFile file(drives(), "SUB\\DATA.TXT");
+    file.Write(std::string(100000, 'n'));  // some of it already on disk
+    EXPECT_EQ(test::ListDir(root_ + "/Sub").size(), 2u);
+  }
+  EXPECT_EQ(test::ListDir(root_ + "/Sub"), std::vector<std::string>{"Data.txt"});
+  EXPECT_EQ(test::ReadFile(root_ + "/Sub/Data.txt"), "old");
+}
+
+TEST_F(DosFileTest, ReplacementWritesLargeFilesWhole) {
+  std::string body;
+  for (int i = 0; i < 50000; ++i) body += static_cast<char>(i % 251);
+  {
+    ReplacementFile file(drives(), "BIG.BIN");
+    for (char c : body) file.WriteByte(static_cast<uint8_t>(c));
+    file.Write(body);
+    file.Commit();
+  }
+  EXPECT_EQ(test::ReadFile(root_ + "/BIG.BIN"), body + body);
+}
+
+TEST_F(DosFileTest, ReplacementKeepsPermissionBits) {
+  test::WriteFile(root_ + "/KEEP.TXT", "old");
+  ASSERT_EQ(chmod((root_ + "/KEEP.TXT").c_str(), 0640), 0);
+  {
+    ReplacementFile file(drives(), "KEEP.TXT");
+    file.Write("new");
+    file.Commit();
+  }
+  EXPECT_EQ(PermissionBits(root_ + "/KEEP.TXT"), 0640u);
+
+  // A new file gets what a plain create gives.
+  const mode_t mask = umask(027);
+  {
+    ReplacementFile file(drives(), "FRESH.TXT");
+    file.Commit();
+  }
+  umask(mask);
+  EXPECT_EQ(PermissionBits(root_ + "/FRESH.TXT"), 0640u);
+}
+
+TEST_F(DosFileTest, ReplacementFollowsLinksAndKeepsThem) {
+  // LINK.TXT -> Sub/hop -> Real.txt (both links relative to their directory).
+  test::WriteFile(root_ + "/Sub/Real.txt", "old");
+  fs::create_symlink("Real.txt", root_ + "/Sub/hop");
+  fs::create_symlink("Sub/hop", root_ + "/LINK.TXT");
+  fs::create_symlink("Sub/Later.txt", root_ + "/DANGLING.TXT");
+  for (const char* name : {"link.txt", "dangling.txt"}) {
+    ReplacementFile file(drives(), name);
+    file.Write(name);
+    file.Commit();
+  }
+  EXPECT_TRUE(fs::is_symlink(root_ + "/LINK.TXT"));
+  EXPECT_TRUE(fs::is_symlink(root_ + "/Sub/hop"));
+  EXPECT_TRUE(fs::is_symlink(root_ + "/DANGLING.TXT"));
+  EXPECT_EQ(test::ReadFile(root_ + "/Sub/Real.txt"), "link.txt");
+  EXPECT_EQ(test::ReadFile(root_ + "/Sub/Later.txt"), "dangling.txt");
+  EXPECT_EQ(test::ListDir(root_ + "/Sub"),
+            (std::vector<std::string>{"Later.txt", "Real.txt", "hop"}));
+}
+
+TEST_F(DosFileTest, CommittedNamesAreFoundInAnySpelling) {
+  EXPECT_FALSE(drives().Resolve("SUB\\NOTE.TXT", Access::kRead).exists);  // lists Sub
+  {
+    ReplacementFile file(drives(), "sub\\Note.txt");
+    file.Commit();
+  }
+  EXPECT_EQ(drives().Resolve("SUB\\NOTE.TXT", Access::kRead).path, root_ + "/Sub/Note.txt");
+}
+
+TEST_F(DosFileTest, ReplacementThatCannotStartLeavesNothing) {
+  fs::create_directory(root_ + "/Sub/Folder");
+  const std::pair<const char*, int> cases[] = {
+      {"NODIR\\X.TXT", 76}, {"F:\\X.TXT", 71}, {"SUB\\FOLDER", 75},
+      {"Q:X.TXT", 68},      {"SUB\\X=Y", 64},
+  };
+  for (auto [name, failure] : cases) {
+    EXPECT_EQ(FailureOf([&] { ReplacementFile file(drives(), name); }), failure) << name;
+  }
+  EXPECT_EQ(test::ListDir(root_ + "/Sub"), std::vector<std::string>{"Folder"});
+  EXPECT_EQ(test::ListDir(root_), (std::vector<std::string>{"Sub", "dosdevices"}));
+}
+
+TEST(DosFileErrnoTest, HostErrorsBecomeFailureNumbers) {
+  struct Case {
+    int error;
+    int reading;
+    int writing;
+  };
+  const Case cases[] = {
+      {EACCES, 75, 75}, {EPERM, 75, 75},     {EROFS, 70, 70},  {ENOSPC, 61, 61},
+      {EDQUOT, 61, 61}, {EIO, 57, 57},       {EMFILE, 67, 67}, {ENFILE, 67, 67},
+      {ENOMEDIUM, 53, 71}, {ENOENT, 53, 76}, {ENOTDIR, 76, 76},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FailureForErrno(c.error, Access::kRead), c.reading) << std::strerror(c.error);
+    EXPECT_EQ(FailureForErrno(c.error, Access::kWrite), c.writing) << std::strerror(c.error);
+  }
+}
+
+// A small tmpfs mounted on a scratch directory for the life of the object.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& path) : path_(path) {
+    fs::create_directory(path_);
+    if (mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0) {
+      mounted_ = true;
+    } else {
+      reason_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+    }
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& reason() const { return reason_; }
+  bool MakeReadOnly() {
+    return mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
+  }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+  std::string reason_;
+};
+
+class DosFileDiskTest : public DosFileTest {
+ protected:
+  void SetUp() override {
+    if (!test::RunningAsRoot()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    DosFileTest::SetUp();
+    disk_.emplace(root_ + "/DISK");
+    if (!disk_->mounted()) GTEST_SKIP() << disk_->reason();
+    test::WriteFile(root_ + "/DISK/OLD.DAT", "old bytes");
+  }
+  void TearDown() override { disk_.reset(); }
+
+  std::optional<SmallDisk> disk_;
+};
+
+TEST_F(DosFileDiskTest, FullDiskIsFailure61AndKeepsTheOldFile) {
+  int failure = FailureOf([&] {
+    ReplacementFile file(drives(), "DISK\\OLD.DAT");
+    file.Write(std::string(200000, 'x'));
+    file.Commit();
+  });
+  EXPECT_EQ(failure, 61);
+  EXPECT_EQ(test::ListDir(root_ + "/DISK"), std::vector<std::string>{"OLD.DAT"});
+  EXPECT_EQ(test::ReadFile(root_ + "/DISK/OLD.DAT"), "old bytes");
+}
+
+TEST_F(DosFileDiskTest, ReadOnlyDiskIsFailure70ForWriting) {
+  ASSERT_TRUE(disk_->MakeReadOnly()) << std::strerror(errno);
+  EXPECT_EQ(FailureOf([&] { ReplacementFile file(drives(), "DISK\\OLD.DAT"); }), 70);
+  EXPECT_EQ(FailureOf([&] { ReplacementFile file(drives(), "DISK\\NEW.DAT"); }), 70);
+  EXPECT_EQ(FailureOf([&] { RecordFile file(drives(), "DISK\\NEW.DAT", 4, true); }), 70);
+  // Reading still works, also through a random-access open.
+  RecordFile record(drives(), "DISK\\OLD.DAT", 3, true);
+  EXPECT_EQ(record.ReadRecord(2), " by");
+  InputFile input(drives(), "DISK\\OLD.DAT");
+  EXPECT_EQ(input.ReadByte(), 'o');
+  EXPECT_EQ(test::ListDir(root_ + "/DISK"), std::vector<std::string>{"OLD.DAT"});
+}
+
+}  // namespace
+}  // namespace cord
