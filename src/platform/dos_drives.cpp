@@ -94,7 +94,7 @@ std::optional<std::vector<std::string>> ComponentsBelow(const std::string& root,
 // case-insensitive match in byte order (the listing is sorted).
 const std::string* Match(const std::vector<std::string>& names, const std::string& wanted) {
   auto exact = std::lower_bound(names.begin(), names.end(), wanted);
-  (void)exact;
+  if (exact != names.end() && *exact == wanted) return &*exact;
   for (const std::string& name : names) {
     if (SameIgnoringCase(name, wanted)) return &name;
   }

@@ -196,13 +196,15 @@ Unit ParseCsi(std::string_view s, bool settle) {
   size_t i = 2;
   while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
   size_t params_end = i;
-  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
+  // rxvt ends shifted keys with '$', which is otherwise an intermediate byte.
+  bool rxvt_shift = i < s.size() && s[i] == '$';
+  while (!rxvt_shift && i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
   if (i >= s.size()) {
     if (settle || i > kMaxSequence) return Consumed(s.size());
     return Unit{};
   }
   char final = s[i];
-  if (final < 0x40 || final > 0x7E) return Consumed(i);  // broken off: drop what came
+  if (!rxvt_shift && (final < 0x40 || final > 0x7E)) return Consumed(i);  // broken off: drop what came
   Unit unit = Consumed(i + 1);
   if (params_end != i) return unit;  // intermediate bytes: nothing of ours
 
@@ -304,6 +306,10 @@ Unit ParseUnit(std::string_view s, bool settle) {
 
 }  // namespace
 
+std::optional<KeyPress> FunctionKey(int n, int xterm_modifier) {
+  return MapKey(BaseKey::kF, xterm_modifier, n);
+}
+
 void XtermKeyDecoder::Feed(std::string_view bytes) {
   pending_.append(bytes);
   Decode(false);
@@ -397,6 +403,8 @@ KeyPress StreamKeySource::Next() {
   for (;;) {
     if (std::optional<KeyPress> key = NextDecoded()) return *key;
     if (ended_) return EndOfInput();
+    if (ReadInput(0)) continue;
+    if (ended_) continue;
     if (before_wait_) before_wait_();
     ReadInput(-1);
   }

@@ -30,6 +30,11 @@ class XtermKeyDecoder {
   void Settle();
   // True while the start of a sequence is held, waiting for more bytes.
   bool Incomplete() const { return !pending_.empty(); }
+  // True when the held bytes are one ESC: an Alt prefix if another key
+  // follows at once.
+  bool HoldsEscape() const { return pending_ == "\x1b"; }
+  // Forgets the held bytes (decoded keys stay).
+  void DropHeld() { pending_.clear(); }
   // True when a decoded key waits.
   bool HasKey() const { return !keys_.empty(); }
   // The oldest decoded key, if any.
@@ -47,6 +52,10 @@ class XtermKeyDecoder {
   std::deque<KeyPress> keys_;  // decoded keys not yet taken
   int dropped_ = 0;             // characters dropped since TakeDropped
 };
+
+// The PC key for function key `n` (1-12) with an xterm modifier value (1
+// none, 2 Shift, 3 Alt, 5 Ctrl); none for other combinations.
+std::optional<KeyPress> FunctionKey(int n, int xterm_modifier);
 
 // The one key that `bytes` make as a complete input, or nothing when they
 // make none or more than one (used to learn what a terminal's key strings mean).

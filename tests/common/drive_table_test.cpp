@@ -26,7 +26,7 @@ TEST(DriveTableTest, ParsesItemsByTheLenientRules) {
       {"commas separate items", "0,-1,1", ".XX......................."},
       {"a word reads as 0", "yes\r\n-1\r\n", ".X........................"},
       {"empty lines read as 0", "\r\n\r\n-1\r\n", "..X......................."},
-      {"a line feed alone does not end an item", "0\n-1\r\n-1\r\n", ".XX......................."},
+      {"a line feed alone does not end an item", "0\n-1\r\n-1\r\n", ".X........................"},
       {"blanks around items", "   -1   \r\n  -1  ,  -1", "XXX......................."},
   };
   for (const Case& c : cases) {

@@ -27,7 +27,8 @@ TEST(NumberTextTest, PrintsSevenSignificantDigitsPlainOrScientific) {
       {12345665.0f, " 1.234567E+07"},  // exactly halfway on the eighth digit: rounds up
       {10000000.0f, " 1E+07"},
       {9999999.0f, " 9999999"},
-      {99999995.0f, " 1E+08"},  // the carry runs through every digit
+      {0.009999999776482582f, " .01"},  // the carry runs through every digit
+      {99999997952.0f, " 1E+11"},
       {0.0000001f, " .0000001"},
       {0.00000001f, " 1E-08"},
       {1.0f / 3.0f, " .3333333"},

@@ -24,8 +24,9 @@ class Board {
 
   // Host path of a name below drive C:'s root.
   std::string c(const std::string& relative = "") const { return dir_ / ("c/" + relative); }
-  // Host root of another drive, mapped as `letter`: in dosdevices.
+  // Host root of another drive than C:, mapped as `letter`: in dosdevices.
   std::string MapDrive(char letter) {
+    EXPECT_NE(letter, 'C') << "drive C: is the board's own tree";
     std::string root = dir_ / (std::string("drive_") + letter);
     WriteFile(root + "/.keep", "");
     unlink((root + "/.keep").c_str());

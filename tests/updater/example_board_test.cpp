@@ -82,9 +82,9 @@ TEST_F(ExampleBoardTest, RunSetsTheFoundDiscOnlineAndTheOthersOffline) {
   }
 
   std::string ascii = ReadFile(Path("c/PB/TXT/CORDVANE.ASC"));
-  EXPECT_NE(ascii.find("Drive D:  Ultimate Shareware Games                |"), std::string::npos) << ascii;
-  EXPECT_NE(ascii.find("Drive E:  Unrecognized CD!                        |"), std::string::npos);
-  EXPECT_NE(ascii.find("Drive F:  Unrecognized CD!                        |"), std::string::npos);
+  EXPECT_NE(ascii.find("Drive D:  Ultimate Shareware Games                      |"), std::string::npos) << ascii;
+  EXPECT_NE(ascii.find("Drive E:  Unrecognized CD!                              |"), std::string::npos);
+  EXPECT_NE(ascii.find("Drive F:  Unrecognized CD!                              |"), std::string::npos);
   EXPECT_TRUE(ascii.ends_with("Disc status by CORDVANE v1.0\xe0\r\n"));
 
   std::string ansi = ReadFile(Path("c/PB/TXT/CORDVANE.ANS"));

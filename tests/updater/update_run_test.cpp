@@ -216,7 +216,7 @@ TEST(UpdateRunTest, TemplateMergeCases) {
     board.Catalogue({Board::Disc(1.0f, "on", "off", "GAMES", "\\G.EXE")});
     board.GroupFile(Board::Groups(1));
     board.Templates(c.ansi_template, c.ansi_template);
-    WriteFile(board.MapDrive('C') + "/G.EXE", "");
+    WriteFile(board.c("G.EXE"), "");  // drive C: is the board's own tree
     for (char letter : c.drives) {
       if (letter != 'C') board.MapDrive(letter);
     }
@@ -236,7 +236,6 @@ TEST(UpdateRunTest, PlaceholderCutOffAfterItsLetterIsInputPastEnd) {
   board.Templates("x\x01" "C", "x\x01" "C");
   WriteFile(board.c("PB/TXT/CORDVANE.ANS"), "old ansi");
   WriteFile(board.c("PB/TXT/CORDVANE.ASC"), "old ascii");
-  board.MapDrive('C');
   ProcessResult result = board.Run();
   EXPECT_TRUE(result.output.starts_with("\nInput past end of file in line 0 of module CORDVANE"))
       << result.output;

@@ -1,0 +1,91 @@
+// The PC console on a full-screen terminal: the console model drawn with its
+// glyphs, colours and cursor, and the terminal's keys read as PC key presses.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+
+#include "common/console.h"
+#include "platform/pc_keys.h"
+#include "platform/xterm_keys.h"
+
+namespace cord {
+
+// Owns the terminal on standard input and output (both must be terminals)
+// from construction to Close. SIGTERM and SIGHUP make the key readers throw
+// Terminated.
+class TerminalView : public ConsoleView, public KeySource {
+ public:
+  // Takes the terminal over: full screen, raw keys without echo, colours.
+  // Throws std::runtime_error when the terminal type is not known.
+  TerminalView();
+  // Closes with the screen last drawn, if Close was not called.
+  ~TerminalView() override;
+  TerminalView(const TerminalView&) = delete;
+  TerminalView& operator=(const TerminalView&) = delete;
+
+  // The terminal's bell.
+  void Beeped() override;
+  // Draws the model's 80 x 25 cells (what fits) and its cursor.
+  void Refresh(const Console& console) override;
+
+  // The next key; Terminated once SIGTERM or SIGHUP came.
+  KeyPress Next() override;
+  // A key typed within about 10 ms, or none.
+  std::optional<KeyPress> Poll() override;
+  // Throws away all keys typed ahead.
+  void Discard() override;
+
+  // Gives the terminal back (cursor shape restored) and prints the console's
+  // rows, from row 1 to the last that is not blank, on the normal screen, so
+  // the last messages stay readable. Later calls do nothing.
+  void Close(const Console& console);
+
+  // What the view keeps of the console: its cells, cursor and cursor shape.
+  struct Snapshot {
+    Cell cells[Console::kRows][Console::kColumns];
+    int row = 1;
+    int column = 1;
+    CursorShape shape = CursorShape::kHidden;
+  };
+
+ private:
+  // Draws the cells of `model_` that differ from what is on the screen
+  // (all of them when `all`), then the cursor, and updates the terminal.
+  void Draw(bool all);
+  // The cursor's visibility, shape and place as the model has them.
+  void PlaceCursor();
+  // Reads one input from the terminal, waiting up to `timeout_ms`, into `keys_`.
+  void ReadInput(int timeout_ms);
+  // The PC key for a curses key code; none for keys with no PC meaning.
+  std::optional<KeyPress> MapKeyCode(int code) const;
+  // Learns the codes of the terminal's modified keys from its description.
+  void LearnKeys();
+  // Moves what the decoder made into `keys_`, beeping for dropped characters.
+  void TakeDecoded();
+  // Throws Terminated when a termination signal came.
+  void CheckSignals() const;
+  // Ends the full-screen mode and prints `snapshot`.
+  void CloseWith(const Snapshot& snapshot);
+
+  // Closes the live view when the program exits or terminates without
+  // unwinding to the destructor.
+  static void CloseLive();
+
+  Snapshot model_;                       // the console as last refreshed
+  Snapshot drawn_;                       // what the curses screen holds
+  bool drawn_valid_ = false;             // drawn_ matches the curses screen
+  bool closed_ = false;                  // Close has run
+  int colour_mode_ = 0;                  // 0 none, 8 or 16 foreground colours
+  const char* cursor_shape_cap_ = nullptr;  // DECSCUSR-style Ss, if any
+  const char* cursor_reset_cap_ = nullptr;  // Se, if any
+  bool shape_changed_ = false;           // Ss was sent
+  std::optional<CursorShape> shown_shape_;  // cursor state on the terminal
+  std::map<int, std::optional<KeyPress>> learned_;  // curses code -> PC key
+  XtermKeyDecoder decoder_;              // characters and unknown sequences
+  std::deque<KeyPress> keys_;            // decoded, not yet taken
+};
+
+}  // namespace cord
