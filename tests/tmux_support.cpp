@@ -199,7 +199,7 @@ std::string TmuxSession::Capture() { return Tmux({"capture-pane", "-p", "-t", "c
 
 PaneScreen TmuxSession::CaptureScreen() {
   std::string width = Tmux({"display-message", "-p", "-t", "cord", "#{pane_width}"});
-  return PaneScreen(Tmux({"capture-pane", "-p", "-e", "-t", "cord"}), std::atoi(width.c_str()));
+  return PaneScreen(Tmux({"capture-pane", "-p", "-e", "-N", "-t", "cord"}), std::atoi(width.c_str()));
 }
 
 PaneCursor TmuxSession::Cursor() {
@@ -239,6 +239,24 @@ std::optional<int> TmuxSession::WaitForExit(int timeout_ms) {
 
 int TmuxSession::Pid() {
   return std::atoi(Tmux({"display-message", "-p", "-t", "cord", "#{pane_pid}"}).c_str());
+}
+
+void TmuxSession::RecordOutput() {
+  Tmux({"pipe-pane", "-o", "-t", "cord", "cat >> '" + (dir_ / "output.log") + "'"});
+}
+
+std::string TmuxSession::RecordedOutput() {
+  std::string path = dir_ / "output.log";
+  return FileExists(path) ? ReadFile(path) : std::string();
+}
+
+bool TmuxSession::WaitForOutput(std::string_view bytes, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (RecordedOutput().find(bytes) != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 void TmuxSession::Resize(int columns, int rows) {

@@ -82,6 +82,13 @@ class TmuxSession {
   // The process id of the command (the pane's first process).
   int Pid();
 
+  // From now on, keeps every byte the command writes to the terminal.
+  void RecordOutput();
+  // Waits until the recorded output holds `bytes`; false on timeout.
+  bool WaitForOutput(std::string_view bytes, int timeout_ms = 5000);
+  // The output recorded so far.
+  std::string RecordedOutput();
+
   // Changes the pane's size.
   void Resize(int columns, int rows);
 

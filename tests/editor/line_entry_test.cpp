@@ -252,6 +252,19 @@ TEST_F(LineEntryTest, LineScrollsScreenWhenItPassesRow24) {
   EXPECT_EQ(console.column(), 1);
 }
 
+TEST_F(LineEntryTest, InsertPushesLineOntoNewRowAtBottom) {
+  console.MoveCursor(24, 75);
+  ScriptedKeys keys(Keys({"abcde", kHome, kIns, "xy", kEnter}));
+  std::vector<std::pair<int, int>> cursor;
+  keys.before_next = [&] { cursor.emplace_back(console.row(), console.column()); };
+  EditLine(console, keys);
+  EXPECT_EQ(console.RowText(23).substr(74), "xyabcd");
+  EXPECT_EQ(Trimmed(console, 24), "e");
+  EXPECT_EQ(cursor.back(), std::make_pair(23, 77));
+  EXPECT_EQ(console.row(), 24);
+  EXPECT_EQ(console.column(), 1);
+}
+
 TEST_F(LineEntryTest, CursorAfterLineEndingInColumn80OfRow24) {
   console.MoveCursor(24, 75);
   ScriptedKeys keys(Keys({"abcdef", kEnter}));

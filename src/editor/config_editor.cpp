@@ -1,0 +1,89 @@
+#include "editor/config_editor.h"
+
+#include "common/failure.h"
+#include "common/probe.h"
+#include "common/text_rules.h"
+#include "editor/disc_editor.h"
+#include "editor/drive_letter_list.h"
+#include "editor/drive_toggler.h"
+#include "editor/line_entry.h"
+
+namespace cord {
+
+void ConfigEditor::Run() {
+  Start();
+  for (;;) {
+    ShowMenu();
+    std::string key = UpperCase(ReadKey(keys_));
+    switch (key[0]) {
+      case 'C':
+        EnterDirectory(" Cordvane Directory: ", settings_.CordvaneDir);
+        break;
+      case 'P':
+        EnterDirectory(" ProBoard Directory: ", settings_.ProBoardDir);
+        break;
+      case 'T':
+        EnterDirectory(" TextFiles Directory: ", settings_.TextFilesDir);
+        break;
+      case 'D':
+        ToggleDrives(console_, keys_, drive_table_);
+        break;
+      case 'E':
+        EditDiscs(console_, keys_, slots_);
+        break;
+      case 'Q':
+        QuitAndSave();
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+void ConfigEditor::Start() {
+  settings_ = ReadSettings(drives_);
+  Prober prober(drives_, console_, EditorRules());
+  if (prober.FileExists(kDriveTableName) != 0.0f) ReadDriveTable(drives_, drive_table_);
+  try {
+    slots_ = LoadSlots(drives_, DiscPath(settings_));
+  } catch (const Failure& failure) {
+    // A program directory that does not exist must not lock the sysop out of
+    // the editor that corrects it: start with fresh slots and create nothing.
+    if (failure.number() != kPathNotFound) throw;
+    slots_ = EditorSlots();
+  }
+}
+
+void ConfigEditor::ShowMenu() {
+  console_.ClearScreen();
+  console_.WriteText(kMenuTitle, Ending::kLineEnd);
+  console_.WriteText(kMenuSubtitle, Ending::kLineEnd);
+  console_.WriteText("", Ending::kLineEnd);
+  console_.WriteText("<C>ordvane Directory:  " + CleanAndStore(settings_.CordvaneDir), Ending::kLineEnd);
+  console_.WriteText("<P>roBoard Directory:  " + CleanAndStore(settings_.ProBoardDir), Ending::kLineEnd);
+  console_.WriteText("<T>extfiles Directory: " + CleanAndStore(settings_.TextFilesDir), Ending::kLineEnd);
+  console_.WriteText("<D>rive Letters:       ", Ending::kNone);
+  console_.WriteText(DriveLetterList(console_, drive_table_), Ending::kLineEnd);
+  console_.WriteText("", Ending::kLineEnd);
+  console_.WriteText("<E>dit Disc Information", Ending::kLineEnd);
+  console_.WriteText("<Q>uit to DOS", Ending::kLineEnd);
+  console_.WriteText("", Ending::kLineEnd);
+  console_.WriteText("Select:", Ending::kLineEnd);
+}
+
+void ConfigEditor::EnterDirectory(const char* label, Text80& field) {
+  console_.WriteText("", Ending::kLineEnd);
+  console_.WriteText(label, Ending::kLineEnd);
+  field.Assign(EnterText(console_, keys_, 80));
+  std::string cleaned = CleanAndStore(field);
+  if (cleaned.empty() || cleaned.back() != '\\') field.Assign(cleaned + "\\");
+  field.Assign(UpperCase(field.Text()));
+}
+
+void ConfigEditor::QuitAndSave() {
+  WriteSettings(drives_, settings_);
+  WriteDriveTable(drives_, drive_table_);
+  SaveSlots(drives_, DiscPath(settings_), slots_);
+}
+
+}  // namespace cord

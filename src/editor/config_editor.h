@@ -1,0 +1,40 @@
+// The configuration editor's main loop: load the three files, show the main
+// menu until the sysop quits, then write all three.
+#pragma once
+
+#include "common/catalogue.h"
+#include "common/console.h"
+#include "common/drive_table.h"
+#include "common/settings.h"
+#include "platform/dos_drives.h"
+#include "platform/pc_keys.h"
+
+namespace cord {
+
+// The two lines at the top of the main menu; E0h is the alpha of "v1.0α".
+constexpr const char* kMenuTitle = "CORDCFG v1.0\xe0 - configuration for the CORDVANE disc status updater";
+constexpr const char* kMenuSubtitle = "Directories, CD drive letters and the catalogue of 40 discs";
+
+class ConfigEditor {
+ public:
+  ConfigEditor(DosDrives& drives, Console& console, KeySource& keys)
+      : drives_(drives), console_(console), keys_(keys) {}
+
+  // Start, main menu until Q, quit and save. Failures unwind to the caller.
+  void Run();
+
+ private:
+  void Start();
+  void ShowMenu();
+  void EnterDirectory(const char* label, Text80& field);
+  void QuitAndSave();
+
+  DosDrives& drives_;
+  Console& console_;
+  KeySource& keys_;
+  SettingsRecord settings_;
+  DriveTable drive_table_;
+  EditorSlots slots_;
+};
+
+}  // namespace cord

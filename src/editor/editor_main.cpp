@@ -1,0 +1,67 @@
+#include "editor/editor_main.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/console.h"
+#include "common/probe.h"
+#include "common/stop_report.h"
+#include "editor/config_editor.h"
+#include "platform/dos_drives.h"
+#include "platform/stream_view.h"
+#include "platform/terminal_view.h"
+#include "platform/xterm_keys.h"
+
+namespace cord {
+
+namespace {
+
+// Runs the editor over a console shown by `view` and keys from `keys`;
+// `prompt_keys` is null when there is no interactive console for the prompt.
+int RunEditor(Console& console, KeySource& keys, KeySource* prompt_keys) {
+  char cwd[PATH_MAX];
+  std::string error;
+  std::optional<DosDrives> drives;
+  if (getcwd(cwd, sizeof cwd) != nullptr) drives = DosDrives::Open(cwd, &error);
+  if (!drives) {
+    console.WriteText(error.empty() ? "ERROR: the current directory cannot be read" : error,
+                      Ending::kLineEnd);
+    return 0;
+  }
+  return RunToEnd(console, EditorRules(), prompt_keys, [&] {
+    ConfigEditor editor(*drives, console, keys);
+    editor.Run();
+  });
+}
+
+}  // namespace
+
+int EditorMain() {
+  Console console;
+  if (isatty(0) && isatty(1)) {
+    std::unique_ptr<TerminalView> view;
+    try {
+      view = std::make_unique<TerminalView>();
+    } catch (const std::exception& e) {
+      // An unknown terminal type: fall back to the plain stream below.
+      view.reset();
+    }
+    if (view) {
+      console.SetView(view.get());
+      int status = RunEditor(console, *view, view.get());
+      view->Close(console);
+      return status;
+    }
+  }
+  StreamView view(1);
+  console.SetView(&view);
+  StreamKeySource keys(0, [&view] { view.Flush(); });
+  return RunEditor(console, keys, nullptr);
+}
+
+}  // namespace cord

@@ -1,0 +1,5 @@
+// CORDCFG, the configuration editor: the sysop sets the directories, the
+// drive letters and the disc catalogue that CORDVANE works from.
+#include "editor/editor_main.h"
+
+int main() { return cord::EditorMain(); }

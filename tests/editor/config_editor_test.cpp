@@ -1,0 +1,407 @@
+// The configuration editor driven by scripted keys over the console model,
+// on real files in scratch directories.
+#include "editor/config_editor.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include "common/coding.h"
+#include "common/failure.h"
+#include "common/stop_report.h"
+#include "scripted_keys.h"
+#include "test_support.h"
+
+namespace cord::test {
+namespace {
+
+std::string Trimmed(const Console& console, int row) {
+  std::string text = console.RowText(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::vector<std::string> Rows(const Console& console, int from, int to) {
+  std::vector<std::string> rows;
+  for (int row = from; row <= to; ++row) rows.push_back(Trimmed(console, row));
+  return rows;
+}
+
+const std::vector<std::string> kFreshMenu = {
+    "CORDCFG v1.0\xe0 - configuration for the CORDVANE disc status updater",
+    "Directories, CD drive letters and the catalogue of 40 discs",
+    "",
+    "<C>ordvane Directory:",
+    "<P>roBoard Directory:",
+    "<T>extfiles Directory:",
+    "<D>rive Letters:       ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+    "",
+    "<E>dit Disc Information",
+    "<Q>uit to DOS",
+    "",
+    "Select:",
+    "",
+};
+
+// One editor session in a start directory of its own.
+class EditorSession {
+ public:
+  explicit EditorSession(const std::string& directory) : directory_(directory) {
+    std::string error;
+    drives_ = DosDrives::Open(directory, &error);
+    EXPECT_TRUE(drives_) << error;
+  }
+  // Runs the editor to its end as the program does; true when it ended by
+  // quitting (all keys used), false when it stopped otherwise.
+  void Run() {
+    RunToEnd(console, EditorRules(), nullptr, [&] {
+      ConfigEditor editor(*drives_, console, keys);
+      editor.Run();
+      quit = true;
+    });
+  }
+  Console console;
+  ScriptKeys keys;
+  bool quit = false;
+
+ private:
+  std::string directory_;
+  std::optional<DosDrives> drives_;
+};
+
+TEST(ConfigEditorTest, FirstStartInAnEmptyDirectory) {
+  ScratchDir dir;
+  EditorSession session(dir.path());
+  bool seen = false;
+  session.keys.Type("q");
+  session.keys.before_key = [&] {
+    seen = true;
+    EXPECT_EQ(Rows(session.console, 1, 13), kFreshMenu);
+    for (int column = 24; column <= 49; ++column) {
+      EXPECT_EQ(session.console.cell(7, column).attr, 0x07) << column;  // all letters grey
+    }
+    // Only the settings file and the catalogue were created, both empty.
+    EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"CORDVANE.CFG", "DISCS.DAT"}));
+    EXPECT_EQ(ReadFile(dir / "CORDVANE.CFG"), "");
+    EXPECT_EQ(ReadFile(dir / "DISCS.DAT"), "");
+  };
+  session.Run();
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(session.quit);
+  // Quitting writes everything, changed or not.
+  EXPECT_EQ(ReadFile(dir / "CORDVANE.CFG"), std::string(240, ' '));
+  std::string drives;
+  for (int i = 0; i < 26; ++i) drives += " 0 \r\n";
+  EXPECT_EQ(ReadFile(dir / "DRIVES.CFG"), drives);
+  EXPECT_EQ(ReadFile(dir / "DISCS.DAT"), std::string(9760, '\0'));
+}
+
+TEST(ConfigEditorTest, DirectoryEntriesAreCompletedAndUpperCased) {
+  struct Case {
+    const char* keys;
+    std::size_t offset;  // of the field in the settings record
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"pc:\\bbs\r", 160, "C:\\BBS\\"},
+      {"c\r", 80, "\\"},
+      {"t  c:\\pb\\txt\\  \r", 0, "C:\\PB\\TXT\\"},
+      {"c\"c:\\my, dir\"\r", 80, "C:\\MY, DIR\\"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    EditorSession session(dir.path());
+    session.keys.Type(std::string(c.keys) + "q");
+    session.Run();
+    std::string settings = ReadFile(dir / "CORDVANE.CFG");
+    std::string expected = c.stored;
+    expected.resize(80, ' ');
+    EXPECT_EQ(settings.substr(c.offset, 80), expected) << c.keys;
+  }
+}
+
+TEST(ConfigEditorTest, DirectoryEntryScreenAndMenuAfterIt) {
+  ScratchDir dir;
+  EditorSession session(dir.path());
+  session.keys.Type("pc:\\bbs");
+  session.keys.before_key = [&] {
+    if (session.keys.left() == 0) {
+      // The label stands below an empty line under "Select:", the typing below it.
+      EXPECT_EQ(Trimmed(session.console, 14), " ProBoard Directory:");
+      EXPECT_EQ(Trimmed(session.console, 15), "c:\\bb");
+    }
+  };
+  session.keys.Type("\r");
+  session.Run();
+  EXPECT_EQ(Trimmed(session.console, 5), "<P>roBoard Directory:  C:\\BBS\\");
+}
+
+TEST(ConfigEditorTest, UnknownKeyOnlyRedraws) {
+  ScratchDir dir;
+  EditorSession session(dir.path());
+  std::vector<std::string> first;
+  int calls = 0;
+  session.keys.Type("x\x1b").Extended(72).Type("q");
+  session.keys.before_key = [&] {
+    if (calls++ == 0) first = Rows(session.console, 1, 25);
+    else EXPECT_EQ(Rows(session.console, 1, 25), first);
+  };
+  session.Run();
+  EXPECT_EQ(calls, 4);
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"CORDVANE.CFG", "DISCS.DAT", "DRIVES.CFG"}));
+}
+
+TEST(ConfigEditorTest, TogglerSwitchesLettersAndRedrawsInPlace) {
+  ScratchDir dir;
+  // A hand-edited table: A is 1, B is -1.
+  std::string table = "1\r\n-1\r\n";
+  WriteFile(dir / "DRIVES.CFG", table);
+  EditorSession session(dir.path());
+  std::vector<std::vector<std::string>> screens;
+  std::vector<std::array<uint8_t, 3>> colours;  // letters A, B, C on the list row
+  session.keys.before_key = [&] {
+    screens.push_back(Rows(session.console, 1, 25));
+    colours.push_back({session.console.cell(14, 13).attr, session.console.cell(14, 14).attr,
+                       session.console.cell(14, 15).attr});
+  };
+  session.keys.Type("d").Type("c").Type("C").Type("a").Type("A").Type("1").Extended(72).Type("\x1b").Type("q");
+  session.Run();
+  ASSERT_EQ(screens.size(), 9u);
+  // In the toggler: an empty row under "Select:", then the list on row 14.
+  const std::vector<std::string>& toggler = screens[1];
+  EXPECT_EQ(toggler[13 - 1], "");
+  EXPECT_EQ(toggler[14 - 1], " CD Drives: ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_EQ(toggler[15 - 1], "");
+  EXPECT_EQ(toggler[16 - 1], "Type Letter to Toggle, ESC when done");
+  const uint8_t kBright = 0x0f, kGrey = 0x07;
+  EXPECT_EQ(colours[1], (std::array<uint8_t, 3>{kBright, kBright, kGrey}));   // A=1 shows enabled
+  EXPECT_EQ(colours[2], (std::array<uint8_t, 3>{kBright, kBright, kBright}));  // c
+  EXPECT_EQ(colours[3], (std::array<uint8_t, 3>{kBright, kBright, kGrey}));    // C again
+  EXPECT_EQ(colours[4], (std::array<uint8_t, 3>{kBright, kBright, kGrey}));    // a: 1 becomes -1
+  EXPECT_EQ(colours[5], (std::array<uint8_t, 3>{kGrey, kBright, kGrey}));      // A: -1 becomes 0
+  // The redraw leaves the rest of the screen where it was.
+  for (std::size_t i = 2; i <= 7; ++i) {
+    EXPECT_EQ(screens[i][16 - 1], toggler[16 - 1]) << i;
+    EXPECT_EQ(screens[i][17 - 1], "") << i;
+  }
+  EXPECT_EQ(screens[8][18 - 1], "");
+  std::string expected = " 0 \r\n-1 \r\n";
+  for (int i = 0; i < 24; ++i) expected += " 0 \r\n";
+  EXPECT_EQ(ReadFile(dir / "DRIVES.CFG"), expected);
+}
+
+TEST(ConfigEditorTest, EscAtOnceLeavesTheTableAsItWas) {
+  ScratchDir dir;
+  WriteFile(dir / "DRIVES.CFG", "1\r\n");
+  EditorSession session(dir.path());
+  session.keys.Type("d\x1bq");
+  session.Run();
+  EXPECT_TRUE(ReadFile(dir / "DRIVES.CFG").starts_with(" 1 \r\n 0 \r\n"));
+}
+
+TEST(ConfigEditorTest, ColourOfZStaysInForceAfterTheList) {
+  ScratchDir dir;
+  std::string table;
+  for (int i = 0; i < 26; ++i) table += i == 25 ? "-1\r\n" : "0\r\n";
+  WriteFile(dir / "DRIVES.CFG", table);
+  EditorSession session(dir.path());
+  session.keys.Type("xq");
+  std::vector<uint8_t> select_attr;
+  session.keys.before_key = [&] { select_attr.push_back(session.console.cell(12, 1).attr); };
+  session.Run();
+  // The first menu's lines below the list are bright; so is every line of the
+  // redrawn menu, cleared in that colour.
+  EXPECT_EQ(select_attr, (std::vector<uint8_t>{0x0f, 0x0f}));
+}
+
+TEST(ConfigEditorTest, DiscEditorScreensAndKeys) {
+  ScratchDir dir;
+  EditorSession session(dir.path());
+  std::vector<std::vector<std::string>> screens;
+  session.keys.before_key = [&] { screens.push_back(Rows(session.console, 1, 25)); };
+  session.keys.Type("e");                        // screen 1: slot 1
+  session.keys.Type("p");                        // still slot 1
+  session.keys.Type("g2.5\r");                   // group 2.5
+  session.keys.Type("o" + std::string(90, 'x') + "\r");  // cut to 80
+  session.keys.Type("cGames, CD\rGAMES\r");      // comma: redo, then accepted
+  session.keys.Type("u\\ABC.TXT\r");
+  session.keys.Type("n");
+  session.keys.Type("r");
+  session.keys.Type("q");
+  session.Run();
+  ASSERT_TRUE(session.quit);
+
+  const std::vector<std::string> fresh = {
+      " Edit CD Information -  1 /40", "", "<G>roup Number:  0", "<O>nline Group Name:",
+      "O<f>fline Group Name:", "<C>D Name:", "<U>nique File Name:", "", "<N>ext entry", "",
+      "<R>eturn", "", "Select:", "", "", "", "", "", "", "", "", "", "", "", ""};
+  EXPECT_EQ(screens[1], fresh);
+  EXPECT_EQ(screens[2], fresh);  // P on slot 1 did nothing
+
+  // Key screens[k] is taken before key k; find the redraw after each field.
+  auto find_screen = [&](const std::string& row) {
+    for (const auto& screen : screens) {
+      for (const auto& r : screen) if (r == row) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(find_screen("<G>roup Number:  2.5"));
+  EXPECT_TRUE(find_screen("Redo from start"));
+  EXPECT_TRUE(find_screen(" Edit CD Information -  2 /40"));
+  // A name of 80 x is too long for the rest of the row: it starts on the next.
+  EXPECT_TRUE(find_screen("<O>nline Group Name:"));
+  EXPECT_TRUE(find_screen(std::string(80, 'x')));
+
+  std::string catalogue = ReadFile(dir / "DISCS.DAT");
+  ASSERT_EQ(catalogue.size(), 9760u);
+  EXPECT_EQ(DecodeFloat(catalogue.data()), 2.5f);
+  EXPECT_EQ(catalogue.substr(4, 80), std::string(80, 'x'));
+  // Showing a slot cleans its fields: the untouched name is saved as blanks.
+  EXPECT_EQ(catalogue.substr(84, 80), std::string(80, ' '));
+  EXPECT_EQ(catalogue.substr(164, 40), "GAMES" + std::string(35, ' '));
+  EXPECT_EQ(catalogue.substr(204, 40), "\\ABC.TXT" + std::string(32, ' '));
+  EXPECT_EQ(catalogue.substr(244 + 4, 80), std::string(80, ' '));  // slot 2 was shown too
+  EXPECT_EQ(catalogue.substr(488), std::string(9760 - 488, '\0'));
+}
+
+TEST(ConfigEditorTest, PrevAndNextStopAtTheEnds) {
+  ScratchDir dir;
+  EditorSession session(dir.path());
+  std::vector<std::string> headers;
+  std::vector<std::string> moves;
+  session.keys.before_key = [&] {
+    headers.push_back(Trimmed(session.console, 1));
+    moves.push_back(Trimmed(session.console, 9) + "|" + Trimmed(session.console, 10));
+  };
+  session.keys.Type("e" + std::string(41, 'n') + "pr q");
+  session.Run();
+  // headers[0] is the main menu; then slot 1 ... 40, 40 again, 39.
+  EXPECT_EQ(headers[1], " Edit CD Information -  1 /40");
+  EXPECT_EQ(headers[40], " Edit CD Information -  40 /40");
+  EXPECT_EQ(headers[41], " Edit CD Information -  40 /40");
+  EXPECT_EQ(headers[42], " Edit CD Information -  40 /40");
+  EXPECT_EQ(headers[43], " Edit CD Information -  39 /40");
+  EXPECT_EQ(moves[1], "<N>ext entry|");
+  EXPECT_EQ(moves[2], "<P>rev entry|<N>ext entry");
+  EXPECT_EQ(moves[40], "<P>rev entry|");
+}
+
+TEST(ConfigEditorTest, CatalogueBeyondFortyRecordsIsKept) {
+  ScratchDir dir;
+  std::string fifty;
+  for (int k = 1; k <= 50; ++k) {
+    std::string record(244, static_cast<char>('A' + k % 26));
+    EncodeFloat(record.data(), static_cast<float>(k));
+    fifty += record;
+  }
+  WriteFile(dir / "DISCS.DAT", fifty);
+  EditorSession session(dir.path());
+  session.keys.Type("q");
+  session.Run();
+  std::string after = ReadFile(dir / "DISCS.DAT");
+  ASSERT_EQ(after.size(), fifty.size());
+  EXPECT_EQ(after, fifty);
+}
+
+TEST(ConfigEditorTest, LongerSettingsFileKeepsItsTail) {
+  ScratchDir dir;
+  WriteFile(dir / "CORDVANE.CFG", std::string(240, ' ') + "extra");
+  EditorSession session(dir.path());
+  session.keys.Type("pc:\\pb\rq");
+  session.Run();
+  std::string after = ReadFile(dir / "CORDVANE.CFG");
+  EXPECT_EQ(after.size(), 245u);
+  EXPECT_EQ(after.substr(160, 6), "C:\\PB\\");
+  EXPECT_EQ(after.substr(240), "extra");
+}
+
+TEST(ConfigEditorTest, MissingProgramDirectoryDoesNotLockTheSysopOut) {
+  ScratchDir dir;
+  std::string settings(240, ' ');
+  settings.replace(80, 8, "C:\\GONE\\");
+  WriteFile(dir / "CORDVANE.CFG", settings);
+  EditorSession session(dir.path());
+  bool started = false;
+  session.keys.before_key = [&] {
+    if (!started) {
+      started = true;
+      EXPECT_EQ(Trimmed(session.console, 4), "<C>ordvane Directory:  C:\\GONE\\");
+      EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"CORDVANE.CFG", "CV"}));
+      EXPECT_EQ(ListDir(dir / "CV"), std::vector<std::string>{});
+    }
+  };
+  mkdir((dir / "CV").c_str(), 0755);
+  session.keys.Type("cc:\\cv\rq");
+  session.Run();
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(session.quit);
+  EXPECT_EQ(ReadFile(dir / "CV/DISCS.DAT"), std::string(9760, '\0'));
+}
+
+TEST(ConfigEditorTest, QuittingIntoAMissingDirectoryStopsAfterSettingsAndDrives) {
+  ScratchDir dir;
+  EditorSession session(dir.path());
+  session.keys.Type("cc:\\gone\rq");
+  session.Run();
+  EXPECT_FALSE(session.quit);
+  bool found = false;
+  for (int row = 1; row <= 24; ++row) {
+    if (Trimmed(session.console, row).starts_with("Path not found in line 0 of module CORDCFG  at address ")) {
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(ReadFile(dir / "CORDVANE.CFG").substr(80, 8), "C:\\GONE\\");
+  EXPECT_TRUE(FileExists(dir / "DRIVES.CFG"));
+  EXPECT_EQ(ReadFile(dir / "DISCS.DAT"), "");  // the old catalogue stays as it was
+}
+
+TEST(ConfigEditorTest, OtherStartFailuresStayFatal) {
+  ScratchDir dir;
+  std::string settings(240, ' ');
+  settings.replace(80, 6, "Q:\\CV\\");  // a drive that does not exist
+  WriteFile(dir / "CORDVANE.CFG", settings);
+  EditorSession session(dir.path());
+  session.keys.Type("q");
+  session.Run();
+  EXPECT_FALSE(session.quit);
+  EXPECT_EQ(session.keys.left(), 1u);
+  EXPECT_EQ(ReadFile(dir / "CORDVANE.CFG"), settings);
+}
+
+TEST(ConfigEditorTest, SaveOnAFullDiskLeavesTheOldFileAndStops) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  ScratchDir dir;
+  std::string mnt = dir / "full";
+  mkdir(mnt.c_str(), 0755);
+  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs";
+  std::string catalogue(9760, 'c');
+  WriteFile(mnt + "/DISCS.DAT", catalogue);
+  // Fill the disk so that no second catalogue fits beside the first.
+  struct statvfs space;
+  ASSERT_EQ(statvfs(mnt.c_str(), &space), 0);
+  WriteFile(mnt + "/filler", std::string(space.f_bavail * space.f_frsize - 4096, 'f'));
+  std::string settings(240, ' ');
+  settings.replace(80, 7, "C:\\FULL\\");
+  WriteFile(dir / "CORDVANE.CFG", settings);
+  EditorSession session(dir.path());
+  session.keys.Type("q");
+  session.Run();
+  std::string after = ReadFile(mnt + "/DISCS.DAT");
+  std::vector<std::string> left = ListDir(mnt);
+  umount(mnt.c_str());
+  EXPECT_FALSE(session.quit);
+  EXPECT_EQ(after, catalogue);
+  EXPECT_EQ(left, (std::vector<std::string>{"DISCS.DAT", "filler"}));
+  bool found = false;
+  for (int row = 1; row <= 24; ++row) {
+    if (Trimmed(session.console, row).starts_with("Disk full in line 0 of module CORDCFG")) found = true;
+  }
+  EXPECT_TRUE(found);
+  // The settings and the drive table were saved before the catalogue.
+  EXPECT_TRUE(FileExists(dir / "DRIVES.CFG"));
+}
+
+}  // namespace
+}  // namespace cord::test
