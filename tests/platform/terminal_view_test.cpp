@@ -35,7 +35,7 @@ std::string Describe(const KeyPress& key) {
 }
 
 // The program the tests drive: a screen in several colours, then every key
-// written as "<count>:<C|X|B><code> ". Some keys also act: q ends, i switches
+// written as "[<count>:<C|X|B><code>]". Some keys also act: q ends, i switches
 // the cursor between underline and half block, h hides it, b beeps, p polls
 // until a key comes and writes how many polls it took, w waits and then
 // discards the keys typed meanwhile.
@@ -85,7 +85,7 @@ int RunDemo() {
         console.WriteText("polls=" + std::to_string(polls) + " ", Ending::kNone);
         key = *polled;
       }
-      console.WriteText(std::to_string(++count) + ":" + Describe(key) + " ", Ending::kNone);
+      console.WriteText("[" + std::to_string(++count) + ":" + Describe(key) + "]", Ending::kNone);
       console.Refresh();
     }
   } catch (const Terminated&) {
@@ -148,10 +148,12 @@ class TerminalViewTest : public ::testing::Test {
     ASSERT_TRUE(session_->started());
     ASSERT_TRUE(session_->WaitFor("Keys:")) << session_->Capture();
   }
-  // Sends a key and waits for the demo to write `expected`.
-  void KeyShows(const std::vector<std::string>& key, const std::string& expected) {
+  // Sends a key and waits for the demo to show `expected`.
+  ::testing::AssertionResult KeyShows(const std::vector<std::string>& key, const std::string& expected) {
     session_->SendKeys(key);
-    ASSERT_TRUE(session_->WaitFor(expected)) << "after " << key.back() << "\n" << session_->Capture();
+    if (session_->WaitFor(expected)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no " << expected << " after " << key.back() << "\n"
+                                         << session_->Capture();
   }
   TmuxSession& session() { return *session_; }
   // Waits until the last cursor shape sent (ESC [ n SP q) is `shape`.
@@ -247,7 +249,7 @@ TEST_P(TerminalKeysTest, ReadsPcKeys) {
   for (const KeyCase& c : cases) {
     if (!c.keys.empty()) session().SendKeys(c.keys);
     if (c.expected.empty()) continue;
-    std::string shown = std::to_string(++count) + ":" + c.expected + " ";
+    std::string shown = "[" + std::to_string(++count) + ":" + c.expected + "]";
     ASSERT_TRUE(session().WaitFor(shown))
         << "expected " << shown << "after " << (c.keys.empty() ? "" : c.keys.back()) << "\n"
         << session().Capture();
@@ -263,23 +265,28 @@ TEST_F(TerminalViewTest, CursorFollowsTheModel) {
   EXPECT_TRUE(cursor.visible);
   EXPECT_EQ(cursor.row, 6);
   EXPECT_EQ(cursor.column, 1);
-  KeyShows({"i"}, "1:C105 ");
+  ASSERT_TRUE(KeyShows({"i"}, "[1:C105]"));
   EXPECT_TRUE(ShapeBecomes(2)) << "insert mode shows a steady block";
   cursor = session().Cursor();
   EXPECT_TRUE(cursor.visible);
   EXPECT_EQ(cursor.column, 8);
-  KeyShows({"i"}, "2:C105 ");
+  ASSERT_TRUE(KeyShows({"i"}, "[2:C105]"));
   EXPECT_TRUE(ShapeBecomes(4)) << "overtype mode shows a steady underline";
-  KeyShows({"h"}, "3:C104 ");
+  ASSERT_TRUE(KeyShows({"h"}, "[3:C104]"));
   EXPECT_FALSE(session().Cursor().visible);
 }
 
 TEST_F(TerminalViewTest, CursorStopsAtColumnEighty) {
   Start();
-  // Ten descriptions of 8 characters fill row 6 to column 80: the row-full state.
-  for (int i = 1; i <= 10; ++i) KeyShows({"F1"}, std::to_string(i) + ":X59 ");
-  KeyShows({"-l", "é"}, "11:C130 ");  // not to column 80
+  // Ten descriptions of 8 characters fill row 6 to column 80: the row-full
+  // state, whose cursor is shown on column 80.
+  for (int i = 1; i <= 9; ++i) ASSERT_TRUE(KeyShows({"C-Left"}, "[" + std::to_string(i) + ":X115]"));
+  ASSERT_TRUE(KeyShows({"Up"}, "[10:X72]\n"));
   test::PaneCursor cursor = session().Cursor();
+  EXPECT_EQ(cursor.row, 6);
+  EXPECT_EQ(cursor.column, 80);
+  ASSERT_TRUE(KeyShows({"Up"}, "[10:X72]\n[11:X72]\n"));
+  cursor = session().Cursor();
   EXPECT_EQ(cursor.row, 7);
   EXPECT_EQ(cursor.column, 9);
 }
@@ -287,19 +294,19 @@ TEST_F(TerminalViewTest, CursorStopsAtColumnEighty) {
 TEST_F(TerminalViewTest, BeepsForBellAndUntypableCharacters) {
   Start();
   session().RecordOutput();
-  KeyShows({"b"}, "1:C98 ");
+  ASSERT_TRUE(KeyShows({"b"}, "[1:C98]"));
   EXPECT_TRUE(session().WaitForOutput("\a"));
   std::string before = session().RecordedOutput();
   size_t bells = std::count(before.begin(), before.end(), '\a');
   session().SendKeys({"-l", "€"});
-  KeyShows({"-l", "x"}, "2:C120 ");
+  ASSERT_TRUE(KeyShows({"-l", "x"}, "[2:C120]"));
   std::string after = session().RecordedOutput();
   EXPECT_EQ(static_cast<size_t>(std::count(after.begin(), after.end(), '\a')), bells + 1);
 }
 
 TEST_F(TerminalViewTest, CloseLeavesTheScreenReadable) {
   Start();
-  KeyShows({"Up"}, "1:X72 ");
+  ASSERT_TRUE(KeyShows({"Up"}, "[1:X72]"));
   session().SendKeys({"q"});
   EXPECT_EQ(session().WaitForExit(), 0);
   // The normal screen, in plain text: every row down to the last one written.
@@ -310,7 +317,7 @@ TEST_F(TerminalViewTest, CloseLeavesTheScreenReadable) {
             "Blink red on blue\n"
             "Yellow on brownBlack on greyhiddendark grey\n"
             "Keys:\n"
-            "1:X72\n"
+            "[1:X72]\n"
             "Bye\n"
             "closed\n");
 }
@@ -335,7 +342,7 @@ TEST_F(TerminalViewTest, RedrawsAfterResize) {
   ASSERT_TRUE(session().WaitFor("Yellow on brownBlack on greyhi\n")) << session().Capture();
   session().Resize(80, 25);
   ASSERT_TRUE(session().WaitFor("Yellow on brownBlack on greyhiddendark grey\nKeys:")) << session().Capture();
-  KeyShows({"Down"}, "1:X80 ");
+  ASSERT_TRUE(KeyShows({"Down"}, "[1:X80]"));
 }
 
 TEST_F(TerminalViewTest, PollingIdles) {
@@ -348,7 +355,7 @@ TEST_F(TerminalViewTest, PollingIdles) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   long used = CpuTicks(pid) - before;
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  KeyShows({"x"}, ":C120 ");
+  ASSERT_TRUE(KeyShows({"x"}, ":C120]"));
   EXPECT_LT(used, 0.05 * seconds * sysconf(_SC_CLK_TCK)) << "CPU ticks while polling";
   std::string text = session().Capture();
   size_t at = text.find("polls=");
@@ -362,8 +369,8 @@ TEST_F(TerminalViewTest, DiscardDropsTypeAhead) {
   Start();
   session().SendKeys({"w"});
   session().SendKeys({"-l", "abc"});
-  ASSERT_TRUE(session().WaitFor("1:C119 ")) << session().Capture();
-  KeyShows({"z"}, "discarded 1:C119 2:C122 ");
+  ASSERT_TRUE(session().WaitFor("[1:C119]")) << session().Capture();
+  ASSERT_TRUE(KeyShows({"z"}, "discarded [1:C119][2:C122]"));
 }
 
 }  // namespace
