@@ -1,6 +1,7 @@
 #include "tmux_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +107,16 @@ void ApplySgr(std::string_view params, PaneCell& cell) {
   }
 }
 
+// `text` as one single-quoted shell word.
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') quoted += "'\\''";
+    else quoted += c;
+  }
+  return quoted + "'";
+}
+
 }  // namespace
 
 bool TmuxAvailable() {
@@ -168,15 +179,28 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& term) {
             "set -g default-shell /bin/sh\n"
             "set -g default-size 80x25\n"
             "set -g default-terminal " + term + "\n");
+  // The command runs in a shell of its own that first notes its process id
+  // (an "exec" command keeps it); the outer shell notes the exit status,
+  // which tmux itself does not always learn.
+  std::string wrapped = "/bin/sh -c 'echo $$ > \"$1\"; eval \"$2\"' sh " + ShellQuote(dir_ / "pid") + " " +
+                        ShellQuote(command) + "; echo $? > " + ShellQuote(dir_ / "status.tmp") + "; mv " +
+                        ShellQuote(dir_ / "status.tmp") + " " + ShellQuote(dir_ / "status");
   int status = -1;
   RunArgs({"tmux", "-u", "-S", socket_, "-f", config, "new-session", "-d", "-x", "80", "-y", "25",
-           "-s", "cord", command},
+           "-s", "cord", wrapped},
           &status);
   started_ = status == 0;
+  if (started_) server_pid_ = std::atoi(Tmux({"display-message", "-p", "#{pid}"}).c_str());
 }
 
 TmuxSession::~TmuxSession() {
-  if (started_) Tmux({"kill-server"});
+  if (!started_) return;
+  Tmux({"kill-server"});
+  // A server that did not go stays reachable by its process id only.
+  for (int i = 0; i < 50 && server_pid_ > 0 && kill(server_pid_, 0) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (server_pid_ > 0 && kill(server_pid_, 0) == 0) kill(server_pid_, SIGKILL);
 }
 
 std::string TmuxSession::Tmux(const std::vector<std::string>& args) {
@@ -196,6 +220,10 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
 }
 
 std::string TmuxSession::Capture() { return Tmux({"capture-pane", "-p", "-t", "cord"}); }
+
+std::string TmuxSession::CaptureWithHistory() {
+  return Tmux({"capture-pane", "-p", "-S", "-", "-t", "cord"});
+}
 
 PaneScreen TmuxSession::CaptureScreen() {
   std::string width = Tmux({"display-message", "-p", "-t", "cord", "#{pane_width}"});
@@ -225,20 +253,30 @@ bool TmuxSession::WaitFor(std::string_view text, int timeout_ms) {
 
 std::optional<int> TmuxSession::WaitForExit(int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  std::string path = dir_ / "status";
   for (;;) {
-    std::istringstream in(
-        Tmux({"display-message", "-p", "-t", "cord", "#{pane_dead} #{pane_dead_status}"}));
-    int dead = 0;
-    int status = -1;
-    in >> dead >> status;
-    if (dead != 0) return status;
+    if (FileExists(path)) {
+      // The pane is dead once the outer shell has gone as well.
+      if (Tmux({"display-message", "-p", "-t", "cord", "#{pane_dead}"}).compare(0, 1, "1") == 0) {
+        return std::atoi(ReadFile(path).c_str());
+      }
+    }
     if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
 int TmuxSession::Pid() {
-  return std::atoi(Tmux({"display-message", "-p", "-t", "cord", "#{pane_pid}"}).c_str());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::string path = dir_ / "pid";
+  for (;;) {
+    if (FileExists(path)) {
+      std::string text = ReadFile(path);
+      if (!text.empty() && text.back() == '\n') return std::atoi(text.c_str());
+    }
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 void TmuxSession::RecordOutput() {

@@ -71,15 +71,20 @@ class TmuxSession {
 
   // The pane's text, one line per row, trailing blanks dropped.
   std::string Capture();
+  // The same with the lines scrolled off the top before it. tmux scrolls the
+  // pane by a line to report an ended command, so read an ended one this way.
+  std::string CaptureWithHistory();
   // The pane with its colours and attributes.
   PaneScreen CaptureScreen();
   PaneCursor Cursor();
 
   // Waits until the pane shows `text` (a few seconds at most); false on timeout.
   bool WaitFor(std::string_view text, int timeout_ms = 5000);
-  // Waits until the command has ended; its exit status, or none on timeout.
+  // Waits until the command has ended; its exit status (128 + the signal
+  // number when a signal ended it), or none on timeout.
   std::optional<int> WaitForExit(int timeout_ms = 5000);
-  // The process id of the command (the pane's first process).
+  // The process id of the command: the shell that runs it, which a command
+  // line starting with "exec" replaces with its program; -1 if unknown.
   int Pid();
 
   // From now on, keeps every byte the command writes to the terminal.
@@ -99,6 +104,7 @@ class TmuxSession {
   ScratchDir dir_;
   std::string socket_;
   bool started_ = false;
+  int server_pid_ = -1;  // the tmux server's process
 };
 
 }  // namespace cord::test

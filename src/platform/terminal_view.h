@@ -31,7 +31,7 @@ class TerminalView : public ConsoleView, public KeySource {
   // Draws the model's 80 x 25 cells (what fits) and its cursor.
   void Refresh(const Console& console) override;
 
-  // The next key; Terminated once SIGTERM or SIGHUP came.
+  // The next key; Terminated once SIGTERM or SIGHUP came, or after Close.
   KeyPress Next() override;
   // A key typed within about 10 ms, or none.
   std::optional<KeyPress> Poll() override;

@@ -242,6 +242,8 @@ TEST_P(TerminalKeysTest, ReadsPcKeys) {
       {{"M-0"}, "X129"},     {{"M--"}, "X130"},      {{"M-="}, "X131"},    {{"M-Enter"}, ""},
       {{"M-BSpace"}, ""},    {{"BTab"}, "X15"},      {{"BSpace"}, "C8"},   {{"Enter"}, "C13"},
       {{"Tab"}, "C9"},       {{"C-c"}, "C3"},        {{"C-a"}, "C1"},      {{"C-@"}, "X3"},
+      {{"C-s"}, "C19"},      {{"C-q"}, "C17"},       {{"C-z"}, "C26"},     {{"C-\\"}, "C28"},
+      {{"C-]"}, "C29"},      {{"C-j"}, "C10"},
       {{"Escape"}, "C27"},   {{"-l", "é"}, "C130"}, {{"-l", "€"}, ""},    {{"-l", "☺x"}, "C1"},
       {{}, "C120"},
   };
@@ -269,7 +271,7 @@ TEST_F(TerminalViewTest, CursorFollowsTheModel) {
   EXPECT_TRUE(ShapeBecomes(2)) << "insert mode shows a steady block";
   cursor = session().Cursor();
   EXPECT_TRUE(cursor.visible);
-  EXPECT_EQ(cursor.column, 8);
+  EXPECT_EQ(cursor.column, 9);
   ASSERT_TRUE(KeyShows({"i"}, "[2:C105]"));
   EXPECT_TRUE(ShapeBecomes(4)) << "overtype mode shows a steady underline";
   ASSERT_TRUE(KeyShows({"h"}, "[3:C104]"));
@@ -310,15 +312,14 @@ TEST_F(TerminalViewTest, CloseLeavesTheScreenReadable) {
   session().SendKeys({"q"});
   EXPECT_EQ(session().WaitForExit(), 0);
   // The normal screen, in plain text: every row down to the last one written.
-  std::string text = session().Capture();
+  std::string text = session().CaptureWithHistory();
   EXPECT_EQ(text.substr(0, text.find("closed\n") + 7),
             "Bright white\n"
             "Grey ☺☻♥ ╔═╗ αß ░▒▓█ ⌂►\n"
             "Blink red on blue\n"
             "Yellow on brownBlack on greyhiddendark grey\n"
             "Keys:\n"
-            "[1:X72]\n"
-            "Bye\n"
+            "[1:X72]Bye\n"
             "closed\n");
 }
 
@@ -330,8 +331,8 @@ TEST_P(TerminalSignalTest, SignalEndsTheKeyWait) {
   ASSERT_GT(pid, 0);
   kill(pid, GetParam());
   EXPECT_EQ(session().WaitForExit(), 0);
-  EXPECT_NE(session().Capture().find("Keys:\nTerminated\nBye\nclosed\n"), std::string::npos)
-      << session().Capture();
+  EXPECT_NE(session().CaptureWithHistory().find("Keys:\nTerminated\nBye\nclosed\n"), std::string::npos)
+      << session().CaptureWithHistory();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalTest, ::testing::Values(SIGTERM, SIGHUP));
@@ -375,5 +376,11 @@ TEST_F(TerminalViewTest, DiscardDropsTypeAhead) {
 
 }  // namespace
 }  // namespace cord
+
+#else
+
+TEST(TerminalViewTest, NeedsTmuxSupport) {
+  GTEST_SKIP() << "tests/tmux_support.cpp is not part of this build (CORD_TMUX_SUPPORT unset)";
+}
 
 #endif

@@ -4,6 +4,8 @@
 
 #include "tmux_support.h"
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 namespace cord::test {
@@ -76,10 +78,18 @@ TEST_F(TmuxSessionTest, CapturesColours) {
 }
 
 TEST_F(TmuxSessionTest, KeepsThePaneAndExitStatusOfAnEndedCommand) {
-  TmuxSession session("printf 'last words'; exit 7");
+  TmuxSession session("printf 'first\\nlast words\\n'; exit 7");
   ASSERT_TRUE(session.started());
   EXPECT_EQ(session.WaitForExit(), 7);
-  EXPECT_NE(session.Capture().find("last words"), std::string::npos);
+  EXPECT_EQ(session.CaptureWithHistory().substr(0, 17), "first\nlast words\n");
+}
+
+TEST_F(TmuxSessionTest, ReportsTheSignalThatEndedACommand) {
+  TmuxSession session("exec sleep 30");
+  ASSERT_TRUE(session.started());
+  ASSERT_GT(session.Pid(), 0);
+  kill(session.Pid(), SIGKILL);
+  EXPECT_EQ(session.WaitForExit(), 128 + SIGKILL);
 }
 
 TEST_F(TmuxSessionTest, RecordsRawOutputAndResizes) {

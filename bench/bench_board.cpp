@@ -1,0 +1,188 @@
+// Generated data for the benchmarks: templates and large boards written with
+// the programs' own record encoders, so the files are what the editor writes.
+#include "bench_board.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "common/catalogue.h"
+#include "common/drive_table.h"
+#include "common/settings.h"
+#include "updater/group_file.h"
+
+namespace cord::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The catalogue's size, as the editor keeps it.
+constexpr int kDiscs = 40;
+// Group records in the generated "FGROUPS.PB".
+constexpr int kGroups = 1000;
+// Entries in each drive root besides the discs' own folders.
+constexpr int kOtherEntries = 12;
+
+void Write(const fs::path& path, const std::string& bytes) { WriteFile(path.string(), bytes); }
+
+// Disc k's two-digit number, as in its names.
+std::string Number(int k) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", k);
+  return text;
+}
+
+// Disc k's unique file as catalogued, and as a relative host path in `lower` case.
+std::string UniqueFile(int k) { return "\\DISC" + Number(k) + "\\DATA\\DISC" + Number(k) + ".ID"; }
+std::string HostUniqueFile(int k, bool lower) {
+  std::string path = "DISC" + Number(k) + "/DATA/DISC" + Number(k) + ".ID";
+  if (lower) {
+    for (char& c : path) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  return path;
+}
+
+// One filler row of about 80 bytes; ANSI rows carry colour codes.
+std::string FillerRow(int n, bool ansi) {
+  std::string row;
+  if (ansi) row += "\x1b[0;" + std::to_string(30 + n % 8) + ";" + std::to_string(40 + (n / 8) % 8) + "m";
+  for (int i = 0; i < 70; ++i) row += static_cast<char>(0xB0 + (n + i) % 48);  // CP437 blocks and lines
+  row += "\r\n";
+  return row;
+}
+
+}  // namespace
+
+std::string MakeTemplate(std::size_t size, bool ansi) {
+  std::string placeholders[26];
+  std::size_t fixed = 0;
+  for (int i = 0; i < 26; ++i) {
+    placeholders[i] = (ansi ? "\x1b[1;37mDrive " : "Drive ") + std::string(1, static_cast<char>('A' + i)) +
+                      ": \x01" + static_cast<char>('A' + i) +
+                      std::string(static_cast<std::size_t>(kFieldWidth - 2), '.') + "\x02\r\n";
+    fixed += placeholders[i].size();
+  }
+  if (size < fixed) throw std::runtime_error("template size too small for 26 placeholders");
+  // 27 stretches of filler: before A, between the letters, after Z.
+  const std::size_t filler = size - fixed;
+  std::string text;
+  text.reserve(size);
+  std::size_t written = 0;  // filler bytes so far
+  int row = 0;
+  for (int stretch = 0; stretch < 27; ++stretch) {
+    const std::size_t goal = filler * static_cast<std::size_t>(stretch + 1) / 27;
+    while (written < goal) {
+      std::string line = FillerRow(row++, ansi);
+      line.resize(std::min(line.size(), goal - written));
+      text += line;
+      written += line.size();
+    }
+    if (stretch < 26) text += placeholders[stretch];
+  }
+  return text;
+}
+
+BoardFacts WriteBoard(const std::string& dir, Layout layout, std::size_t template_size) {
+  const fs::path base(dir);
+  const fs::path c = base / "c";
+  const fs::path program = c / "CORDVANE";
+  BoardFacts facts;
+
+  SettingsRecord settings;
+  settings.TextFilesDir.Assign("C:\\PB\\TXT\\");
+  settings.CordvaneDir.Assign("C:\\CORDVANE\\");
+  settings.ProBoardDir.Assign("C:\\PB\\");
+  Write(program / kSettingsName, EncodeSettings(settings));
+
+  DriveTable table;
+  for (int i = 1; i <= 26; ++i) table[i] = -1.0f;
+  Write(program / kDriveTableName, FormatDriveTable(table));
+
+  std::string discs;
+  for (int k = 1; k <= kDiscs; ++k) {
+    DiscRecord disc;
+    disc.GroupNumber = static_cast<float>(k * 25);
+    disc.OnlineName.Assign("Disc " + Number(k) + " shareware collection");
+    disc.OfflineName.Assign("Disc " + Number(k) + " shareware collection (offline)");
+    disc.DiscName.Assign("Shareware collection volume " + Number(k));
+    disc.UniqueFile.Assign(layout == Layout::kBlank ? "" : UniqueFile(k));
+    discs += EncodeDisc(disc);
+  }
+  Write(program / kCatalogueName, discs);
+
+  std::string groups;
+  for (int k = 1; k <= kGroups; ++k) {
+    std::string name = "Group " + std::to_string(k);
+    name.resize(80, ' ');
+    groups += name;
+    for (int b = 1; b <= 20; ++b) groups += static_cast<char>((k + b) & 0x7F);
+  }
+  Write(c / "PB" / kGroupFileName, groups);
+  fs::create_directories(c / "PB" / "TXT");
+
+  Write(program / "CORDVANE.ANS", MakeTemplate(template_size, true));
+  Write(program / "CORDVANE.ASC", MakeTemplate(template_size, false));
+
+  // Drive roots: C: is the board's own tree, the others folders beside it.
+  const fs::path map = program / "dosdevices";
+  fs::create_directories(map);
+  fs::path roots[26];
+  for (int i = 0; i < 26; ++i) {
+    const char letter = static_cast<char>('a' + i);
+    roots[i] = i == 2 ? c : base / "drives" / std::string(1, letter);
+    fs::create_directories(roots[i]);
+    fs::create_symlink(roots[i], map / (std::string(1, letter) + ":"));
+    for (int e = 0; e < kOtherEntries; ++e) {
+      std::string name = e % 3 == 0 ? "SETUP" + Number(e) : "FILE" + Number(e) + ".TXT";
+      if (layout == Layout::kLower) name = "x" + name;  // lower-case boards have other names too
+      if (e % 3 == 0) {
+        fs::create_directories(roots[i] / name);
+      } else {
+        Write(roots[i] / name, "other file\r\n");
+      }
+    }
+  }
+  for (int k = 1; k <= kDiscs; ++k) {
+    const bool lower = layout == Layout::kLower;
+    if (layout == Layout::kHits) break;
+    Write(roots[(k - 1) % 26] / HostUniqueFile(k, lower), "disc " + Number(k) + "\r\n");
+  }
+  if (layout == Layout::kHits) {
+    for (int i = 0; i < 26; ++i) Write(roots[i] / HostUniqueFile(1, false), "disc 01\r\n");
+  }
+
+  // Drive i (1 = A) holds disc i first in catalogue order, found by probe i;
+  // with every drive holding disc 1 each drive needs one probe.
+  if (layout == Layout::kExact || layout == Layout::kLower) {
+    facts.probes = 26 * 27 / 2;
+    facts.found = 26;
+  } else if (layout == Layout::kHits) {
+    facts.probes = facts.found = 26;
+  }
+  return facts;
+}
+
+ScratchDir::ScratchDir() {
+  std::error_code error;
+  const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+  std::string pattern = (base / "cord-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch directory");
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code error;
+  fs::remove_all(path_, error);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace cord::bench

@@ -1,0 +1,54 @@
+// Generated data for the benchmarks: screen templates with a placeholder for
+// every drive letter, and whole large boards for the run benchmark.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace cord::bench {
+
+// Width of every placeholder's field in generated templates.
+constexpr int kFieldWidth = 40;
+
+// A template of `size` bytes (ANSI colour codes when `ansi`) made of 27
+// stretches of filler rows with the placeholders of drives A to Z between
+// them; holds no 01h, 02h or 1Ah byte outside the placeholders.
+std::string MakeTemplate(std::size_t size, bool ansi);
+
+// How the generated board's unique files appear on the drives.
+enum class Layout {
+  kExact,  // disc k's files under drive (k-1) mod 26, spelled as catalogued
+  kLower,  // the same files, every host name in lower case
+  kHits,   // every drive holds disc 1's file, so each drive's first probe finds it
+  kBlank,  // as kExact, but no catalogue entry names a unique file (no probes)
+};
+
+// What a generated board holds, for the script's arithmetic.
+struct BoardFacts {
+  int probes = 0;       // unique-file probes a run makes
+  int found = 0;        // of them, probes that find their file
+};
+
+// Writes a board below `dir` (which must exist): start directory
+// dir/c/CORDVANE, 26 enabled drives mapped through its dosdevices, 40
+// catalogue entries, 1,000 group records and two templates of `template_size`.
+BoardFacts WriteBoard(const std::string& dir, Layout layout, std::size_t template_size);
+
+// A fresh directory in memory (/dev/shm, else the temporary directory),
+// removed with everything in it when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Writes `bytes` to `path`, creating the directories above it.
+void WriteFile(const std::string& path, const std::string& bytes);
+
+}  // namespace cord::bench

@@ -1,0 +1,89 @@
+// Cost of the presence probe: an existing and a missing file, spelled as on
+// the host and in a case that needs the case-insensitive lookup. Listings
+// are kept between calls as within one run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "bench_board.h"
+#include "common/console.h"
+#include "common/failure.h"
+#include "common/probe.h"
+#include "platform/dos_drives.h"
+#include "platform/dos_file.h"
+
+namespace cord::bench {
+namespace {
+
+// The names probed on drive D:, by benchmark argument.
+constexpr const char* kNames[] = {
+    "D:\\GAMES\\SETUP.EXE",    // exists, spelled exactly
+    "D:\\GAMES\\MISSING.EXE",  // missing, in a directory spelled exactly
+    "D:\\TOOLS\\UNZIP.EXE",    // exists as tools/unzip.exe
+    "D:\\TOOLS\\MISSING.EXE",  // missing, in a directory found by its case
+};
+constexpr const char* kLabels[] = {"exists exact", "missing exact", "exists other case",
+                                   "missing other case"};
+
+// A drive D: with a few dozen entries in its root and in each folder.
+struct ProbeDrive {
+  ScratchDir dir;
+  std::optional<DosDrives> drives;
+
+  ProbeDrive() {
+    const std::string d = dir.path() + "/d";
+    WriteFile(d + "/GAMES/SETUP.EXE", "x");
+    WriteFile(d + "/tools/unzip.exe", "x");
+    for (int i = 0; i < 30; ++i) {
+      WriteFile(d + "/FILE" + std::to_string(i) + ".TXT", "x");
+      WriteFile(d + "/GAMES/GAME" + std::to_string(i) + ".EXE", "x");
+      WriteFile(d + "/tools/tool" + std::to_string(i) + ".exe", "x");
+    }
+    WriteFile(dir.path() + "/dosdevices/.keep", "");
+    if (symlink(d.c_str(), (dir.path() + "/dosdevices/d:").c_str()) != 0) return;
+    std::string error;
+    drives = DosDrives::Open(dir.path(), &error);
+  }
+};
+
+void BM_Prober(benchmark::State& state) {
+  ProbeDrive drive;
+  if (!drive.drives) {
+    state.SkipWithError("no drive map");
+    return;
+  }
+  Console console;
+  Prober prober(*drive.drives, console, UpdaterRules());
+  const std::string name = kNames[state.range(0)];
+  const float expected = state.range(0) % 2 == 0 ? -1.0f : 0.0f;
+  if (prober.FileExists(name) != expected) {
+    state.SkipWithError("probe gave the wrong answer");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(prober.FileExists(name));
+  state.SetLabel(kLabels[state.range(0)]);
+}
+BENCHMARK(BM_Prober)->DenseRange(0, 3);
+
+void BM_OpenAndClose(benchmark::State& state) {
+  ProbeDrive drive;
+  if (!drive.drives) {
+    state.SkipWithError("no drive map");
+    return;
+  }
+  const std::string name = kNames[state.range(0)];
+  for (auto _ : state) {
+    try {
+      OpenAndClose(*drive.drives, name);
+    } catch (const Failure&) {
+      // A missing file: the probe's handler would take it as absent.
+    }
+  }
+  state.SetLabel(kLabels[state.range(0)]);
+}
+BENCHMARK(BM_OpenAndClose)->DenseRange(0, 3);
+
+}  // namespace
+}  // namespace cord::bench

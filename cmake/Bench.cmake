@@ -1,0 +1,30 @@
+# The benchmarks: Google Benchmark micro benchmarks of the hot paths, the board
+# generator the whole-run script uses, and a target that runs all of them.
+find_package(benchmark REQUIRED)
+
+# Micro benchmarks: screen merge, number text and reading, the presence probe.
+file(GLOB bench_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*_bench.cpp)
+add_executable(cord_bench ${bench_src} bench/bench_board.cpp)
+target_link_libraries(cord_bench PRIVATE cordupdater benchmark::benchmark benchmark::benchmark_main)
+
+# Writes a large generated board for bench/run-board.sh.
+add_executable(cord_make_board bench/make_board.cpp bench/bench_board.cpp)
+target_link_libraries(cord_make_board PRIVATE cordupdater)
+
+# Runs every benchmark and budget check:
+#   cmake --build build/bench --target benchmarks
+set(bench_commands
+  COMMAND $<TARGET_FILE:cord_bench>
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/bench/run-board.sh $<TARGET_FILE:cordvane>
+          $<TARGET_FILE:cord_make_board>)
+set(bench_deps cord_bench cord_make_board cordvane)
+if(TARGET cordcfg)
+  list(APPEND bench_commands
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/bench/editor-traffic.sh $<TARGET_FILE:cordcfg>)
+  list(APPEND bench_deps cordcfg)
+endif()
+add_custom_target(benchmarks ${bench_commands}
+  DEPENDS ${bench_deps}
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+  USES_TERMINAL
+  VERBATIM)
