@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <climits>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -10,6 +9,7 @@
 
 #include "common/console.h"
 #include "common/probe.h"
+#include "common/start_directory.h"
 #include "common/stop_report.h"
 #include "editor/config_editor.h"
 #include "platform/dos_drives.h"
@@ -24,15 +24,8 @@ namespace {
 // Runs the editor over a console shown by `view` and keys from `keys`;
 // `prompt_keys` is null when there is no interactive console for the prompt.
 int RunEditor(Console& console, KeySource& keys, KeySource* prompt_keys) {
-  char cwd[PATH_MAX];
-  std::string error;
-  std::optional<DosDrives> drives;
-  if (getcwd(cwd, sizeof cwd) != nullptr) drives = DosDrives::Open(cwd, &error);
-  if (!drives) {
-    console.WriteText(error.empty() ? "ERROR: the current directory cannot be read" : error,
-                      Ending::kLineEnd);
-    return 0;
-  }
+  std::optional<DosDrives> drives = OpenStartDirectory(console);
+  if (!drives) return 0;
   return RunToEnd(console, EditorRules(), prompt_keys, [&] {
     ConfigEditor editor(*drives, console, keys);
     editor.Run();

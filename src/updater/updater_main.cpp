@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include <climits>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "common/console.h"
 #include "common/probe.h"
+#include "common/start_directory.h"
 #include "common/stop_report.h"
 #include "platform/dos_drives.h"
 #include "platform/raw_terminal.h"
@@ -24,15 +24,8 @@ int UpdaterMain() {
   StreamView view(1, /*clear_terminal=*/isatty(1) != 0);
   console.SetView(&view);
 
-  char cwd[PATH_MAX];
-  std::string error;
-  std::optional<DosDrives> drives;
-  if (getcwd(cwd, sizeof cwd) != nullptr) drives = DosDrives::Open(cwd, &error);
-  if (!drives) {
-    console.WriteText(error.empty() ? "ERROR: the current directory cannot be read" : error,
-                      Ending::kLineEnd);
-    return 0;
-  }
+  std::optional<DosDrives> drives = OpenStartDirectory(console);
+  if (!drives) return 0;
 
   // The closing prompt reads one key raw, without echo, at a terminal only.
   std::unique_ptr<RawTerminal> raw;

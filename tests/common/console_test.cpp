@@ -3,19 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "common/failure.h"
+#include "recording_view.h"
 
 namespace cord {
 namespace {
 
-// Records what a stream view would print: characters and line ends.
-class RecordingView : public ConsoleView {
- public:
-  void Shown(uint8_t ch) override { text += static_cast<char>(ch); }
-  void LineEnded() override { text += '\n'; }
-  void Beeped() override { ++beeps; }
-  std::string text;
-  int beeps = 0;
-};
+using test::RecordingView;
 
 std::string Trimmed(const Console& console, int row) {
   std::string text = console.RowText(row);

@@ -6,16 +6,12 @@
 
 #include "common/failure.h"
 #include "common/program_end.h"
+#include "recording_view.h"
 
 namespace cord {
 namespace {
 
-class RecordingView : public ConsoleView {
- public:
-  void Shown(uint8_t ch) override { text += static_cast<char>(ch); }
-  void LineEnded() override { text += '\n'; }
-  std::string text;
-};
+using test::RecordingView;
 
 // A keyboard holding a given number of keys.
 class CountingKeys : public KeySource {

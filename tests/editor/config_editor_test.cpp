@@ -10,6 +10,7 @@
 #include "common/coding.h"
 #include "common/failure.h"
 #include "common/stop_report.h"
+#include "editor/menu_rows.h"
 #include "scripted_keys.h"
 #include "test_support.h"
 
@@ -28,21 +29,7 @@ std::vector<std::string> Rows(const Console& console, int from, int to) {
   return rows;
 }
 
-const std::vector<std::string> kFreshMenu = {
-    "CORDCFG v1.0\xe0 - configuration for the CORDVANE disc status updater",
-    "Directories, CD drive letters and the catalogue of 40 discs",
-    "",
-    "<C>ordvane Directory:",
-    "<P>roBoard Directory:",
-    "<T>extfiles Directory:",
-    "<D>rive Letters:       ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-    "",
-    "<E>dit Disc Information",
-    "<Q>uit to DOS",
-    "",
-    "Select:",
-    "",
-};
+const std::vector<std::string> kFreshMenu = FreshMenuRows("\xe0");
 
 // One editor session in a start directory of its own.
 class EditorSession {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "editor/menu_rows.h"
 #include "test_support.h"
 #include "tmux_support.h"
 
@@ -60,21 +61,7 @@ class CordcfgTmuxTest : public ::testing::Test {
   ScratchDir dir_;
 };
 
-const std::vector<std::string> kMenu = {
-    "CORDCFG v1.0α - configuration for the CORDVANE disc status updater",
-    "Directories, CD drive letters and the catalogue of 40 discs",
-    "",
-    "<C>ordvane Directory:",
-    "<P>roBoard Directory:",
-    "<T>extfiles Directory:",
-    "<D>rive Letters:       ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-    "",
-    "<E>dit Disc Information",
-    "<Q>uit to DOS",
-    "",
-    "Select:",
-    "",
-};
+const std::vector<std::string> kMenu = FreshMenuRows("α");
 
 TEST_F(CordcfgTmuxTest, MainMenuOfAFirstStartIsGreyOnBlack) {
   auto session = Start(dir_.path());
