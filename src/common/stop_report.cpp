@@ -66,6 +66,12 @@ int RunToEnd(Console& console, const ProgramRules& rules, KeySource* prompt_keys
     WriteStopReport(console, FailureMessage(kOutOfMemory), rules.module,
                     FailureAddress(std::source_location::current()));
     ClosingPrompt(console, prompt_keys);
+  } catch (const std::exception&) {
+    // Nothing should get here; if it does, it still ends as a failure with
+    // exit status 0 rather than as a crash.
+    WriteStopReport(console, FailureMessage(0), rules.module,
+                    FailureAddress(std::source_location::current()));
+    ClosingPrompt(console, prompt_keys);
   }
   return 0;
 }

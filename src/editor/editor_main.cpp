@@ -13,6 +13,7 @@
 #include "common/stop_report.h"
 #include "editor/config_editor.h"
 #include "platform/dos_drives.h"
+#include "platform/raw_terminal.h"
 #include "platform/stream_view.h"
 #include "platform/terminal_view.h"
 #include "platform/xterm_keys.h"
@@ -51,6 +52,8 @@ int EditorMain() {
       return status;
     }
   }
+  // Keys typed at a terminal whose output goes elsewhere still come one by one.
+  RawTerminal raw(0);
   StreamView view(1);
   console.SetView(&view);
   StreamKeySource keys(0, [&view] { view.Flush(); });

@@ -7,7 +7,8 @@ namespace cord {
 RawTerminal::RawTerminal(int fd) : fd_(fd) {
   if (tcgetattr(fd_, &saved_) != 0) return;
   termios raw = saved_;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+  raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   changed_ = tcsetattr(fd_, TCSANOW, &raw) == 0;

@@ -8,7 +8,8 @@ namespace cord {
 
 class RawTerminal {
  public:
-  // Switches `fd` to non-canonical input without echo, if it is a terminal.
+  // Switches `fd` to reading single bytes as typed, if it is a terminal: no
+  // echo, no line editing, Enter as CR and Ctrl-C as a key (output unchanged).
   explicit RawTerminal(int fd);
   ~RawTerminal();
   RawTerminal(const RawTerminal&) = delete;

@@ -18,6 +18,37 @@
 
 namespace cord {
 
+namespace {
+
+// The terminal's keys for the closing prompt, switched to raw input only when
+// the prompt first asks for them.
+class PromptKeys : public KeySource {
+ public:
+  explicit PromptKeys(int fd) : fd_(fd), keys_(fd) {}
+  KeyPress Next() override {
+    Raw();
+    return keys_.Next();
+  }
+  std::optional<KeyPress> Poll() override {
+    Raw();
+    return keys_.Poll();
+  }
+  void Discard() override {
+    Raw();
+    keys_.Discard();
+  }
+
+ private:
+  void Raw() {
+    if (!raw_) raw_ = std::make_unique<RawTerminal>(fd_);
+  }
+  int fd_;
+  StreamKeySource keys_;
+  std::unique_ptr<RawTerminal> raw_;
+};
+
+}  // namespace
+
 int UpdaterMain() {
   bool interactive = isatty(0) && isatty(1);
   Console console;
@@ -27,13 +58,10 @@ int UpdaterMain() {
   std::optional<DosDrives> drives = OpenStartDirectory(console);
   if (!drives) return 0;
 
-  // The closing prompt reads one key raw, without echo, at a terminal only.
-  std::unique_ptr<RawTerminal> raw;
-  std::unique_ptr<StreamKeySource> keys;
-  if (interactive) {
-    raw = std::make_unique<RawTerminal>(0);
-    keys = std::make_unique<StreamKeySource>(0);
-  }
+  // The closing prompt reads one key raw, without echo, at a terminal only;
+  // until then Ctrl-C still interrupts a run.
+  std::unique_ptr<PromptKeys> keys;
+  if (interactive) keys = std::make_unique<PromptKeys>(0);
   return RunToEnd(console, UpdaterRules(), keys.get(), [&] { UpdateRun(*drives, console); });
 }
 
