@@ -10,6 +10,22 @@
 
 namespace cord {
 
+namespace {
+
+// True when no slot holds a group number or any text.
+bool AllSlotsEmpty(EditorSlots slots) {
+  for (DiscRecord& slot : slots) {
+    if (slot.GroupNumber != 0.0f || !CleanAndStore(slot.OnlineName).empty() ||
+        !CleanAndStore(slot.OfflineName).empty() || !CleanAndStore(slot.DiscName).empty() ||
+        !CleanAndStore(slot.UniqueFile).empty()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void ConfigEditor::Run() {
   Start();
   for (;;) {
@@ -51,6 +67,7 @@ void ConfigEditor::Start() {
     // the editor that corrects it: start with fresh slots and create nothing.
     if (failure.number() != kPathNotFound) throw;
     slots_ = EditorSlots();
+    catalogue_loaded_ = false;
   }
 }
 
@@ -83,7 +100,13 @@ void ConfigEditor::EnterDirectory(const char* label, Text80& field) {
 void ConfigEditor::QuitAndSave() {
   WriteSettings(drives_, settings_);
   WriteDriveTable(drives_, drive_table_);
-  SaveSlots(drives_, DiscPath(settings_), slots_);
+  std::string path = DiscPath(settings_);
+  if (!catalogue_loaded_ && AllSlotsEmpty(slots_)) {
+    // Started without a catalogue and nothing was typed into it: the
+    // corrected directory's catalogue is kept rather than blanked.
+    slots_ = LoadSlots(drives_, path);
+  }
+  SaveSlots(drives_, path, slots_);
 }
 
 }  // namespace cord

@@ -35,6 +35,8 @@ class ConfigEditor {
   SettingsRecord settings_;
   DriveTable drive_table_;
   EditorSlots slots_;
+  // False when the start found no program directory and began with fresh slots.
+  bool catalogue_loaded_ = true;
 };
 
 }  // namespace cord

@@ -326,6 +326,37 @@ TEST(ConfigEditorTest, MissingProgramDirectoryDoesNotLockTheSysopOut) {
   EXPECT_EQ(ReadFile(dir / "CV/DISCS.DAT"), std::string(9760, '\0'));
 }
 
+TEST(ConfigEditorTest, CorrectingAMissingProgramDirectoryKeepsThatCatalogue) {
+  // A quit into a missing directory, then a start that corrects it: the
+  // catalogue in the corrected directory must not be blanked.
+  ScratchDir dir;
+  std::string settings(240, ' ');
+  settings.replace(80, 8, "C:\\GONE\\");
+  WriteFile(dir / "CORDVANE.CFG", settings);
+  std::string record(244, 'r');
+  EncodeFloat(record.data(), 7.0f);
+  std::string catalogue = record + std::string(9760 - 244, '\0') + record;  // 41 records
+  WriteFile(dir / "CV/DISCS.DAT", catalogue);
+  {
+    EditorSession session(dir.path());
+    session.keys.Type("cc:\\cv\rq");
+    session.Run();
+    EXPECT_TRUE(session.quit);
+  }
+  EXPECT_EQ(ReadFile(dir / "CV/DISCS.DAT"), catalogue);
+  // Typed into the fresh slots, the sysop's entries are what is saved.
+  WriteFile(dir / "CORDVANE.CFG", settings);
+  {
+    EditorSession session(dir.path());
+    session.keys.Type("cc:\\cv\reg3\rrq");
+    session.Run();
+    EXPECT_TRUE(session.quit);
+  }
+  std::string after = ReadFile(dir / "CV/DISCS.DAT");
+  EXPECT_EQ(DecodeFloat(after.data()), 3.0f);
+  EXPECT_EQ(after.substr(9760), record);
+}
+
 TEST(ConfigEditorTest, QuittingIntoAMissingDirectoryStopsAfterSettingsAndDrives) {
   ScratchDir dir;
   EditorSession session(dir.path());

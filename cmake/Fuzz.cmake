@@ -1,0 +1,41 @@
+# libFuzzer targets, one for each reader of outside input, built with clang
+# under AddressSanitizer and UndefinedBehaviorSanitizer. The libraries they
+# test are built with the same instrumentation so that coverage reaches into them.
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "The fuzz targets need clang++ with libFuzzer (preset fuzz)")
+endif()
+
+set(cord_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+# clang 14 lacks what libstdc++ needs for std::source_location; a small
+# stand-in is put ahead of every source of this build.
+set(cord_shim -include ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/source_location_shim.h)
+foreach(library cordcore cordupdater cordvane)
+  target_compile_options(${library} PRIVATE ${cord_shim})
+endforeach()
+foreach(library cordcore cordupdater)
+  target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link ${cord_sanitizers})
+endforeach()
+# The updater program links the instrumented libraries too.
+target_link_options(cordvane PRIVATE ${cord_sanitizers})
+
+# Target name and the sources it needs beside its own; the line entry needs
+# only the console model, so it is compiled in without the editor library.
+set(cord_fuzz_targets
+  fuzz_number_reader
+  fuzz_drive_table
+  fuzz_line_values
+  fuzz_line_editor
+  fuzz_screen_merge
+  fuzz_catalogue
+  fuzz_group_file
+  fuzz_dos_path)
+set(cord_fuzz_extra_fuzz_line_values src/editor/line_entry.cpp)
+set(cord_fuzz_extra_fuzz_line_editor src/editor/line_entry.cpp)
+
+foreach(target ${cord_fuzz_targets})
+  add_executable(${target} fuzz/${target}.cpp ${cord_fuzz_extra_${target}})
+  target_compile_options(${target} PRIVATE ${cord_shim} -fsanitize=fuzzer ${cord_sanitizers})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer ${cord_sanitizers})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
+  target_link_libraries(${target} PRIVATE cordupdater)
+endforeach()

@@ -1,0 +1,44 @@
+#!/bin/bash
+# Installs the build into a scratch prefix and runs the installed programs
+# there as a sysop would at first: the files land where they belong, and
+# cordvane and cordcfg from the prefix work in scratch directories.
+# Usage: install_test.sh CMAKE BUILD-DIR SOURCE-DIR [cordcfg]
+set -euo pipefail
+cmake=$1 build=$2 source_dir=$3 with_cordcfg=${4:-}
+. "$(dirname "$0")/programs_check.sh"
+
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/cordvane-prefix.XXXXXX")
+trap 'rm -rf "$prefix"' EXIT
+"$cmake" --install "$build" --prefix "$prefix" > "$prefix.log" 2>&1 ||
+  { cat "$prefix.log" >&2; rm -f "$prefix.log"; fail "cmake --install failed"; }
+rm -f "$prefix.log"
+
+# What is installed, and only programs in bin.
+expected=(bin/cordvane share/man/man1/cordvane.1 lib/systemd/system/cordvane.service
+          lib/systemd/system/cordvane.timer share/doc/cordvane/examples/cordvane.cron
+          share/doc/cordvane/examples/99-cordvane-cdrom.rules)
+[ -n "$with_cordcfg" ] && expected+=(bin/cordcfg share/man/man1/cordcfg.1)
+for file in "${expected[@]}"; do
+  [ -e "$prefix/$file" ] || [ -e "$prefix/$file.gz" ] || fail "not installed: $file"
+done
+for program in "$prefix"/bin/*; do
+  case $(basename "$program") in
+    cordvane | cordcfg) [ -x "$program" ] || fail "$program is not executable" ;;
+    *) fail "unexpected program installed: $program" ;;
+  esac
+done
+
+# An installed manual page opens as a manual page.
+page=$(ls "$prefix"/share/man/man1/cordvane.1*)
+case $page in
+  *.gz) head=$(gzip -dc "$page" | grep -m1 '^\.TH') ;;
+  *) head=$(grep -m1 '^\.TH' "$page") ;;
+esac
+[[ $head == '.TH CORDVANE 1 '* ]] || fail "installed cordvane.1 has no .TH line: $head"
+
+check_cordvane_empty_dir "$prefix/bin/cordvane"
+check_cordvane_example "$prefix/bin/cordvane" "$source_dir"
+if [ -n "$with_cordcfg" ]; then
+  check_cordcfg_first_start "$prefix/bin/cordcfg" "$prefix/bin/cordvane"
+fi
+echo "installed into $prefix and ran the programs from there"

@@ -1,0 +1,60 @@
+# Shell functions shared by the shipping tests: runs an installed cordvane and
+# cordcfg in scratch directories and checks what a sysop's first steps give.
+# shellcheck shell=bash
+# Sourced; each function prints what went wrong and returns non-zero.
+
+# The size of a file in bytes.
+file_size() { stat -c %s "$1"; }
+
+# Fails the test with a message.
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# cordvane in an empty directory: the one error line, status 0, nothing created.
+check_cordvane_empty_dir() {
+  local cordvane=$1 dir status out
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/cordvane-empty.XXXXXX")
+  out=$(cd "$dir" && "$cordvane" < /dev/null) && status=0 || status=$?
+  [ "$status" -eq 0 ] || fail "cordvane exited with $status in an empty directory"
+  [ "$out" = "ERROR: CORDVANE.CFG not found in current directory! Run CORDCFG!" ] ||
+    fail "cordvane in an empty directory printed: $out"
+  [ -z "$(ls -A "$dir")" ] || fail "cordvane created files in an empty directory: $(ls -A "$dir")"
+  rm -rf "$dir"
+}
+
+# cordcfg quitting at once in an empty directory: the three files at their
+# sizes, then cordvane there stops at the clash of its two directories.
+check_cordcfg_first_start() {
+  local cordcfg=$1 cordvane=$2 dir status out
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/cordcfg-first.XXXXXX")
+  (cd "$dir" && printf q | "$cordcfg" > screen.txt) && status=0 || status=$?
+  [ "$status" -eq 0 ] || fail "cordcfg exited with $status"
+  grep -q '^<Q>uit to DOS' "$dir/screen.txt" || fail "cordcfg showed no main menu: $(cat "$dir/screen.txt")"
+  [ -f "$dir/CORDVANE.CFG" ] && [ "$(file_size "$dir/CORDVANE.CFG")" -eq 240 ] ||
+    fail "CORDVANE.CFG missing or not 240 bytes"
+  [ -f "$dir/DRIVES.CFG" ] && [ "$(file_size "$dir/DRIVES.CFG")" -eq 130 ] ||
+    fail "DRIVES.CFG missing or not 130 bytes"
+  [ "$(tr -d '\r' < "$dir/DRIVES.CFG" | grep -c '^ 0 $')" -eq 26 ] ||
+    fail "DRIVES.CFG is not 26 lines of drives switched off"
+  [ -f "$dir/DISCS.DAT" ] && [ "$(file_size "$dir/DISCS.DAT")" -eq 9760 ] ||
+    fail "DISCS.DAT missing or not 9760 bytes"
+  out=$(cd "$dir" && "$cordvane" < /dev/null)
+  [ "$out" = "ERROR: Textfiles directory is the Cordvane directory! Run CORDCFG!" ] ||
+    fail "cordvane after a first cordcfg printed: $out"
+  rm -rf "$dir"
+}
+
+# cordvane on the bundled example board: the disc in D: is found.
+check_cordvane_example() {
+  local cordvane=$1 source_dir=$2 dir out
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/cordvane-board.XXXXXX")
+  out=$("$source_dir/examples/run-example.sh" "$cordvane" "$dir/board") ||
+    fail "the example run failed: $out"
+  grep -q 'Drive D:  Ultimate Shareware Games' "$dir/board/c/PB/TXT/CORDVANE.ASC" ||
+    fail "the example board's screen does not show the disc in D:"
+  grep -q 'Drive F:  Unrecognized CD!' "$dir/board/c/PB/TXT/CORDVANE.ASC" ||
+    fail "the example board's empty drive F: is not shown as unrecognized"
+  rm -rf "$dir"
+}
