@@ -98,10 +98,12 @@ printf '  cordvane %.3f ms, cp %.3f ms\n' "$cord_ms" "$cp_ms"
 verdict "run time / cp time" "$ratio" "<= 1.5" "$(le "$ratio" 1.5 && echo 1 || echo 0)"
 echo
 
-# System calls of a whole run, from strace -c -f.
-calls() {  # layout -> total system calls of one run
+# System calls of a whole run, from strace -c -f. Memory management calls
+# are left out: their number moves with the address layout from run to run.
+calls() {  # layout -> system calls of one run
   (cd "$(start "$1")" && strace -c -f -o "$work/$1.strace" "$cordvane" >/dev/null)
-  awk '$NF == "total" { print $4 }' "$work/$1.strace"
+  awk '$4 ~ /^[0-9]+$/ && $NF != "total" && $NF !~ /^(brk|mmap|munmap|mprotect|mremap|madvise)$/ { n += $4 }
+       END { print n }' "$work/$1.strace"
 }
 declare -A total
 for layout in exact lower hits blank; do total[$layout]=$(calls "$layout"); done
@@ -111,7 +113,7 @@ exact=$(per "${total[exact]}" "${total[blank]}" "${probes[exact]}")
 miss=$(awk -v a="${total[exact]}" -v b="${total[blank]}" -v h="$hit" -v n="${probes[exact]}" \
   -v f="${found[exact]}" 'BEGIN { printf "%.2f", (a - b - h * f) / (n - f) }')
 lower=$(per "${total[lower]}" "${total[blank]}" "${probes[lower]}")
-echo "System calls (strace -c -f; a run's total less that of the same board without probes):"
+echo "System calls (strace -c -f, memory calls left out; a run's count less that of the same board without probes):"
 printf '  whole run: %s (exact spelling), %s (lower case on the host), %s (no probes)\n' \
   "${total[exact]}" "${total[lower]}" "${total[blank]}"
 verdict "per probe finding its file, exact spelling" "$hit" "<= 3" "$(le "$hit" 3 && echo 1 || echo 0)"

@@ -11,20 +11,14 @@ target_link_libraries(cord_bench PRIVATE cordupdater benchmark::benchmark benchm
 add_executable(cord_make_board bench/make_board.cpp bench/bench_board.cpp)
 target_link_libraries(cord_make_board PRIVATE cordupdater)
 
-# Runs every benchmark and budget check:
+# Runs every benchmark and budget check, after building what they need:
 #   cmake --build build/bench --target benchmarks
-set(bench_commands
-  COMMAND $<TARGET_FILE:cord_bench>
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/bench/run-board.sh $<TARGET_FILE:cordvane>
-          $<TARGET_FILE:cord_make_board>)
 set(bench_deps cord_bench cord_make_board cordvane)
 if(TARGET cordcfg)
-  list(APPEND bench_commands
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/bench/editor-traffic.sh $<TARGET_FILE:cordcfg>)
   list(APPEND bench_deps cordcfg)
 endif()
-add_custom_target(benchmarks ${bench_commands}
+add_custom_target(benchmarks
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/bench/run-all.sh ${CMAKE_CURRENT_BINARY_DIR}
   DEPENDS ${bench_deps}
-  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
   USES_TERMINAL
   VERBATIM)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace cord {
 
@@ -31,6 +32,13 @@ std::string NumberText(float value) {
   if (std::isnan(value)) return out + "NaN";
   if (std::isinf(value)) return out + "Inf";
   if (value == 0.0f) return out + "0";
+  // Whole numbers of up to 7 digits (flags, counters, group numbers: most of
+  // what the programs print) are just their digits; the exact expansion below
+  // gives the same text about a hundred times slower.
+  const float magnitude = std::fabs(value);
+  if (magnitude < 1e7f && magnitude == std::floor(magnitude)) {
+    return out + std::to_string(static_cast<long>(magnitude));
+  }
 
   char d[8];
   int exp10 = 0;

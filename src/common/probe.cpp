@@ -21,12 +21,18 @@ const ProgramRules& EditorRules() {
 float Prober::FileExists(std::string_view dos_name) {
   float result = -1.0f;
   absent_flag_ = 0.0f;
+  // The open reports its failure as a number: most probes on a drive miss,
+  // and a thrown failure for each would cost more than the open.
+  int number = 0;
   try {
-    OpenAndClose(drives_, dos_name);
+    number = TryOpenAndClose(drives_, dos_name);
   } catch (const Failure& failure) {
+    number = failure.number();
+  }
+  if (number != 0) {
     const std::vector<int>& absent = rules_.absent_numbers;
-    if (std::find(absent.begin(), absent.end(), failure.number()) == absent.end()) {
-      console_.WriteInteger(failure.number(), Ending::kNextZone);
+    if (std::find(absent.begin(), absent.end(), number) == absent.end()) {
+      console_.WriteInteger(number, Ending::kNextZone);
       console_.WriteInteger(0, Ending::kLineEnd);
       if (rules_.probe_ends_run) throw RunEnded{};
       throw StopRequested{};

@@ -98,6 +98,9 @@ void ConfigEditor::EnterDirectory(const char* label, Text80& field) {
 }
 
 void ConfigEditor::QuitAndSave() {
+  // The sysop may have made directories while the editor ran: what the drive
+  // layer knows of the disk from the start no longer holds.
+  drives_.ForgetListings();
   WriteSettings(drives_, settings_);
   WriteDriveTable(drives_, drive_table_);
   std::string path = DiscPath(settings_);

@@ -15,14 +15,8 @@
 namespace cord {
 namespace {
 
-// Bytes gathered before one write to the host.
-constexpr std::size_t kWriteBuffer = 65536;
-
 // The most links followed from a replaced name to its file.
 constexpr int kMaxLinks = 40;
-
-// The 1Ah byte that ends a DOS text file.
-constexpr char kEndOfFile = 0x1A;
 
 // The permission bits a newly created file gets: 0666 less the umask.
 mode_t NewFileMode() {
@@ -37,24 +31,41 @@ std::string ParentOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Opens a resolved name for reading: a missing file or a directory counts as
-// not found.
-int OpenForReading(DosDrives& drives, std::string_view dos_name, int extra_flags) {
-  HostName host = drives.Resolve(dos_name, Access::kRead);
-  if (!host.exists) Fail(kFileNotFound);
-  int fd = open(host.path.c_str(), O_RDONLY | O_CLOEXEC | extra_flags);
-  if (fd < 0) Fail(FailureForErrno(errno, Access::kRead));
+// Opens a name for reading: a missing file or a directory counts as not
+// found. Returns the descriptor, or -1 with the failure number in `failure`.
+int TryOpenForReading(DosDrives& drives, std::string_view dos_name, int extra_flags, int* failure) {
+  int fd = drives.OpenExisting(dos_name, O_RDONLY | O_CLOEXEC | extra_flags, failure);
+  if (fd < 0) return -1;
   struct stat info;
   if (fstat(fd, &info) != 0) {
-    int error = errno;
+    *failure = FailureForErrno(errno, Access::kRead);
     close(fd);
-    Fail(FailureForErrno(error, Access::kRead));
+    return -1;
   }
   if (S_ISDIR(info.st_mode)) {
     close(fd);
-    Fail(kFileNotFound);
+    *failure = kFileNotFound;
+    return -1;
   }
   return fd;
+}
+
+// The same, throwing the failure.
+int OpenForReading(DosDrives& drives, std::string_view dos_name, int extra_flags) {
+  int failure = 0;
+  int fd = TryOpenForReading(drives, dos_name, extra_flags, &failure);
+  if (fd < 0) Fail(failure);
+  return fd;
+}
+
+// The owner and group a new file gets, read once: they do not change.
+uid_t EffectiveUser() {
+  static const uid_t user = geteuid();
+  return user;
+}
+gid_t EffectiveGroup() {
+  static const gid_t group = getegid();
+  return group;
 }
 
 }  // namespace
@@ -103,9 +114,16 @@ int FailureForErrno(int error, Access access) {
   }
 }
 
-void OpenAndClose(DosDrives& drives, std::string_view dos_name) {
+int TryOpenAndClose(DosDrives& drives, std::string_view dos_name) {
   // Not blocking, so that a pipe named as the file cannot hold the probe.
-  close(OpenForReading(drives, dos_name, O_NONBLOCK));
+  int failure = 0;
+  int fd = TryOpenForReading(drives, dos_name, O_NONBLOCK, &failure);
+  if (fd >= 0) close(fd);
+  return failure;
+}
+
+void OpenAndClose(DosDrives& drives, std::string_view dos_name) {
+  if (int failure = TryOpenAndClose(drives, dos_name)) Fail(failure);
 }
 
 InputFile::InputFile(DosDrives& drives, std::string_view dos_name)
@@ -116,7 +134,7 @@ InputFile::~InputFile() {
 }
 
 bool InputFile::Fill() {
-  pos_ = len_ = 0;
+  pos_ = len_ = stop_ = 0;
   for (;;) {
     ssize_t n = read(fd_, buffer_, sizeof buffer_);
     if (n < 0 && errno == EINTR) continue;
@@ -125,29 +143,34 @@ bool InputFile::Fill() {
       ended_ = true;
       return false;
     }
-    len_ = static_cast<std::size_t>(n);
+    len_ = stop_ = static_cast<std::size_t>(n);
+    const void* mark = std::memchr(buffer_, kEndOfFile, len_);
+    if (mark != nullptr) stop_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_);
     return true;
   }
 }
 
-bool InputFile::AtEnd() {
+bool InputFile::AtEndSlow() {
   if (ended_) return true;
   if (pos_ == len_ && !Fill()) return true;
   if (buffer_[pos_] == kEndOfFile) ended_ = true;
   return ended_;
 }
 
-uint8_t InputFile::ReadByte() {
-  if (AtEnd()) Fail(kInputPastEnd);
+uint8_t InputFile::ReadByteSlow() {
+  if (AtEndSlow()) Fail(kInputPastEnd);
   return static_cast<uint8_t>(buffer_[pos_++]);
+}
+
+std::string_view InputFile::Buffered() {
+  if (AtEnd()) return {};
+  return std::string_view(buffer_ + pos_, stop_ - pos_);
 }
 
 std::size_t InputFile::Read(char* out, std::size_t max) {
   std::size_t done = 0;
   while (done < max && !AtEnd()) {
-    std::size_t take = std::min(len_ - pos_, max - done);
-    const void* mark = std::memchr(buffer_ + pos_, kEndOfFile, take);
-    if (mark != nullptr) take = static_cast<std::size_t>(static_cast<const char*>(mark) - (buffer_ + pos_));
+    std::size_t take = std::min(stop_ - pos_, max - done);
     std::memcpy(out + done, buffer_ + pos_, take);
     pos_ += take;
     done += take;
@@ -214,17 +237,26 @@ std::string RecordFile::ReadRecord(uint64_t k) {
 std::string RecordFile::ReadAll() {
   std::string all;
   if (fd_ < 0) return all;
-  for (;;) {
-    const std::size_t have = all.size();
-    all.resize(have + 65536);
-    ssize_t n = pread(fd_, all.data() + have, 65536, static_cast<off_t>(have));
-    if (n < 0 && errno == EINTR) {
-      all.resize(have);
-      continue;
-    }
+  // Read straight into a string of the length found at the open, so a large
+  // file is neither copied while it grows nor padded; then on to the real end
+  // in small pieces, for a file that has grown since.
+  if (length_ < (uint64_t{1} << 30)) all.resize(static_cast<std::size_t>(length_));
+  std::size_t have = 0;
+  while (have < all.size()) {
+    ssize_t n = pread(fd_, all.data() + have, all.size() - have, static_cast<off_t>(have));
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail(FailureForErrno(errno, Access::kRead));
-    all.resize(have + static_cast<std::size_t>(n));
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  all.resize(have);
+  char piece[4096];
+  for (;;) {
+    ssize_t n = pread(fd_, piece, sizeof piece, static_cast<off_t>(all.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(FailureForErrno(errno, Access::kRead));
     if (n == 0) return all;
+    all.append(piece, static_cast<std::size_t>(n));
   }
 }
 
@@ -273,50 +305,61 @@ ReplacementFile::~ReplacementFile() {
 }
 
 void ReplacementFile::Write(std::string_view bytes) {
+  // The buffer never grows past its size: what does not fit is flushed first,
+  // and a piece as large as the buffer goes to the file directly.
+  if (buffer_.size() + bytes.size() > kWriteBuffer) Flush();
+  if (bytes.size() >= kWriteBuffer) {
+    if (int error = WriteOut(bytes)) Fail(FailureForErrno(error, Access::kWrite));
+    return;
+  }
   buffer_.append(bytes);
   if (buffer_.size() >= kWriteBuffer) Flush();
 }
 
-void ReplacementFile::WriteByte(uint8_t byte) {
-  buffer_.push_back(static_cast<char>(byte));
-  if (buffer_.size() >= kWriteBuffer) Flush();
+void ReplacementFile::Flush() {
+  int error = WriteOut(buffer_);
+  buffer_.clear();
+  if (error != 0) Fail(FailureForErrno(error, Access::kWrite));
 }
 
-void ReplacementFile::Flush() {
+int ReplacementFile::WriteOut(std::string_view bytes) {
   std::size_t done = 0;
-  while (done < buffer_.size()) {
-    ssize_t n = write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < bytes.size()) {
+    ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int error = n < 0 ? errno : ENOSPC;
-      buffer_.clear();
-      Fail(FailureForErrno(error, Access::kWrite));
-    }
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
     done += static_cast<std::size_t>(n);
   }
-  buffer_.clear();
+  return 0;
 }
 
-void ReplacementFile::Commit() {
-  if (committed_) return;
+void ReplacementFile::Finish() {
+  if (fd_ < 0) return;  // finished already
   Flush();
   if (fsync(fd_) != 0 && errno != EINVAL) Fail(FailureForErrno(errno, Access::kWrite));
 
   // The new file takes the old one's owner (where allowed) and permission bits.
-  mode_t mode = NewFileMode();
+  mode_t mode;
   struct stat old;
   if (stat(target_path_.c_str(), &old) == 0) {
     mode = old.st_mode & 07777;
-    if (old.st_uid != geteuid() || old.st_gid != getegid()) {
+    if (old.st_uid != EffectiveUser() || old.st_gid != EffectiveGroup()) {
       if (fchown(fd_, old.st_uid, old.st_gid) != 0) {
         // Not allowed to give it away: the new file stays ours.
       }
     }
+  } else {
+    mode = NewFileMode();
   }
   if (fchmod(fd_, mode) != 0) Fail(FailureForErrno(errno, Access::kWrite));
   int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) Fail(FailureForErrno(errno, Access::kWrite));
+}
+
+void ReplacementFile::Commit() {
+  if (committed_) return;
+  Finish();
   if (rename(temp_path_.c_str(), target_path_.c_str()) != 0) {
     Fail(FailureForErrno(errno, Access::kWrite));
   }

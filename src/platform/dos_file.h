@@ -19,6 +19,8 @@ namespace cord {
 // The presence probe's open for sequential reading and its close; throws the
 // failure the open meets.
 void OpenAndClose(DosDrives& drives, std::string_view dos_name);
+// The same without throwing: returns the failure number, 0 when it opened.
+int TryOpenAndClose(DosDrives& drives, std::string_view dos_name);
 
 // A file read byte by byte to its end: its physical end or its first 1Ah byte.
 class InputFile {
@@ -29,21 +31,41 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  // True at the physical end or at a 1Ah byte.
-  bool AtEnd();
+  // True at the physical end or at a 1Ah byte. Inline while the buffer
+  // holds the next byte: the screen merge asks after every byte.
+  bool AtEnd() {
+    if (pos_ < stop_) return false;
+    return AtEndSlow();
+  }
   // The next byte; failure 62 at the end.
-  uint8_t ReadByte();
+  uint8_t ReadByte() {
+    if (pos_ < stop_) return static_cast<uint8_t>(buffer_[pos_++]);
+    return ReadByteSlow();
+  }
   // Up to `max` bytes before the end, into `out`; returns how many (0 at the end).
   std::size_t Read(char* out, std::size_t max);
+  // The bytes buffered before the end without taking them (reading from the
+  // file when the buffer is used up); empty only at the end.
+  std::string_view Buffered();
+  // Takes `n` bytes of those Buffered gave.
+  void Skip(std::size_t n) { pos_ += n; }
 
  private:
+  // The 1Ah byte that ends a DOS text file.
+  static constexpr char kEndOfFile = 0x1A;
+
   bool Fill();
+  bool AtEndSlow();
+  uint8_t ReadByteSlow();
 
   int fd_ = -1;
-  char buffer_[65536];
+  // 16 KB: reads stay few, and a run touches few fresh memory pages, which
+  // cost as much as a system call each.
+  char buffer_[16384];
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
-  bool ended_ = false;  // a 1Ah byte was met or the file is exhausted
+  std::size_t stop_ = 0;  // the buffer's first 1Ah byte, or len_ (found once a fill)
+  bool ended_ = false;    // a 1Ah byte was met or the file is exhausted
 };
 
 // A random-access file of fixed-length records numbered from 1.
@@ -88,12 +110,26 @@ class ReplacementFile {
 
   // Appends bytes (buffered); failure 61 when the disk is full.
   void Write(std::string_view bytes);
-  void WriteByte(uint8_t byte);
-  // Flushes, syncs to disk and renames over the target.
+  void WriteByte(uint8_t byte) {
+    buffer_.push_back(static_cast<char>(byte));
+    if (buffer_.size() >= kWriteBuffer) Flush();
+  }
+  // Writes out what is buffered, syncs the new file to disk and closes it:
+  // every failure of writing it (61 on a full disk) comes here, and only the
+  // rename is left for Commit. Several files can so be finished before any
+  // one replaces its old file.
+  void Finish();
+  // Finishes the file if that is not done yet, and renames it over the target.
   void Commit();
 
  private:
+  // Bytes gathered before one write to the host (16 KB, as InputFile reads).
+  static constexpr std::size_t kWriteBuffer = 16384;
+
   void Flush();
+  // Writes `bytes` to the file at once; returns 0 or the host's errno
+  // (ENOSPC for a write that stores nothing).
+  int WriteOut(std::string_view bytes);
 
   DosDrives& drives_;
   int fd_ = -1;

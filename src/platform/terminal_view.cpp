@@ -224,16 +224,25 @@ void TerminalView::CloseWith(const Snapshot& snapshot) {
 }
 
 void TerminalView::Beeped() {
-  if (!closed_) beep();
+  if (closed_) return;
+  DrawHeld();  // the bell comes after what was written before it
+  beep();
 }
+
+void TerminalView::Cleared() { held_ = true; }
 
 void TerminalView::Refresh(const Console& console) {
   if (closed_) return;
   model_ = TakeSnapshot(console);
-  Draw(false);
+  if (!held_) Draw(false);
+}
+
+void TerminalView::DrawHeld() {
+  if (held_ && !closed_) Draw(false);
 }
 
 void TerminalView::Draw(bool all) {
+  held_ = false;
   if (!drawn_valid_) all = true;
   int rows = std::min(Console::kRows, LINES);
   int columns = std::min(Console::kColumns, COLS);
@@ -368,6 +377,7 @@ void TerminalView::CheckSignals() const {
 }
 
 KeyPress TerminalView::Next() {
+  DrawHeld();
   for (;;) {
     CheckSignals();
     if (!keys_.empty()) {
@@ -380,6 +390,7 @@ KeyPress TerminalView::Next() {
 }
 
 std::optional<KeyPress> TerminalView::Poll() {
+  DrawHeld();
   CheckSignals();
   if (keys_.empty()) {
     ReadInput(kPollMs);
@@ -394,6 +405,7 @@ std::optional<KeyPress> TerminalView::Poll() {
 
 void TerminalView::Discard() {
   if (closed_) return;
+  DrawHeld();
   flushinp();
   decoder_.Reset();
   keys_.clear();

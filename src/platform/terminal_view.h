@@ -28,7 +28,12 @@ class TerminalView : public ConsoleView, public KeySource {
 
   // The terminal's bell.
   void Beeped() override;
-  // Draws the model's 80 x 25 cells (what fits) and its cursor.
+  // The screen was cleared: what follows is drawn in one go when the program
+  // next waits for a key, so a screen cleared and written again as it was
+  // sends next to nothing to the terminal.
+  void Cleared() override;
+  // Draws the model's 80 x 25 cells (what fits) and its cursor, at once
+  // unless the screen was cleared since the last draw.
   void Refresh(const Console& console) override;
 
   // The next key; Terminated once SIGTERM or SIGHUP came, or after Close.
@@ -55,6 +60,8 @@ class TerminalView : public ConsoleView, public KeySource {
   // Draws the cells of `model_` that differ from what is on the screen
   // (all of them when `all`), then the cursor, and updates the terminal.
   void Draw(bool all);
+  // Draws what Refresh held back after a clear, if anything.
+  void DrawHeld();
   // The cursor's visibility, shape and place as the model has them.
   void PlaceCursor();
   // Reads one input from the terminal, waiting up to `timeout_ms`, into `keys_`.
@@ -77,6 +84,7 @@ class TerminalView : public ConsoleView, public KeySource {
   Snapshot model_;                       // the console as last refreshed
   Snapshot drawn_;                       // what the curses screen holds
   bool drawn_valid_ = false;             // drawn_ matches the curses screen
+  bool held_ = false;                    // cleared since the last draw: drawing waits
   bool closed_ = false;                  // Close has run
   int colour_mode_ = 0;                  // 0 none, 8 or 16 foreground colours
   const char* cursor_shape_cap_ = nullptr;  // DECSCUSR-style Ss, if any

@@ -38,10 +38,21 @@ void GroupFile::SetGroupName(int k, const Text80& name) {
   std::memcpy(slots_[static_cast<std::size_t>(k)].bytes.data(), name.data(), 80);
 }
 
+std::unique_ptr<ReplacementFile> GroupFile::WriteGroups(DosDrives& drives, SettingsRecord& settings) const {
+  auto file = std::make_unique<ReplacementFile>(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName);
+  // The same bytes as ToBytes, written from the slots themselves: the records
+  // lie side by side in memory, so no copy of the whole file is made.
+  static_assert(sizeof(GroupRecord) == kGroupRecordSize);
+  if (slots_.size() > 1) {
+    file->Write(std::string_view(slots_[1].bytes.data(), (slots_.size() - 1) * kGroupRecordSize));
+  }
+  file->Write(tail_);
+  file->Finish();
+  return file;
+}
+
 void GroupFile::StoreGroups(DosDrives& drives, SettingsRecord& settings) const {
-  ReplacementFile file(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName);
-  file.Write(ToBytes());
-  file.Commit();
+  WriteGroups(drives, settings)->Commit();
 }
 
 }  // namespace cord

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "common/fixed_text.h"
 #include "common/settings.h"
 #include "platform/dos_drives.h"
+#include "platform/dos_file.h"
 
 namespace cord {
 
@@ -41,6 +43,9 @@ class GroupFile {
   void SetGroupName(int k, const Text80& name);
   // Writes every record back as a whole new file.
   void StoreGroups(DosDrives& drives, SettingsRecord& settings) const;
+  // Writes every record to a whole new file and finishes it, without
+  // replacing the old one yet: committing the file returned does that.
+  std::unique_ptr<ReplacementFile> WriteGroups(DosDrives& drives, SettingsRecord& settings) const;
 
   // S, the highest slot number.
   int last_slot() const { return static_cast<int>(slots_.size()) - 1; }

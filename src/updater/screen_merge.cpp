@@ -1,6 +1,7 @@
 #include "updater/screen_merge.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "common/failure.h"
 #include "common/real.h"
@@ -27,6 +28,25 @@ void ScreenMerge::OpenTemplate(DosDrives& drives, std::string_view template_path
 
 void ScreenMerge::AdvanceToDrive(int i) {
   for (;;) {
+    // Ordinary bytes go over as a whole run: up to the next 01h or 02h, the
+    // 1Ah or the end of what is buffered.
+    std::string_view run = template_->Buffered();
+    std::size_t n = run.size();
+    if (n > 0) {
+      if (const void* start = std::memchr(run.data(), kStart, n)) {
+        n = static_cast<std::size_t>(static_cast<const char*>(start) - run.data());
+      }
+      if (const void* end = std::memchr(run.data(), kEnd, n)) {
+        n = static_cast<std::size_t>(static_cast<const char*>(end) - run.data());
+      }
+    }
+    if (n > 0) {
+      output_->Write(run.substr(0, n));
+      template_->Skip(n);
+      if (template_->AtEnd()) return;
+      continue;
+    }
+    // A placeholder's or stray end's byte, or reading at the end (failure 62).
     uint8_t c = template_->ReadByte();
     if (c == kStart) {
       uint8_t letter = template_->ReadByte();
@@ -60,16 +80,22 @@ void ScreenMerge::WriteField(std::string name) {
 void ScreenMerge::CopyRest() {
   // An exhausted template copies nothing, so a template may end right after
   // its last placeholder.
-  char buffer[65536];
-  while (std::size_t n = template_->Read(buffer, sizeof buffer)) {
-    output_->Write(std::string_view(buffer, n));
+  // Straight from the template's buffer, without a copy between.
+  for (std::string_view run; !(run = template_->Buffered()).empty();) {
+    output_->Write(run);
+    template_->Skip(run.size());
   }
 }
 
 void ScreenMerge::WriteFooter(std::string_view footer) { output_->Write(footer); }
 
-void ScreenMerge::Commit() {
+void ScreenMerge::Finish() {
   template_.reset();
+  output_->Finish();
+}
+
+void ScreenMerge::Commit() {
+  Finish();
   output_->Commit();
 }
 

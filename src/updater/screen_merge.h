@@ -45,6 +45,9 @@ class ScreenMerge {
   void CopyRest();
   void WriteFooter(std::string_view footer);
 
+  // Closes the template and writes the whole new screen out (failure 61 on a
+  // full disk), leaving only its replacing of the old screen for Commit.
+  void Finish();
   // Replaces the old screen with the finished one.
   void Commit();
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "common/drive_table.h"
 #include "common/probe.h"
 #include "common/settings.h"
+#include "platform/dos_file.h"
 #include "updater/disc_detection.h"
 #include "updater/group_file.h"
 #include "updater/screen_merge.h"
@@ -74,10 +76,14 @@ void UpdateRun(DosDrives& drives, Console& console) {
   }
 
   FinishScreens(screens);
+  // Every new file is written out in full before the first one replaces its
+  // old file: a full disk or a refused write then leaves all three as they were.
+  screens.ansi->Finish();
+  screens.ascii->Finish();
+  std::unique_ptr<ReplacementFile> group_file = groups.WriteGroups(drives, settings);
   screens.ansi->Commit();
   screens.ascii->Commit();
-
-  groups.StoreGroups(drives, settings);
+  group_file->Commit();
 }
 
 }  // namespace cord

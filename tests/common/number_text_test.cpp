@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace cord {
 namespace {
@@ -41,6 +42,16 @@ TEST(NumberTextTest, PrintsSevenSignificantDigitsPlainOrScientific) {
   };
   for (const NumberCase& c : cases) {
     EXPECT_EQ(NumberText(c.value), c.text) << "value " << c.value;
+  }
+}
+
+TEST(NumberTextTest, WholeNumbersBelowTenMillionAreTheirDigits) {
+  // Every whole number of up to 5 digits, then samples up to 9999999.
+  for (long n = 0; n < 10000000; n = n < 100000 ? n + 1 : n * 3 + 7) {
+    for (long v : {n, -n}) {
+      std::string expected = (v < 0 ? "-" : " ") + std::to_string(v < 0 ? -v : v);
+      ASSERT_EQ(NumberText(static_cast<float>(v)), expected) << v;
+    }
   }
 }
 

@@ -314,16 +314,20 @@ TEST(ConfigEditorTest, MissingProgramDirectoryDoesNotLockTheSysopOut) {
     if (!started) {
       started = true;
       EXPECT_EQ(Trimmed(session.console, 4), "<C>ordvane Directory:  C:\\GONE\\");
-      EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"CORDVANE.CFG", "CV"}));
-      EXPECT_EQ(ListDir(dir / "CV"), std::vector<std::string>{});
+      EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"CORDVANE.CFG"}));
     }
   };
-  mkdir((dir / "CV").c_str(), 0755);
+  // The sysop makes the directory in another window while the editor runs,
+  // spelled in lower case on the host.
+  session.keys.before_key = [&, inner = session.keys.before_key] {
+    inner();
+    mkdir((dir / "cv").c_str(), 0755);
+  };
   session.keys.Type("cc:\\cv\rq");
   session.Run();
   EXPECT_TRUE(started);
   EXPECT_TRUE(session.quit);
-  EXPECT_EQ(ReadFile(dir / "CV/DISCS.DAT"), std::string(9760, '\0'));
+  EXPECT_EQ(ReadFile(dir / "cv/DISCS.DAT"), std::string(9760, '\0'));
 }
 
 TEST(ConfigEditorTest, CorrectingAMissingProgramDirectoryKeepsThatCatalogue) {

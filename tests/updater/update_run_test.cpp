@@ -155,6 +155,27 @@ TEST(UpdateRunTest, FatalStopLeavesEveryFileAsItWas) {
   ExpectUntouched(board);
 }
 
+TEST(UpdateRunTest, GroupFileThatCannotBeWrittenLeavesTheScreensAsTheyWere) {
+  // FGROUPS.PB is a link into a directory that does not exist: it reads as
+  // empty, and its new file cannot be made. Every new file is written out
+  // before the first replaces its old one, so the screens stay old too.
+  Board board;
+  board.StandardSettings();
+  board.Drives("");
+  board.Catalogue({});
+  board.Templates("ansi", "ascii");
+  WriteFile(board.c("PB/TXT/CORDVANE.ANS"), "old ansi");
+  WriteFile(board.c("PB/TXT/CORDVANE.ASC"), "old ascii");
+  ASSERT_EQ(symlink(board.c("GONE/FGROUPS.PB").c_str(), board.c("PB/FGROUPS.PB").c_str()), 0);
+  ProcessResult result = board.Run();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(result.output.starts_with("\nPath not found in line 0 of module CORDVANE at address "))
+      << result.output;
+  EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ANS"), "old ansi");
+  EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ASC"), "old ascii");
+  EXPECT_EQ(ListDir(board.c("PB/TXT")), (std::vector<std::string>{"CORDVANE.ANS", "CORDVANE.ASC"}));
+}
+
 TEST(UpdateRunTest, MissingTemplateOrOutputDirectoryIsFatal) {
   struct Case {
     const char* name;
