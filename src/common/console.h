@@ -89,7 +89,7 @@ class Console {
   void SetCursorShape(CursorShape shape);
   CursorShape cursor_shape() const { return shape_; }
 
-  // One character by Algorithm 1: a row-full cursor first ends the line, the
+  // One character as the console writes it: a row-full cursor first ends the line, the
   // acting codes (7, 9, 10, 11, 12, 13, 28-31) act, all others are shown.
   void WriteChar(uint8_t c);
 
