@@ -31,10 +31,7 @@ DosDrives MakeTree(const fuzz::ScratchTree& tree) {
   FUZZ_CHECK(symlink((tree / "d").c_str(), (map + "d:").c_str()) == 0);
   FUZZ_CHECK(symlink((tree / "missing").c_str(), (map + "e:").c_str()) == 0);
   FUZZ_CHECK(symlink((tree / "file").c_str(), (map + "F:").c_str()) == 0);
-  std::string error;
-  std::optional<DosDrives> drives = DosDrives::Open(tree / "c/CV", &error);
-  FUZZ_CHECK(drives.has_value());
-  return *drives;
+  return fuzz::OpenDrives(tree / "c/CV");
 }
 
 // `path` is `root` or lies below it.

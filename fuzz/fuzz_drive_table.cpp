@@ -52,12 +52,7 @@ bool Same(const DriveTable& a, const DriveTable& b) {
 // One input, checked; libFuzzer saves it when a check stops the run.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static fuzz::ScratchTree tree;
-  static std::optional<DosDrives> drives = [] {
-    std::string error;
-    std::optional<DosDrives> opened = DosDrives::Open(tree.path(), &error);
-    FUZZ_CHECK(opened.has_value());
-    return opened;
-  }();
+  static DosDrives drives = fuzz::OpenDrives(tree.path());
 
   std::string_view file(reinterpret_cast<const char*>(data), size);
   std::string_view text = file.substr(0, file.find('\x1a'));
@@ -81,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // The file read from disk is the text before its first 1Ah.
     fuzz::PutFile(tree / kDriveTableName, file);
     DriveTable from_file = Unread();
-    ReadDriveTable(*drives, from_file);
+    ReadDriveTable(drives, from_file);
     FUZZ_CHECK(Same(from_file, *parsed));
 
     // The table as written reads back, and nothing after its 26 lines counts.

@@ -103,12 +103,9 @@ Expected Model(std::string_view file, const DriveTable& table) {
 // One input, checked; libFuzzer saves it when a check stops the run.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static fuzz::ScratchTree tree;
-  static std::optional<DosDrives> drives = [] {
-    std::string error;
-    std::optional<DosDrives> opened = DosDrives::Open(tree.path(), &error);
-    FUZZ_CHECK(opened.has_value());
+  static DosDrives drives = [] {
     fuzz::PutFile(tree / "TXT/.keep", "");
-    return opened;
+    return fuzz::OpenDrives(tree.path());
   }();
 
   std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -126,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   int failure = 0;
   try {
-    ScreenMerge merge(*drives, "C:\\TXT\\CORDVANE.ANS");
-    merge.OpenTemplate(*drives, "C:\\CV\\CORDVANE.ANS");
+    ScreenMerge merge(drives, "C:\\TXT\\CORDVANE.ANS");
+    merge.OpenTemplate(drives, "C:\\CV\\CORDVANE.ANS");
     for (int i = 1; i <= 26; ++i) {
       if (table[i] == 0.0f) continue;
       merge.AdvanceToDrive(i);

@@ -13,6 +13,10 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <optional>
+#include <utility>
+
+#include "platform/dos_drives.h"
 
 // Stops the run with the condition that did not hold, so libFuzzer saves the input.
 #define FUZZ_CHECK(condition)                                                           \
@@ -69,6 +73,15 @@ class ScratchTree {
  private:
   std::string path_;
 };
+
+// The drive map of a start directory the target has laid out; stops the run
+// when it cannot be read.
+inline DosDrives OpenDrives(const std::string& start_directory) {
+  std::string error;
+  std::optional<DosDrives> drives = DosDrives::Open(start_directory, &error);
+  FUZZ_CHECK(drives.has_value());
+  return std::move(*drives);
+}
 
 // Writes `bytes` to `path`, creating the directories above it.
 inline void PutFile(const std::string& path, std::string_view bytes) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/failure.h"
 #include "common/program_end.h"
 #include "platform/dos_file.h"
 
@@ -23,13 +22,7 @@ float Prober::FileExists(std::string_view dos_name) {
   absent_flag_ = 0.0f;
   // The open reports its failure as a number: most probes on a drive miss,
   // and a thrown failure for each would cost more than the open.
-  int number = 0;
-  try {
-    number = TryOpenAndClose(drives_, dos_name);
-  } catch (const Failure& failure) {
-    number = failure.number();
-  }
-  if (number != 0) {
+  if (int number = TryOpenAndClose(drives_, dos_name)) {
     const std::vector<int>& absent = rules_.absent_numbers;
     if (std::find(absent.begin(), absent.end(), number) == absent.end()) {
       console_.WriteInteger(number, Ending::kNextZone);

@@ -41,7 +41,7 @@ int EditorMain() {
     std::unique_ptr<TerminalView> view;
     try {
       view = std::make_unique<TerminalView>();
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
       // An unknown terminal type: fall back to the plain stream below.
       view.reset();
     }

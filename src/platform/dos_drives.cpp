@@ -141,13 +141,7 @@ std::optional<std::vector<std::string>> ComponentsBelow(const std::string& root,
     if (!rest.empty() && rest.front() != '/') return std::nullopt;
   }
   std::vector<std::string> parts;
-  while (!rest.empty()) {
-    std::size_t slash = rest.find('/');
-    std::string_view part = rest.substr(0, slash);
-    if (!part.empty()) parts.emplace_back(part);
-    if (slash == std::string_view::npos) break;
-    rest.remove_prefix(slash + 1);
-  }
+  SplitInto(rest, parts);
   return parts;
 }
 

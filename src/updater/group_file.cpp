@@ -19,13 +19,14 @@ void GroupFile::FromBytes(std::string_view bytes) {
   tail_ = std::string(bytes.substr(whole * kGroupRecordSize));
 }
 
-std::string GroupFile::ToBytes() const {
-  std::string bytes;
-  bytes.reserve((slots_.size() - 1) * kGroupRecordSize + tail_.size());
-  for (std::size_t k = 1; k < slots_.size(); ++k) bytes.append(slots_[k].bytes.data(), kGroupRecordSize);
-  bytes += tail_;
-  return bytes;
+std::string_view GroupFile::Records() const {
+  // The records lie side by side in memory, so slots 1 to S are one run of bytes.
+  static_assert(sizeof(GroupRecord) == kGroupRecordSize);
+  if (slots_.size() < 2) return std::string_view();
+  return std::string_view(slots_[1].bytes.data(), (slots_.size() - 1) * kGroupRecordSize);
 }
+
+std::string GroupFile::ToBytes() const { return std::string(Records()) + tail_; }
 
 void GroupFile::LoadGroups(DosDrives& drives, SettingsRecord& settings) {
   RecordFile file(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName, kGroupRecordSize,
@@ -40,19 +41,11 @@ void GroupFile::SetGroupName(int k, const Text80& name) {
 
 std::unique_ptr<ReplacementFile> GroupFile::WriteGroups(DosDrives& drives, SettingsRecord& settings) const {
   auto file = std::make_unique<ReplacementFile>(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName);
-  // The same bytes as ToBytes, written from the slots themselves: the records
-  // lie side by side in memory, so no copy of the whole file is made.
-  static_assert(sizeof(GroupRecord) == kGroupRecordSize);
-  if (slots_.size() > 1) {
-    file->Write(std::string_view(slots_[1].bytes.data(), (slots_.size() - 1) * kGroupRecordSize));
-  }
+  // The bytes of ToBytes, written without a copy of the whole file.
+  file->Write(Records());
   file->Write(tail_);
   file->Finish();
   return file;
-}
-
-void GroupFile::StoreGroups(DosDrives& drives, SettingsRecord& settings) const {
-  WriteGroups(drives, settings)->Commit();
 }
 
 }  // namespace cord

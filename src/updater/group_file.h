@@ -41,9 +41,7 @@ class GroupFile {
   // Puts an 80-byte name, NUL bytes and blanks included, into bytes 0 to 79 of
   // slot k; a k outside 0 to S changes nothing.
   void SetGroupName(int k, const Text80& name);
-  // Writes every record back as a whole new file.
-  void StoreGroups(DosDrives& drives, SettingsRecord& settings) const;
-  // Writes every record to a whole new file and finishes it, without
+  // Writes every record back to a whole new file and finishes it, without
   // replacing the old one yet: committing the file returned does that.
   std::unique_ptr<ReplacementFile> WriteGroups(DosDrives& drives, SettingsRecord& settings) const;
 
@@ -52,6 +50,9 @@ class GroupFile {
   const GroupRecord& slot(int k) const { return slots_[static_cast<std::size_t>(k)]; }
 
  private:
+  // The bytes of records 1 to S.
+  std::string_view Records() const;
+
   std::vector<GroupRecord> slots_ = std::vector<GroupRecord>(1);
   std::string tail_;
 };
