@@ -9,9 +9,9 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "common/catalogue.h"
-#include "common/drive_table.h"
-#include "common/settings.h"
+#include "records/catalogue.h"
+#include "records/drive_table.h"
+#include "records/settings.h"
 #include "updater/group_file.h"
 
 namespace cord::bench {

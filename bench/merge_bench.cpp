@@ -7,6 +7,7 @@
 
 #include "bench_board.h"
 #include "platform/dos_drives.h"
+#include "platform/posix_fs.h"
 #include "updater/screen_merge.h"
 
 namespace cord::bench {
@@ -18,7 +19,7 @@ void BM_ScreenMerge1MB(benchmark::State& state) {
   WriteFile(dir.path() + "/CV/CORDVANE.ANS", MakeTemplate(kSize, true));
   WriteFile(dir.path() + "/TXT/.keep", "");
   std::string error;
-  std::optional<DosDrives> drives = DosDrives::Open(dir.path(), &error);
+  std::optional<DosDrives> drives = DosDrives::Open(RealFs(), dir.path(), &error);
   if (!drives) {
     state.SkipWithError(error.c_str());
     return;

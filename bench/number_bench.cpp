@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "common/number_reader.h"
-#include "common/number_text.h"
+#include "base/number_reader.h"
+#include "base/number_text.h"
 
 namespace cord::bench {
 namespace {

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "bench_board.h"
-#include "common/console.h"
-#include "common/failure.h"
-#include "common/probe.h"
+#include "base/console.h"
+#include "base/failure.h"
+#include "records/probe.h"
 #include "platform/dos_drives.h"
+#include "platform/posix_fs.h"
 #include "platform/dos_file.h"
 
 namespace cord::bench {
@@ -44,7 +45,7 @@ struct ProbeDrive {
     WriteFile(dir.path() + "/dosdevices/.keep", "");
     if (symlink(d.c_str(), (dir.path() + "/dosdevices/d:").c_str()) != 0) return;
     std::string error;
-    drives = DosDrives::Open(dir.path(), &error);
+    drives = DosDrives::Open(RealFs(), dir.path(), &error);
   }
 };
 

@@ -9,10 +9,10 @@ set(cord_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-
 # clang 14 lacks what libstdc++ needs for std::source_location; a small
 # stand-in is put ahead of every source of this build.
 set(cord_shim -include ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/source_location_shim.h)
-foreach(library cordcore cordupdater cordvane)
+foreach(library cordbase cordplatform cordrecords cordupdater cordvane)
   target_compile_options(${library} PRIVATE ${cord_shim})
 endforeach()
-foreach(library cordcore cordupdater)
+foreach(library cordbase cordplatform cordrecords cordupdater)
   target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link ${cord_sanitizers})
 endforeach()
 # The updater program links the instrumented libraries too.

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/catalogue.h"
-#include "common/failure.h"
+#include "records/catalogue.h"
+#include "base/failure.h"
 #include "fuzz_support.h"
 
 using namespace cord;

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/failure.h"
+#include "base/failure.h"
 #include "fuzz_support.h"
 #include "platform/dos_drives.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/drive_table.h"
-#include "common/failure.h"
+#include "records/drive_table.h"
+#include "base/failure.h"
 #include "fuzz_support.h"
 #include "platform/dos_drives.h"
 

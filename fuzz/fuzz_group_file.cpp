@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/failure.h"
-#include "common/fixed_text.h"
+#include "base/failure.h"
+#include "base/fixed_text.h"
 #include "fuzz_support.h"
 #include "updater/group_file.h"
 

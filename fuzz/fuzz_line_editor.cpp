@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "common/console.h"
-#include "common/program_end.h"
+#include "base/console.h"
+#include "base/program_end.h"
 #include "editor/line_entry.h"
 #include "fuzz_support.h"
-#include "platform/pc_keys.h"
+#include "base/key_source.h"
 
 using namespace cord;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/coding.h"
-#include "common/failure.h"
-#include "common/number_text.h"
+#include "base/coding.h"
+#include "base/failure.h"
+#include "base/number_text.h"
 #include "editor/line_entry.h"
 #include "fuzz_support.h"
 

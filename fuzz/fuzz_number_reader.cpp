@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/coding.h"
-#include "common/failure.h"
-#include "common/number_reader.h"
-#include "common/number_text.h"
+#include "base/coding.h"
+#include "base/failure.h"
+#include "base/number_reader.h"
+#include "base/number_text.h"
 #include "fuzz_support.h"
 
 using namespace cord;

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "common/drive_table.h"
-#include "common/failure.h"
+#include "records/drive_table.h"
+#include "base/failure.h"
 #include "fuzz_support.h"
 #include "platform/dos_drives.h"
 #include "updater/screen_merge.h"

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/dos_drives.h"
+#include "platform/posix_fs.h"
 
 // Stops the run with the condition that did not hold, so libFuzzer saves the input.
 #define FUZZ_CHECK(condition)                                                           \
@@ -78,7 +79,7 @@ class ScratchTree {
 // when it cannot be read.
 inline DosDrives OpenDrives(const std::string& start_directory) {
   std::string error;
-  std::optional<DosDrives> drives = DosDrives::Open(start_directory, &error);
+  std::optional<DosDrives> drives = DosDrives::Open(RealFs(), start_directory, &error);
   FUZZ_CHECK(drives.has_value());
   return std::move(*drives);
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/console.h"
+#include "base/console.h"
 
 namespace cord::test {
 

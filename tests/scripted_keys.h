@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "common/program_end.h"
-#include "platform/pc_keys.h"
+#include "base/program_end.h"
+#include "base/key_source.h"
 
 namespace cord::test {
 

@@ -1,8 +1,8 @@
 #include "editor/config_editor.h"
 
-#include "common/failure.h"
-#include "common/probe.h"
-#include "common/text_rules.h"
+#include "base/failure.h"
+#include "records/probe.h"
+#include "base/text_rules.h"
 #include "editor/disc_editor.h"
 #include "editor/drive_letter_list.h"
 #include "editor/drive_toggler.h"

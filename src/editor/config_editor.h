@@ -2,12 +2,12 @@
 // menu until the sysop quits, then write all three.
 #pragma once
 
-#include "common/catalogue.h"
-#include "common/console.h"
-#include "common/drive_table.h"
-#include "common/settings.h"
+#include "records/catalogue.h"
+#include "base/console.h"
+#include "records/drive_table.h"
+#include "records/settings.h"
 #include "platform/dos_drives.h"
-#include "platform/pc_keys.h"
+#include "base/key_source.h"
 
 namespace cord {
 

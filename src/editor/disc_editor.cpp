@@ -1,7 +1,7 @@
 #include "editor/disc_editor.h"
 
-#include "common/real.h"
-#include "common/text_rules.h"
+#include "base/real.h"
+#include "base/text_rules.h"
 #include "editor/line_entry.h"
 
 namespace cord {

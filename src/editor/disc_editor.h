@@ -2,9 +2,9 @@
 // five fields to retype and keys to move to the previous or next slot.
 #pragma once
 
-#include "common/catalogue.h"
-#include "common/console.h"
-#include "platform/pc_keys.h"
+#include "records/catalogue.h"
+#include "base/console.h"
+#include "base/key_source.h"
 
 namespace cord {
 

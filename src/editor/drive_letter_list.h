@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "common/console.h"
-#include "common/drive_table.h"
+#include "base/console.h"
+#include "records/drive_table.h"
 
 namespace cord {
 

@@ -1,8 +1,8 @@
 #include "editor/drive_toggler.h"
 
-#include "common/text_rules.h"
+#include "base/text_rules.h"
 #include "editor/drive_letter_list.h"
-#include "platform/pc_keys.h"
+#include "base/key_source.h"
 
 namespace cord {
 

@@ -2,9 +2,9 @@
 // single key presses while the coloured list is redrawn in place.
 #pragma once
 
-#include "common/console.h"
-#include "common/drive_table.h"
-#include "platform/pc_keys.h"
+#include "base/console.h"
+#include "records/drive_table.h"
+#include "base/key_source.h"
 
 namespace cord {
 

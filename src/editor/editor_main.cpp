@@ -7,12 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "common/console.h"
-#include "common/probe.h"
-#include "common/start_directory.h"
-#include "common/stop_report.h"
+#include "base/console.h"
+#include "records/probe.h"
+#include "records/start_directory.h"
+#include "records/stop_report.h"
 #include "editor/config_editor.h"
 #include "platform/dos_drives.h"
+#include "platform/posix_fs.h"
 #include "platform/raw_terminal.h"
 #include "platform/stream_view.h"
 #include "platform/terminal_view.h"
@@ -25,7 +26,7 @@ namespace {
 // Runs the editor over a console shown by `view` and keys from `keys`;
 // `prompt_keys` is null when there is no interactive console for the prompt.
 int RunEditor(Console& console, KeySource& keys, KeySource* prompt_keys) {
-  std::optional<DosDrives> drives = OpenStartDirectory(console);
+  std::optional<DosDrives> drives = OpenStartDirectory(RealFs(), console);
   if (!drives) return 0;
   return RunToEnd(console, EditorRules(), prompt_keys, [&] {
     ConfigEditor editor(*drives, console, keys);

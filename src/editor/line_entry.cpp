@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "common/failure.h"
-#include "common/number_reader.h"
-#include "common/program_end.h"
+#include "base/failure.h"
+#include "base/number_reader.h"
+#include "base/program_end.h"
 
 namespace cord {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/console.h"
-#include "platform/pc_keys.h"
+#include "base/console.h"
+#include "base/key_source.h"
 
 namespace cord {
 

@@ -5,15 +5,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "common/failure.h"
-#include "platform/dos_file.h"
+#include "base/failure.h"
+#include "platform/host_errors.h"
 
 namespace cord {
 namespace {
@@ -65,20 +64,23 @@ void SplitInto(std::string_view path, std::vector<std::string>& parts) {
   }
 }
 
-// The canonical host path, as realpath(3) gives it, or nothing (with errno
-// set) when some part of it is missing. `known` holds canonical paths that
-// are no links; their readlink is skipped and every such path met is added,
-// so the drive roots, which share most of their paths, cost a call or two each.
-std::optional<std::string> RealPath(const std::string& path, std::set<std::string>& known) {
+// The canonical host path, as realpath(3) gives it, or nothing (with the
+// host's error in `error`) when some part of it is missing. `known` holds
+// canonical paths that are no links; their readlink is skipped and every such
+// path met is added, so the drive roots, which share most of their paths,
+// cost a call or two each.
+std::optional<std::string> RealPath(HostFs& fs, const std::string& path,
+                                    std::set<std::string>& known, int* error) {
   if (path.empty()) {
-    errno = ENOENT;
+    *error = ENOENT;
     return std::nullopt;
   }
   std::string result;  // canonical so far; empty for "/"
   if (path.front() != '/') {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return std::nullopt;
-    result = cwd;
+    if (int answer = fs.CurrentDirectory(&result); answer < 0) {
+      *error = -answer;
+      return std::nullopt;
+    }
     if (result == "/") result.clear();
   }
   std::vector<std::string> pending;  // parts still to walk, the next one last
@@ -99,34 +101,34 @@ std::optional<std::string> RealPath(const std::string& path, std::set<std::strin
       result = std::move(next);
       continue;
     }
-    char text[4096];
-    ssize_t n = readlink(next.c_str(), text, sizeof text);
-    if (n < 0) {
-      if (errno != EINVAL) return std::nullopt;  // missing, or a file used as a directory
+    std::string text;
+    if (int answer = fs.ReadLink(next, &text); answer < 0) {
+      if (answer != -EINVAL) {  // missing, or a file used as a directory
+        *error = -answer;
+        return std::nullopt;
+      }
       known.insert(next);
       result = std::move(next);
       continue;
     }
-    if (++links > kMaxLinks || static_cast<std::size_t>(n) >= sizeof text) {
-      errno = ELOOP;
+    if (++links > kMaxLinks) {
+      *error = ELOOP;
       return std::nullopt;
     }
     // The link's text takes its place, relative to the link's directory.
     std::vector<std::string> target;
-    SplitInto(std::string_view(text, static_cast<std::size_t>(n)), target);
+    SplitInto(text, target);
     pending.insert(pending.end(), target.rbegin(), target.rend());
-    if (text[0] == '/') result.clear();
+    if (!text.empty() && text.front() == '/') result.clear();
   }
   return result.empty() ? "/" : result;
 }
 
 // Where a drive map entry points when its target cannot be made canonical
 // (a dangling link): the link text, taken relative to the map folder.
-std::string LexicalTarget(const std::string& entry, const std::string& map_folder) {
-  char text[4096];
-  ssize_t n = readlink(entry.c_str(), text, sizeof text);
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof text) return entry;
-  std::string target(text, static_cast<std::size_t>(n));
+std::string LexicalTarget(HostFs& fs, const std::string& entry, const std::string& map_folder) {
+  std::string target;
+  if (fs.ReadLink(entry, &target) < 0 || target.empty()) return entry;
   return target.front() == '/' ? target : Join(map_folder, target);
 }
 
@@ -156,52 +158,51 @@ const std::string* Match(const std::vector<std::string>& names, const std::strin
   return nullptr;
 }
 
-// The failure of a drive root that cannot be used: missing, no directory or
-// no medium reads as 53 and writes as 71. systemd's automounter answers for
-// an empty CD drive with ENODEV, which is no medium too.
+// The failure of a drive root that cannot be used (host_errors.cpp).
 int RootFailure(int error, Access access) {
-  if (error == ENOENT || error == ENOTDIR || error == ENOMEDIUM || error == ELOOP ||
-      error == ENODEV) {
-    return access == Access::kRead ? kFileNotFound : kDiskNotReady;
-  }
-  return FailureForErrno(error, access);
+  return FailureForError(error, access, HostPlace::kDriveRoot);
 }
 
 }  // namespace
 
-std::optional<DosDrives> DosDrives::Open(const std::string& start_directory, std::string* error) {
-  DosDrives drives;
-  std::optional<std::string> start = RealPath(start_directory, drives.canonical_);
+std::optional<DosDrives> DosDrives::Open(HostFs& fs, const std::string& start_directory,
+                                         std::string* error) {
+  DosDrives drives(fs);
+  int host_error = 0;
+  std::optional<std::string> start = RealPath(fs, start_directory, drives.canonical_, &host_error);
   if (!start) {
     *error = "ERROR: cannot open the start directory " + start_directory + ": " +
-             std::strerror(errno);
+             std::strerror(host_error);
     return std::nullopt;
   }
   const std::string map_folder = Join(*start, "dosdevices");
-  if (DIR* folder = opendir(map_folder.c_str())) {
+  int folder = fs.Open(map_folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    std::vector<DirEntry> listing;
+    fs.ListDirectory(folder, &listing);
+    fs.Close(folder);
     std::vector<std::string> entries;
-    while (dirent* entry = readdir(folder)) {
-      std::string_view name = entry->d_name;
+    for (const DirEntry& entry : listing) {
+      std::string_view name = entry.name;
       if (name.size() == 2 && IsLetter(name[0]) && name[1] == ':') entries.emplace_back(name);
     }
-    closedir(folder);
     // With both spellings of one letter present, the first in byte order counts.
     std::sort(entries.begin(), entries.end());
     for (const std::string& name : entries) {
       std::string& root = drives.roots_[Upper(name[0]) - 'A' + 1];
       if (!root.empty()) continue;
       const std::string entry = Join(map_folder, name);
-      std::optional<std::string> real = RealPath(entry, drives.canonical_);
-      root = real ? *real : LexicalTarget(entry, map_folder);
+      std::optional<std::string> real = RealPath(fs, entry, drives.canonical_, &host_error);
+      root = real ? *real : LexicalTarget(fs, entry, map_folder);
     }
-  } else if (errno != ENOENT && errno != ENOTDIR) {
-    *error = "ERROR: cannot read the drive map " + map_folder + ": " + std::strerror(errno);
+  } else if (folder != -ENOENT && folder != -ENOTDIR) {
+    *error = "ERROR: cannot read the drive map " + map_folder + ": " + std::strerror(-folder);
     return std::nullopt;
   }
 
   std::string& c_root = drives.roots_[3];
   if (c_root.empty()) c_root = *start;
-  std::optional<std::string> real_root = RealPath(c_root, drives.canonical_);
+  std::optional<std::string> real_root = RealPath(fs, c_root, drives.canonical_, &host_error);
   std::optional<std::vector<std::string>> below;
   if (real_root) below = ComponentsBelow(*real_root, *start);
   if (!below) {
@@ -230,9 +231,9 @@ int DosDrives::OpenExisting(std::string_view dos_name, int flags, int* failure) 
     *failure = kFileNotFound;
     return -1;
   }
-  int fd = open(host.path.c_str(), flags);
-  if (fd < 0) *failure = FailureForErrno(errno, Access::kRead);
-  return fd;
+  int fd = fs_->Open(host.path, flags);
+  if (fd < 0) *failure = FailureForError(-fd, Access::kRead);
+  return fd < 0 ? -1 : fd;
 }
 
 // Failures are returned, not thrown: a probe of a missing file, the common
@@ -315,11 +316,14 @@ int DosDrives::Lookup(std::string_view dos_name, Access access, HostName* host_o
   } else {
     exact = Join(directory, parts.back());
     if (exact_try->open_flags >= 0) {
-      exact_try->fd = open(exact.c_str(), exact_try->open_flags);
-      if (exact_try->fd < 0) error = errno;
+      exact_try->fd = fs_->Open(exact, exact_try->open_flags);
+      if (exact_try->fd < 0) {
+        error = -exact_try->fd;
+        exact_try->fd = -1;
+      }
     } else {
-      struct stat info;
-      if (lstat(exact.c_str(), &info) != 0) error = errno;
+      FileInfo info;
+      if (int answer = fs_->LinkStat(exact, &info); answer < 0) error = -answer;
     }
   }
   if (error == 0) {
@@ -328,7 +332,7 @@ int DosDrives::Lookup(std::string_view dos_name, Access access, HostName* host_o
     host.exists = true;
     return 0;
   }
-  if (error != ENOENT && error != ENOTDIR) return FailureForErrno(error, access);
+  if (error != ENOENT && error != ENOTDIR) return FailureForError(error, access);
 
   // Otherwise each component is looked up in its directory's listing.
   if (!IsDirectory(root, &error, /*to_be_listed=*/true)) return RootFailure(error, access);
@@ -345,8 +349,7 @@ int DosDrives::Lookup(std::string_view dos_name, Access access, HostName* host_o
     if (match == nullptr) return kPathNotFound;
     std::string next = Join(directory, *match);
     if (!IsDirectory(next, &error, /*to_be_listed=*/true)) {
-      if (error == ENOENT || error == ENOTDIR || error == ELOOP) return kPathNotFound;
-      return FailureForErrno(error, access);
+      return FailureForError(error, access, HostPlace::kDirectory);
     }
     directory = std::move(next);
   }
@@ -358,11 +361,12 @@ std::optional<std::string> DosDrives::HostDirectory(std::string_view dos_prefix)
   if (name.empty()) name = ".";
   try {
     HostName host = Resolve(name, Access::kRead);
-    struct stat info;
-    if (!host.exists || stat(host.path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    FileInfo info;
+    if (!host.exists || fs_->Stat(host.path, &info) != 0 || !S_ISDIR(info.mode)) {
       return std::nullopt;
     }
-    std::optional<std::string> real = RealPath(host.path, canonical_);
+    int error = 0;
+    std::optional<std::string> real = RealPath(*fs_, host.path, canonical_, &error);
     if (real) return real;
     return host.path;
   } catch (const Failure&) {
@@ -380,23 +384,23 @@ bool DosDrives::IsDirectory(const std::string& path, int* error, bool to_be_list
   if (to_be_listed) {
     // Its listing is wanted next: a directory that opens as one is one, and
     // the stat is saved.
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    int fd = fs_->Open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
       ReadListing(fd, directories_[path]);
       return true;
     }
-    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
-      *error = errno;
+    if (fd == -ENOENT || fd == -ENOTDIR || fd == -ELOOP) {
+      *error = -fd;
       return false;
     }
     // Refused, say for want of read permission: the stat decides.
   }
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
-    *error = errno;
+  FileInfo info;
+  if (int answer = fs_->Stat(path, &info); answer < 0) {
+    *error = -answer;
     return false;
   }
-  if (!S_ISDIR(info.st_mode)) {
+  if (!S_ISDIR(info.mode)) {
     *error = ENOTDIR;
     return false;
   }
@@ -408,26 +412,19 @@ const std::vector<std::string>& DosDrives::Listing(const std::string& host_direc
   Directory& known = directories_[host_directory];
   if (!known.listed) {
     // A directory that cannot be listed offers no other spellings.
-    ReadListing(open(host_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK), known);
+    ReadListing(fs_->Open(host_directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK), known);
   }
   return known.names;
 }
 
 void DosDrives::ReadListing(int fd, Directory& directory) {
-  // Read with getdents64 directly: opendir would add an fstat to every listing.
   std::vector<std::string>& names = directory.names;
   if (fd >= 0) {
-    alignas(dirent64) char buffer[32768];
-    ssize_t n;
-    while ((n = getdents64(fd, buffer, sizeof buffer)) > 0) {
-      for (ssize_t at = 0; at < n;) {
-        const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-        std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-        at += entry->d_reclen;
-      }
-    }
-    close(fd);
+    std::vector<DirEntry> entries;
+    fs_->ListDirectory(fd, &entries);
+    fs_->Close(fd);
+    names.reserve(entries.size());
+    for (DirEntry& entry : entries) names.push_back(std::move(entry.name));
   }
   std::sort(names.begin(), names.end());
   directory.listed = true;

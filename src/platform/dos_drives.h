@@ -27,11 +27,10 @@
 #include <string_view>
 #include <vector>
 
-namespace cord {
+#include "platform/host_errors.h"
+#include "platform/host_fs.h"
 
-// What a resolved name is to be used for; it decides the failure numbers of a
-// drive without a medium (53 when reading, 71 when creating or writing).
-enum class Access { kRead, kWrite };
+namespace cord {
 
 // A DOS name resolved to the host.
 struct HostName {
@@ -46,7 +45,12 @@ class DosDrives {
   // Reads the drive map of `start_directory` (a host directory). Returns
   // nothing and sets `error` to one line for the sysop when the start directory
   // lies outside a mapped C: root.
-  static std::optional<DosDrives> Open(const std::string& start_directory, std::string* error);
+  // Every host call goes to `fs`, which must outlive the drives.
+  static std::optional<DosDrives> Open(HostFs& fs, const std::string& start_directory,
+                                       std::string* error);
+
+  // The host file system the drives lie on.
+  HostFs& fs() const { return *fs_; }
 
   // Resolves a DOS name. Failures: 64 for a refused name (control characters,
   // " + , ; < = > [ ] |, a colon other than the one after the letter, more than
@@ -94,7 +98,7 @@ class DosDrives {
     int fd = -1;
   };
 
-  DosDrives() = default;
+  explicit DosDrives(HostFs& fs) : fs_(&fs) {}
   // Resolve without throwing: 0, or the failure number.
   int Lookup(std::string_view dos_name, Access access, HostName* host, ExactTry* exact_try);
   // True when `path` is an existing directory (links followed); otherwise
@@ -106,8 +110,9 @@ class DosDrives {
   const std::vector<std::string>& Listing(const std::string& host_directory);
   // Reads the names of the directory open on `fd` (none when -1) into
   // `directory` and closes it.
-  static void ReadListing(int fd, Directory& directory);
+  void ReadListing(int fd, Directory& directory);
 
+  HostFs* fs_;
   std::string roots_[27];           // index 1-26; empty when not mapped
   std::vector<std::string> c_cwd_;  // components of C:'s current directory
   std::map<std::string, Directory> directories_;  // existing directories met

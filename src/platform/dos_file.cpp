@@ -4,13 +4,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
-#include "common/failure.h"
+#include "base/failure.h"
+#include "platform/host_errors.h"
 
 namespace cord {
 namespace {
@@ -19,11 +19,7 @@ namespace {
 constexpr int kMaxLinks = 40;
 
 // The permission bits a newly created file gets: 0666 less the umask.
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
+mode_t NewFileMode(HostFs& fs) { return 0666 & ~fs.Umask(); }
 
 // The directory part of an absolute host path.
 std::string ParentOf(const std::string& path) {
@@ -34,16 +30,17 @@ std::string ParentOf(const std::string& path) {
 // Opens a name for reading: a missing file or a directory counts as not
 // found. Returns the descriptor, or -1 with the failure number in `failure`.
 int TryOpenForReading(DosDrives& drives, std::string_view dos_name, int extra_flags, int* failure) {
+  HostFs& fs = drives.fs();
   int fd = drives.OpenExisting(dos_name, O_RDONLY | O_CLOEXEC | extra_flags, failure);
   if (fd < 0) return -1;
-  struct stat info;
-  if (fstat(fd, &info) != 0) {
-    *failure = FailureForErrno(errno, Access::kRead);
-    close(fd);
+  FileInfo info;
+  if (int answer = fs.FileStat(fd, &info); answer < 0) {
+    *failure = FailureForError(-answer, Access::kRead);
+    fs.Close(fd);
     return -1;
   }
-  if (S_ISDIR(info.st_mode)) {
-    close(fd);
+  if (S_ISDIR(info.mode)) {
+    fs.Close(fd);
     *failure = kFileNotFound;
     return -1;
   }
@@ -58,67 +55,13 @@ int OpenForReading(DosDrives& drives, std::string_view dos_name, int extra_flags
   return fd;
 }
 
-// The owner and group a new file gets, read once: they do not change.
-uid_t EffectiveUser() {
-  static const uid_t user = geteuid();
-  return user;
-}
-gid_t EffectiveGroup() {
-  static const gid_t group = getegid();
-  return group;
-}
-
 }  // namespace
-
-int FailureForErrno(int error, Access access) {
-  const bool reading = access == Access::kRead;
-  switch (error) {
-    case EACCES:
-    case EPERM:
-      return kPathFileAccessError;
-    case EROFS:
-    case ETXTBSY:
-    case EBUSY:
-    case EAGAIN:
-      return kPermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kDiskFull;
-    case EIO:
-      return kDeviceIoError;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyFiles;
-    case ENOMEDIUM:
-      return reading ? kFileNotFound : kDiskNotReady;
-    case ENXIO:
-    case ENODEV:
-      return kDeviceUnavailable;
-    case ENOENT:
-      return reading ? kFileNotFound : kPathNotFound;
-    case ENOTDIR:
-      return kPathNotFound;
-    case EISDIR:
-      return reading ? kFileNotFound : kPathFileAccessError;
-    case ENAMETOOLONG:
-      return kBadFileName;
-    case EINVAL:
-      return reading ? kFileNotFound : kBadFileName;
-    case ELOOP:
-      return reading ? kFileNotFound : kPathFileAccessError;
-    case ENOMEM:
-      return kOutOfMemory;
-    default:
-      return reading ? kFileNotFound : kDeviceIoError;
-  }
-}
 
 int TryOpenAndClose(DosDrives& drives, std::string_view dos_name) {
   // Not blocking, so that a pipe named as the file cannot hold the probe.
   int failure = 0;
   int fd = TryOpenForReading(drives, dos_name, O_NONBLOCK, &failure);
-  if (fd >= 0) close(fd);
+  if (fd >= 0) drives.fs().Close(fd);
   return failure;
 }
 
@@ -127,18 +70,17 @@ void OpenAndClose(DosDrives& drives, std::string_view dos_name) {
 }
 
 InputFile::InputFile(DosDrives& drives, std::string_view dos_name)
-    : fd_(OpenForReading(drives, dos_name, 0)) {}
+    : fs_(drives.fs()), fd_(OpenForReading(drives, dos_name, 0)) {}
 
 InputFile::~InputFile() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) fs_.Close(fd_);
 }
 
 bool InputFile::Fill() {
   pos_ = len_ = stop_ = 0;
   for (;;) {
-    ssize_t n = read(fd_, buffer_, sizeof buffer_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail(FailureForErrno(errno, Access::kRead));
+    ssize_t n = fs_.Read(fd_, buffer_, sizeof buffer_);
+    if (n < 0) Fail(FailureForError(static_cast<int>(-n), Access::kRead));
     if (n == 0) {
       ended_ = true;
       return false;
@@ -180,29 +122,28 @@ std::size_t InputFile::Read(char* out, std::size_t max) {
 
 RecordFile::RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t record_length,
                        bool create)
-    : record_length_(record_length) {
+    : fs_(drives.fs()), record_length_(record_length) {
   const Access access = create ? Access::kWrite : Access::kRead;
   name_ = drives.Resolve(dos_name, access);
   if (!name_.exists && !create) return;
-  fd_ = open(name_.path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
-  if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+  int fd = fs_.Open(name_.path, O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+  if (fd == -EACCES || fd == -EPERM || fd == -EROFS) {
     // A file that may only be read is still read.
-    int refusal = errno;
-    fd_ = open(name_.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) errno = refusal;
+    int read_only = fs_.Open(name_.path, O_RDONLY | O_CLOEXEC);
+    if (read_only >= 0) fd = read_only;
   }
-  if (fd_ < 0) {
-    if (errno == ENOENT && !create) return;  // vanished, or a dangling link
-    Fail(errno == EISDIR ? kPathFileAccessError : FailureForErrno(errno, access));
+  if (fd < 0) {
+    if (fd == -ENOENT && !create) return;  // vanished, or a dangling link
+    Fail(FailureForError(-fd, access));
   }
-  struct stat info;
-  if (fstat(fd_, &info) != 0) {
-    int error = errno;
-    close(fd_);
+  fd_ = fd;
+  FileInfo info;
+  if (int answer = fs_.FileStat(fd_, &info); answer < 0) {
+    fs_.Close(fd_);
     fd_ = -1;
-    Fail(FailureForErrno(error, access));
+    Fail(FailureForError(-answer, access));
   }
-  length_ = static_cast<uint64_t>(info.st_size);
+  length_ = info.size;
   if (!name_.exists) {
     name_.exists = true;
     drives.ForgetListings();
@@ -210,7 +151,7 @@ RecordFile::RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t
 }
 
 RecordFile::~RecordFile() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) fs_.Close(fd_);
 }
 
 std::string RecordFile::ReadRecord(uint64_t k) {
@@ -224,10 +165,9 @@ std::string RecordFile::ReadRecord(uint64_t k) {
   const off_t start = static_cast<off_t>((k - 1) * record_length_);
   std::size_t got = 0;
   while (got < record_length_) {
-    ssize_t n = pread(fd_, record.data() + got, record_length_ - got,
-                      start + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail(FailureForErrno(errno, Access::kRead));
+    ssize_t n = fs_.ReadAt(fd_, record.data() + got, record_length_ - got,
+                           static_cast<uint64_t>(start) + got);
+    if (n < 0) Fail(FailureForError(static_cast<int>(-n), Access::kRead));
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
@@ -243,44 +183,42 @@ std::string RecordFile::ReadAll() {
   if (length_ < (uint64_t{1} << 30)) all.resize(static_cast<std::size_t>(length_));
   std::size_t have = 0;
   while (have < all.size()) {
-    ssize_t n = pread(fd_, all.data() + have, all.size() - have, static_cast<off_t>(have));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail(FailureForErrno(errno, Access::kRead));
+    ssize_t n = fs_.ReadAt(fd_, all.data() + have, all.size() - have, have);
+    if (n < 0) Fail(FailureForError(static_cast<int>(-n), Access::kRead));
     if (n == 0) break;
     have += static_cast<std::size_t>(n);
   }
   all.resize(have);
   char piece[4096];
   for (;;) {
-    ssize_t n = pread(fd_, piece, sizeof piece, static_cast<off_t>(all.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail(FailureForErrno(errno, Access::kRead));
+    ssize_t n = fs_.ReadAt(fd_, piece, sizeof piece, all.size());
+    if (n < 0) Fail(FailureForError(static_cast<int>(-n), Access::kRead));
     if (n == 0) return all;
     all.append(piece, static_cast<std::size_t>(n));
   }
 }
 
 ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name)
-    : drives_(drives) {
+    : drives_(drives), fs_(drives.fs()) {
   HostName host = drives.Resolve(dos_name, Access::kWrite);
   // Follow links, so the link stays and the file it leads to is replaced.
   std::string target = host.path;
   for (int links = 0;; ++links) {
-    struct stat info;
-    if (lstat(target.c_str(), &info) != 0) {
-      if (errno == ENOENT) break;  // a new file, perhaps at the end of a dangling link
-      Fail(FailureForErrno(errno, Access::kWrite));
+    FileInfo info;
+    if (int answer = fs_.LinkStat(target, &info); answer < 0) {
+      if (answer == -ENOENT) break;  // a new file, perhaps at the end of a dangling link
+      Fail(FailureForError(-answer, Access::kWrite));
     }
-    if (!S_ISLNK(info.st_mode)) {
-      if (!S_ISREG(info.st_mode)) Fail(kPathFileAccessError);
+    if (!S_ISLNK(info.mode)) {
+      if (!S_ISREG(info.mode)) Fail(kPathFileAccessError);
       break;
     }
-    if (links == kMaxLinks) Fail(FailureForErrno(ELOOP, Access::kWrite));
-    char text[4096];
-    ssize_t n = readlink(target.c_str(), text, sizeof text);
-    if (n < 0) Fail(FailureForErrno(errno, Access::kWrite));
-    if (n == 0 || static_cast<std::size_t>(n) >= sizeof text) Fail(kBadFileName);
-    std::string link(text, static_cast<std::size_t>(n));
+    if (links == kMaxLinks) Fail(FailureForError(ELOOP, Access::kWrite));
+    std::string link;
+    if (int answer = fs_.ReadLink(target, &link); answer < 0) {
+      Fail(answer == -ENAMETOOLONG ? kBadFileName : FailureForError(-answer, Access::kWrite));
+    }
+    if (link.empty()) Fail(kBadFileName);
     target = link.front() == '/' ? link : ParentOf(target) + "/" + link;
   }
 
@@ -291,17 +229,17 @@ ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name)
   buffer_.reserve(kWriteBuffer);
   target_path_ = std::move(target);
   temp_path_ = std::move(temp);
-  fd_ = mkostemp(temp_path_.data(), O_CLOEXEC);
-  if (fd_ < 0) {
-    int error = errno;
+  int fd = fs_.CreateTemporary(&temp_path_, O_CLOEXEC);
+  if (fd < 0) {
     temp_path_.clear();
-    Fail(FailureForErrno(error, Access::kWrite));
+    Fail(FailureForError(-fd, Access::kWrite));
   }
+  fd_ = fd;
 }
 
 ReplacementFile::~ReplacementFile() {
-  if (fd_ >= 0) close(fd_);
-  if (!committed_ && !temp_path_.empty()) unlink(temp_path_.c_str());
+  if (fd_ >= 0) fs_.Close(fd_);
+  if (!committed_ && !temp_path_.empty()) fs_.Unlink(temp_path_);
 }
 
 void ReplacementFile::Write(std::string_view bytes) {
@@ -309,7 +247,7 @@ void ReplacementFile::Write(std::string_view bytes) {
   // and a piece as large as the buffer goes to the file directly.
   if (buffer_.size() + bytes.size() > kWriteBuffer) Flush();
   if (bytes.size() >= kWriteBuffer) {
-    if (int error = WriteOut(bytes)) Fail(FailureForErrno(error, Access::kWrite));
+    if (int error = WriteOut(bytes)) Fail(FailureForError(error, Access::kWrite));
     return;
   }
   buffer_.append(bytes);
@@ -319,15 +257,15 @@ void ReplacementFile::Write(std::string_view bytes) {
 void ReplacementFile::Flush() {
   int error = WriteOut(buffer_);
   buffer_.clear();
-  if (error != 0) Fail(FailureForErrno(error, Access::kWrite));
+  if (error != 0) Fail(FailureForError(error, Access::kWrite));
 }
 
 int ReplacementFile::WriteOut(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    ssize_t n = fs_.Write(fd_, bytes.data() + done, bytes.size() - done);
+    // A write that stores nothing is a full disk.
+    if (n <= 0) return n < 0 ? static_cast<int>(-n) : ENOSPC;
     done += static_cast<std::size_t>(n);
   }
   return 0;
@@ -336,42 +274,45 @@ int ReplacementFile::WriteOut(std::string_view bytes) {
 void ReplacementFile::Finish() {
   if (fd_ < 0) return;  // finished already
   Flush();
-  if (fsync(fd_) != 0 && errno != EINVAL) Fail(FailureForErrno(errno, Access::kWrite));
+  // A file system that cannot sync (EINVAL) keeps what was written as it is.
+  if (int answer = fs_.Sync(fd_); answer < 0 && answer != -EINVAL) {
+    Fail(FailureForError(-answer, Access::kWrite));
+  }
 
   // The new file takes the old one's owner (where allowed) and permission bits.
   mode_t mode;
-  struct stat old;
-  if (stat(target_path_.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-    if (old.st_uid != EffectiveUser() || old.st_gid != EffectiveGroup()) {
-      if (fchown(fd_, old.st_uid, old.st_gid) != 0) {
+  FileInfo old;
+  if (fs_.Stat(target_path_, &old) == 0) {
+    mode = old.mode & 07777;
+    if (old.owner != fs_.EffectiveUser() || old.group != fs_.EffectiveGroup()) {
+      if (fs_.ChangeOwner(fd_, old.owner, old.group) != 0) {
         // Not allowed to give it away: the new file stays ours.
       }
     }
   } else {
-    mode = NewFileMode();
+    mode = NewFileMode(fs_);
   }
-  if (fchmod(fd_, mode) != 0) Fail(FailureForErrno(errno, Access::kWrite));
+  if (int answer = fs_.ChangeMode(fd_, mode); answer < 0) Fail(FailureForError(-answer, Access::kWrite));
   int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) Fail(FailureForErrno(errno, Access::kWrite));
+  if (int answer = fs_.Close(fd); answer < 0) Fail(FailureForError(-answer, Access::kWrite));
 }
 
 void ReplacementFile::Commit() {
   if (committed_) return;
   Finish();
-  if (rename(temp_path_.c_str(), target_path_.c_str()) != 0) {
-    Fail(FailureForErrno(errno, Access::kWrite));
+  if (int answer = fs_.Rename(temp_path_, target_path_); answer < 0) {
+    Fail(FailureForError(-answer, Access::kWrite));
   }
   committed_ = true;
 
   // Make the rename itself lasting.
-  int directory = open(ParentOf(target_path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int directory = fs_.Open(ParentOf(target_path_), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory >= 0) {
-    if (fsync(directory) != 0) {
+    if (fs_.Sync(directory) != 0) {
       // The file's own data is on disk; a directory that cannot be synced is left so.
     }
-    close(directory);
+    fs_.Close(directory);
   }
   drives_.ForgetListings();
 }

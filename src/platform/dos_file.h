@@ -2,10 +2,9 @@
 // random-access files of fixed records, the presence probe's open and close,
 // and whole new files that replace the old one only when committed.
 //
-// Host errors become failure numbers: EACCES/EPERM 75, EROFS 70,
-// ENOSPC/EDQUOT or a short write 61, EIO 57, EMFILE/ENFILE 67, ENOMEDIUM 53
-// when reading and 71 when writing, a missing file opened for reading 53,
-// a missing directory 76; reading at the end 62. All I/O is buffered.
+// Host errors become failure numbers by the one table in host_errors.cpp;
+// reading at the end is 62 and a write that stores nothing 61. All I/O is
+// buffered, and every host call goes through the drives' HostFs.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +57,7 @@ class InputFile {
   bool AtEndSlow();
   uint8_t ReadByteSlow();
 
+  HostFs& fs_;
   int fd_ = -1;
   // 16 KB: reads stay few, and a run touches few fresh memory pages, which
   // cost as much as a system call each.
@@ -88,6 +88,7 @@ class RecordFile {
   const HostName& name() const { return name_; }
 
  private:
+  HostFs& fs_;
   int fd_ = -1;
   std::size_t record_length_;
   uint64_t length_ = 0;
@@ -132,14 +133,12 @@ class ReplacementFile {
   int WriteOut(std::string_view bytes);
 
   DosDrives& drives_;
+  HostFs& fs_;
   int fd_ = -1;
   std::string temp_path_;
   std::string target_path_;  // host path to rename over (links followed)
   std::string buffer_;
   bool committed_ = false;
 };
-
-// The failure number for a host errno, for reading or writing.
-int FailureForErrno(int error, Access access);
 
 }  // namespace cord

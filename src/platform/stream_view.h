@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/console.h"
+#include "base/console.h"
 
 namespace cord {
 

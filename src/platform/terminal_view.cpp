@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/program_end.h"
+#include "base/program_end.h"
 #include "platform/cp437.h"
 
 namespace cord {

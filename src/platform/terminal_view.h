@@ -7,8 +7,8 @@
 #include <map>
 #include <optional>
 
-#include "common/console.h"
-#include "platform/pc_keys.h"
+#include "base/console.h"
+#include "base/key_source.h"
 #include "platform/xterm_keys.h"
 
 namespace cord {

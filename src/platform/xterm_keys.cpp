@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "common/program_end.h"
+#include "base/program_end.h"
 #include "platform/cp437.h"
 
 namespace cord {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc_keys.h"
+#include "base/key_source.h"
 
 namespace cord {
 

@@ -1,7 +1,7 @@
 #include "updater/disc_detection.h"
 
-#include "common/real.h"
-#include "common/text_rules.h"
+#include "base/real.h"
+#include "base/text_rules.h"
 
 namespace cord {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/catalogue.h"
-#include "common/probe.h"
+#include "records/catalogue.h"
+#include "records/probe.h"
 #include "updater/group_file.h"
 
 namespace cord {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/real.h"
+#include "base/real.h"
 #include "platform/dos_file.h"
 
 namespace cord {

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/fixed_text.h"
-#include "common/settings.h"
+#include "base/fixed_text.h"
+#include "records/settings.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_file.h"
 

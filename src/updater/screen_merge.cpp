@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "common/failure.h"
-#include "common/real.h"
-#include "common/text_rules.h"
+#include "base/failure.h"
+#include "base/real.h"
+#include "base/text_rules.h"
 
 namespace cord {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/settings.h"
+#include "records/settings.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_file.h"
 

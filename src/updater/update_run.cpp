@@ -1,15 +1,13 @@
 #include "updater/update_run.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "common/catalogue.h"
-#include "common/drive_table.h"
-#include "common/probe.h"
-#include "common/settings.h"
+#include "records/catalogue.h"
+#include "records/drive_table.h"
+#include "records/probe.h"
+#include "records/settings.h"
 #include "platform/dos_file.h"
 #include "updater/disc_detection.h"
 #include "updater/group_file.h"
@@ -25,9 +23,9 @@ bool SameDirectory(DosDrives& drives, const std::string& a, const std::string& b
   std::optional<std::string> host_a = drives.HostDirectory(a);
   std::optional<std::string> host_b = drives.HostDirectory(b);
   if (!host_a || !host_b) return false;
-  struct stat sa, sb;
-  if (stat(host_a->c_str(), &sa) != 0 || stat(host_b->c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  FileInfo sa, sb;
+  if (drives.fs().Stat(*host_a, &sa) != 0 || drives.fs().Stat(*host_b, &sb) != 0) return false;
+  return sa.device == sb.device && sa.inode == sb.inode;
 }
 
 }  // namespace

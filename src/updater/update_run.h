@@ -2,7 +2,7 @@
 // screens to the rewritten group file, in its fixed order of steps.
 #pragma once
 
-#include "common/console.h"
+#include "base/console.h"
 #include "platform/dos_drives.h"
 
 namespace cord {

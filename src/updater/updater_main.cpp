@@ -6,11 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "common/console.h"
-#include "common/probe.h"
-#include "common/start_directory.h"
-#include "common/stop_report.h"
+#include "base/console.h"
+#include "records/probe.h"
+#include "records/start_directory.h"
+#include "records/stop_report.h"
 #include "platform/dos_drives.h"
+#include "platform/posix_fs.h"
 #include "platform/raw_terminal.h"
 #include "platform/stream_view.h"
 #include "platform/xterm_keys.h"
@@ -55,7 +56,7 @@ int UpdaterMain() {
   StreamView view(1, /*clear_terminal=*/isatty(1) != 0);
   console.SetView(&view);
 
-  std::optional<DosDrives> drives = OpenStartDirectory(console);
+  std::optional<DosDrives> drives = OpenStartDirectory(RealFs(), console);
   if (!drives) return 0;
 
   // The closing prompt reads one key raw, without echo, at a terminal only;

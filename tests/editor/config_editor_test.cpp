@@ -1,15 +1,16 @@
 // The configuration editor driven by scripted keys over the console model,
 // on real files in scratch directories.
 #include "editor/config_editor.h"
+#include "platform/posix_fs.h"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
-#include "common/coding.h"
-#include "common/failure.h"
-#include "common/stop_report.h"
+#include "base/coding.h"
+#include "base/failure.h"
+#include "records/stop_report.h"
 #include "editor/menu_rows.h"
 #include "scripted_keys.h"
 #include "test_support.h"
@@ -36,7 +37,7 @@ class EditorSession {
  public:
   explicit EditorSession(const std::string& directory) : directory_(directory) {
     std::string error;
-    drives_ = DosDrives::Open(directory, &error);
+    drives_ = DosDrives::Open(RealFs(), directory, &error);
     EXPECT_TRUE(drives_) << error;
   }
   // Runs the editor to its end as the program does; true when it ended by

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/console.h"
-#include "common/program_end.h"
-#include "platform/pc_keys.h"
+#include "base/console.h"
+#include "base/program_end.h"
+#include "base/key_source.h"
 
 namespace cord {
 namespace {

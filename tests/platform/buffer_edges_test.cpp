@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "common/failure.h"
+#include "base/failure.h"
 #include "platform/dos_drives.h"
+#include "platform/posix_fs.h"
 #include "platform/dos_file.h"
 #include "test_support.h"
 
@@ -34,7 +35,7 @@ class BufferEdgesTest : public ::testing::Test {
   void SetUp() override {
     root_ = std::filesystem::canonical(scratch_.path()).string();
     std::string error;
-    drives_ = DosDrives::Open(root_, &error);
+    drives_ = DosDrives::Open(RealFs(), root_, &error);
     ASSERT_TRUE(drives_.has_value()) << error;
   }
 

@@ -1,4 +1,5 @@
 #include "platform/dos_drives.h"
+#include "platform/posix_fs.h"
 
 #include <unistd.h>
 
@@ -6,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/failure.h"
+#include "base/failure.h"
 #include "test_support.h"
 
 namespace cord {
@@ -40,7 +41,7 @@ class DosDrivesTest : public ::testing::Test {
 
   DosDrives OpenDrives() {
     std::string error;
-    std::optional<DosDrives> drives = DosDrives::Open(start_, &error);
+    std::optional<DosDrives> drives = DosDrives::Open(RealFs(), start_, &error);
     EXPECT_TRUE(drives.has_value()) << error;
     if (!drives) std::abort();
     return std::move(*drives);
@@ -172,7 +173,7 @@ TEST_F(DosDrivesTest, StartDirectoryOutsideCIsRefused) {
   fs::remove(start_ + "/dosdevices/c:");
   fs::create_directory_symlink(base_ + "/edrive", start_ + "/dosdevices/c:");
   std::string error;
-  EXPECT_FALSE(DosDrives::Open(start_, &error).has_value());
+  EXPECT_FALSE(DosDrives::Open(RealFs(), start_, &error).has_value());
   EXPECT_NE(error.find("ERROR: the start directory " + start_ + " lies outside drive C:"),
             std::string::npos)
       << error;
@@ -181,7 +182,7 @@ TEST_F(DosDrivesTest, StartDirectoryOutsideCIsRefused) {
   fs::remove(start_ + "/dosdevices/c:");
   fs::create_directory_symlink(base_ + "/nowhere", start_ + "/dosdevices/c:");
   error.clear();
-  EXPECT_FALSE(DosDrives::Open(start_, &error).has_value());
+  EXPECT_FALSE(DosDrives::Open(RealFs(), start_, &error).has_value());
   EXPECT_NE(error.find("outside drive C:"), std::string::npos) << error;
 }
 

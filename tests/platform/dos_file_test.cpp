@@ -1,4 +1,5 @@
 #include "platform/dos_file.h"
+#include "platform/posix_fs.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -11,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/failure.h"
+#include "base/failure.h"
 #include "test_support.h"
 
 namespace cord {
@@ -44,7 +45,7 @@ class DosFileTest : public ::testing::Test {
     fs::create_directory_symlink(root_ + "/nowhere", root_ + "/dosdevices/f:");
     fs::create_directory(root_ + "/Sub");
     std::string error;
-    std::optional<DosDrives> drives = DosDrives::Open(root_, &error);
+    std::optional<DosDrives> drives = DosDrives::Open(RealFs(), root_, &error);
     ASSERT_TRUE(drives.has_value()) << error;
     drives_.emplace(std::move(*drives));
   }
@@ -251,8 +252,8 @@ TEST(DosFileErrnoTest, HostErrorsBecomeFailureNumbers) {
       {ENOMEDIUM, 53, 71}, {ENOENT, 53, 76}, {ENOTDIR, 76, 76},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FailureForErrno(c.error, Access::kRead), c.reading) << std::strerror(c.error);
-    EXPECT_EQ(FailureForErrno(c.error, Access::kWrite), c.writing) << std::strerror(c.error);
+    EXPECT_EQ(FailureForError(c.error, Access::kRead), c.reading) << std::strerror(c.error);
+    EXPECT_EQ(FailureForError(c.error, Access::kWrite), c.writing) << std::strerror(c.error);
   }
 }
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/console.h"
+#include "base/console.h"
 
 namespace cord {
 namespace {

@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/console.h"
-#include "common/program_end.h"
+#include "base/console.h"
+#include "base/program_end.h"
 
 namespace cord {
 namespace {

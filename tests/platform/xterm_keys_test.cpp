@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/program_end.h"
+#include "base/program_end.h"
 
 namespace cord {
 namespace {

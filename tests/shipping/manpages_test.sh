@@ -37,7 +37,7 @@ messages_of() {
 mapfile -t updater_messages < <(messages_of "$source_dir/src/updater/update_run.h")
 [ ${#updater_messages[@]} -ge 4 ] || fail "found only ${#updater_messages[@]} ERROR lines in update_run.h"
 mapfile -t failure_messages < <(sed -n 's/.*case [0-9]*: return "\([^"]*\)";.*/\1/p' \
-  "$source_dir/src/common/failure.cpp"; echo "Unprintable error")
+  "$source_dir/src/base/failure.cpp"; echo "Unprintable error")
 [ ${#failure_messages[@]} -ge 19 ] || fail "found only ${#failure_messages[@]} failure messages"
 editor_messages=("Redo from start" "Overflow" "*Break*" "Hit any key to return to system" STOP)
 
@@ -56,7 +56,7 @@ for message in "lies outside drive C:" "cannot open the start directory" \
   [[ $editor_text == *"$message"* ]] || missing+=("cordcfg.1: $message")
 done
 # Every failure number in the updater's list.
-for number in $(sed -n 's/.*case \([0-9]*\): return.*/\1/p' "$source_dir/src/common/failure.cpp"); do
+for number in $(sed -n 's/.*case \([0-9]*\): return.*/\1/p' "$source_dir/src/base/failure.cpp"); do
   [[ $updater_text == *" $number "* ]] || missing+=("cordvane.1: failure $number")
 done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "common/catalogue.h"
-#include "common/drive_table.h"
-#include "common/settings.h"
+#include "records/catalogue.h"
+#include "records/drive_table.h"
+#include "records/settings.h"
 #include <gtest/gtest.h>
 
 #include "test_support.h"

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "common/catalogue.h"
-#include "common/drive_table.h"
-#include "common/settings.h"
+#include "records/catalogue.h"
+#include "records/drive_table.h"
+#include "records/settings.h"
 #include "test_support.h"
 
 namespace cord::test {

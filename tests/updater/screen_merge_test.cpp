@@ -2,6 +2,7 @@
 // placeholders and the 1Ah end falling just before, on and after a buffer
 // boundary; the expected screens are built from the same pieces.
 #include "updater/screen_merge.h"
+#include "platform/posix_fs.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "common/failure.h"
+#include "base/failure.h"
 #include "test_support.h"
 
 namespace cord {
@@ -35,7 +36,7 @@ TEST(ScreenMergeTest, PlaceholdersAcrossBufferBoundaries) {
   const std::string root = std::filesystem::canonical(scratch.path()).string();
   std::filesystem::create_directories(root + "/TXT");
   std::string error;
-  std::optional<DosDrives> drives = DosDrives::Open(root, &error);
+  std::optional<DosDrives> drives = DosDrives::Open(RealFs(), root, &error);
   ASSERT_TRUE(drives.has_value()) << error;
 
   // Where the first placeholder's 01h lies: around the first boundary; the
@@ -72,7 +73,7 @@ TEST(ScreenMergeTest, TemplateEndingBeforeAPlaceholderStopsThere) {
   test::ScratchDir scratch;
   const std::string root = std::filesystem::canonical(scratch.path()).string();
   std::string error;
-  std::optional<DosDrives> drives = DosDrives::Open(root, &error);
+  std::optional<DosDrives> drives = DosDrives::Open(RealFs(), root, &error);
   ASSERT_TRUE(drives.has_value()) << error;
   for (std::size_t tail_size : {std::size_t{4}, kBuffer + 4}) {
     const std::string head = Filler(kBuffer + 5, 4);

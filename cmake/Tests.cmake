@@ -1,0 +1,90 @@
+# The test suite, one executable per tier, each tier a ctest label:
+#   unit      logic and in-memory runs, no process, no terminal
+#   process   the built programs run as processes
+#   terminal  the editor and the terminal view in tmux
+#   faults    full disks, kills and bad input through the real programs
+#   root      real mounts (tmpfs, read-only); skipped unless run as root
+#   shipping  the installed tree, the package, the manual pages
+#   layers    no source includes from a layer above its own
+#   ctest --preset test -L unit
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# Helpers every tier shares.
+add_library(cordtestkit STATIC tests/test_support.cpp tests/tmux_support.cpp)
+target_include_directories(cordtestkit PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+target_link_libraries(cordtestkit PUBLIC cordupdater cordeditor GTest::gtest)
+target_compile_definitions(cordtestkit PUBLIC
+  CORD_TMUX_SUPPORT=1
+  CORDVANE_BIN="$<TARGET_FILE:cordvane>"
+  CORD_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+if(TARGET cordcfg)
+  target_compile_definitions(cordtestkit PUBLIC CORDCFG_BIN="$<TARGET_FILE:cordcfg>")
+endif()
+
+# One tier: its executable, its sources, its label.
+function(cord_test_tier name label)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE cordtestkit GTest::gtest_main)
+  add_dependencies(${name} cordvane)
+  if(TARGET cordcfg)
+    add_dependencies(${name} cordcfg)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
+endfunction()
+
+cord_test_tier(cord_unit_tests unit
+  tests/base/console_test.cpp
+  tests/base/number_reader_test.cpp
+  tests/base/number_text_test.cpp
+  tests/base/real_test.cpp
+  tests/base/text_rules_test.cpp
+  tests/platform/buffer_edges_test.cpp
+  tests/platform/cp437_test.cpp
+  tests/platform/dos_drives_test.cpp
+  tests/platform/dos_file_test.cpp
+  tests/platform/stream_view_test.cpp
+  tests/platform/xterm_keys_test.cpp
+  tests/records/catalogue_test.cpp
+  tests/records/drive_table_test.cpp
+  tests/records/stop_report_test.cpp
+  tests/updater/group_file_test.cpp
+  tests/updater/screen_merge_test.cpp
+  tests/editor/config_editor_test.cpp
+  tests/editor/line_entry_test.cpp)
+
+cord_test_tier(cord_process_tests process
+  tests/updater/update_run_test.cpp
+  tests/updater/example_board_test.cpp)
+
+cord_test_tier(cord_fault_tests faults
+  tests/faults/bad_input_test.cpp
+  tests/faults/kill_test.cpp)
+
+cord_test_tier(cord_root_tests root
+  tests/faults/disk_full_test.cpp
+  tests/faults/read_only_test.cpp)
+
+if(TARGET cordcfg)
+  cord_test_tier(cord_terminal_tests terminal
+    tests/platform/terminal_view_test.cpp
+    tests/platform/tmux_support_test.cpp
+    tests/editor/cordcfg_tmux_test.cpp)
+  target_link_libraries(cord_terminal_tests PRIVATE cordterminal)
+endif()
+
+# The bundled example board: copied to a scratch directory and updated there.
+add_test(NAME example_run
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/examples/run-example.sh $<TARGET_FILE:cordvane>)
+set_tests_properties(example_run PROPERTIES LABELS process)
+
+# No file includes from a layer above its own.
+add_test(NAME layer_includes
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CheckLayers.cmake)
+set_tests_properties(layer_includes PROPERTIES LABELS layers)
+# The check itself refuses a tree with an upward include.
+add_test(NAME layer_includes_refuses_upward
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/upward_include
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CheckLayers.cmake)
+set_tests_properties(layer_includes_refuses_upward PROPERTIES LABELS layers WILL_FAIL TRUE)

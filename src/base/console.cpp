@@ -1,0 +1,199 @@
+#include "base/console.h"
+
+#include "base/failure.h"
+#include "base/number_text.h"
+
+namespace cord {
+
+Console::Console() {
+  for (auto& row : cells_) {
+    for (Cell& c : row) c = Cell{' ', attr_};
+  }
+}
+
+void Console::BlankRow(int row) {
+  for (Cell& c : cells_[row - 1]) c = Cell{' ', attr_};
+}
+
+void Console::DrawLegend() {
+  BlankRow(kRows);
+  for (int key = 1; key <= 10; ++key) {
+    std::string label = std::to_string(key);
+    int column = (key - 1) * 8 + 1;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+      cells_[kRows - 1][column - 1 + static_cast<int>(i)] =
+          Cell{static_cast<uint8_t>(label[i]), attr_};
+    }
+  }
+}
+
+void Console::ClearScreen() {
+  for (int row = 1; row <= kRows; ++row) BlankRow(row);
+  if (legend_) DrawLegend();
+  row_ = 1;
+  column_ = 1;
+  if (view_ != nullptr) view_->Cleared();
+  Refresh();
+}
+
+void Console::ScrollUp() {
+  for (int row = 1; row < kScrollRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) cells_[row - 1][col] = cells_[row][col];
+  }
+  BlankRow(kScrollRows);
+}
+
+void Console::LineEnd() {
+  if (row_ >= kScrollRows) {
+    ScrollUp();
+    row_ = kScrollRows;
+  } else {
+    ++row_;
+  }
+  column_ = 1;
+  if (view_ != nullptr) view_->LineEnded();
+}
+
+void Console::PutCell(uint8_t c) {
+  if (column_ > kColumns) LineEnd();
+  cells_[row_ - 1][column_ - 1] = Cell{c, attr_};
+  ++column_;
+  if (view_ != nullptr) view_->Shown(c);
+}
+
+void Console::WriteGlyph(uint8_t c) { PutCell(c); }
+
+void Console::WriteChar(uint8_t c) {
+  switch (c) {
+    case 7:
+      Beep();
+      return;
+    case 9:
+      // Blanks up to the next column 8k+1, at least one.
+      do {
+        PutCell(' ');
+      } while (column_ <= kColumns && (column_ - 1) % 8 != 0);
+      return;
+    case 10:
+    case 13:
+      LineEnd();
+      return;
+    case 11:
+      row_ = 1;
+      column_ = 1;
+      return;
+    case 12:
+      ClearScreen();
+      return;
+    case 28:  // right
+      if (column_ < kColumns) {
+        ++column_;
+      } else if (row_ < kScrollRows) {
+        ++row_;
+        column_ = 1;
+      }
+      return;
+    case 29:  // left
+      if (column_ > kColumns) column_ = kColumns;
+      if (column_ > 1) {
+        --column_;
+      } else if (row_ > 1) {
+        --row_;
+        column_ = kColumns;
+      }
+      return;
+    case 30:  // up
+      if (column_ > kColumns) column_ = kColumns;
+      if (row_ > 1) --row_;
+      return;
+    case 31:  // down
+      if (column_ > kColumns) column_ = kColumns;
+      if (row_ < kScrollRows) ++row_;
+      return;
+    default:
+      PutCell(c);
+  }
+}
+
+void Console::WriteItem(std::string_view text, Ending ending) {
+  int length = static_cast<int>(text.size());
+  if (length > 0 && column_ != 1 && length > kColumns + 1 - column_) LineEnd();
+  for (char c : text) WriteChar(static_cast<uint8_t>(c));
+  switch (ending) {
+    case Ending::kNone:
+      break;
+    case Ending::kLineEnd:
+      LineEnd();
+      break;
+    case Ending::kNextZone: {
+      int k = 14 - (column_ - 1) % 14;
+      if (k + 14 <= kColumns + 1 - column_) {
+        for (int i = 0; i < k; ++i) PutCell(' ');
+      } else if (column_ != 1) {
+        LineEnd();
+      }
+      break;
+    }
+  }
+  Refresh();
+}
+
+void Console::WriteText(std::string_view text, Ending ending) { WriteItem(text, ending); }
+
+void Console::WriteNumber(float value, Ending ending) { WriteItem(NumberText(value) + " ", ending); }
+
+void Console::WriteInteger(long value, Ending ending) { WriteItem(IntegerText(value) + " ", ending); }
+
+void Console::SetColour(int foreground, int background) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+    Fail(kIllegalFunctionCall);
+  }
+  int blink = foreground >= 16 ? 0x80 : 0;
+  attr_ = static_cast<uint8_t>(blink | ((background & 7) << 4) | (foreground & 15));
+}
+
+int Console::CursorRow() const {
+  if (column_ > kColumns) return row_ < kScrollRows ? row_ + 1 : kScrollRows;
+  return row_;
+}
+
+int Console::CursorColumn() const { return column_ > kColumns ? 1 : column_; }
+
+void Console::MoveCursor(int row, int column) {
+  int last_row = legend_ ? kScrollRows : kRows;
+  if (row < 1 || row > last_row || column < 1 || column > kColumns) Fail(kIllegalFunctionCall);
+  row_ = row;
+  column_ = column;
+  Refresh();
+}
+
+void Console::SetLegend(bool on) {
+  legend_ = on;
+  if (on) {
+    DrawLegend();
+  } else {
+    BlankRow(kRows);
+  }
+  Refresh();
+}
+
+void Console::SetCursorShape(CursorShape shape) {
+  shape_ = shape;
+  Refresh();
+}
+
+void Console::Beep() {
+  if (view_ != nullptr) view_->Beeped();
+}
+
+void Console::Refresh() {
+  if (view_ != nullptr) view_->Refresh(*this);
+}
+
+std::string Console::RowText(int row) const {
+  std::string text;
+  for (const Cell& c : cells_[row - 1]) text += static_cast<char>(c.ch);
+  return text;
+}
+
+}  // namespace cord

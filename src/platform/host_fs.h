@@ -1,0 +1,82 @@
+// The host file system as the DOS drive layer uses it: every call the layer
+// makes to the disk goes through this interface, so tests can run in memory.
+//
+// The calls are the POSIX ones the layer needs, one for one, and answer the
+// same way without touching errno: a descriptor, a count or 0 on success, and
+// the negated errno value (-ENOENT and so on) on failure. `PosixFs` is the
+// real one (posix_fs.h); `MemoryFs` (memory_fs.h) holds files, directories
+// and links in memory and can be told to fail a chosen call.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cord {
+
+// What stat(2) tells the layer about a file.
+struct FileInfo {
+  mode_t mode = 0;  // file type and permission bits, as st_mode
+  uid_t owner = 0;
+  gid_t group = 0;
+  uint64_t size = 0;
+  int64_t modified = 0;  // seconds since the epoch
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// One name of a directory listing, with its type as the listing gives it
+// (DT_REG, DT_DIR, DT_LNK, or DT_UNKNOWN where the file system does not say).
+struct DirEntry {
+  std::string name;
+  unsigned char type = 0;
+};
+
+class HostFs {
+ public:
+  virtual ~HostFs() = default;
+
+  // open(2): a descriptor, or -errno. `flags` are the O_ flags.
+  virtual int Open(const std::string& path, int flags, mode_t mode = 0) = 0;
+  virtual int Close(int fd) = 0;
+  // read(2), pread(2), write(2): the count, or -errno. Interrupted calls are
+  // retried inside; a count short of `size` is the host's answer.
+  virtual ssize_t Read(int fd, void* buffer, std::size_t size) = 0;
+  virtual ssize_t ReadAt(int fd, void* buffer, std::size_t size, uint64_t offset) = 0;
+  virtual ssize_t Write(int fd, const void* buffer, std::size_t size) = 0;
+  // fsync(2).
+  virtual int Sync(int fd) = 0;
+  // fstat(2), stat(2) (links followed), lstat(2) (the link itself).
+  virtual int FileStat(int fd, FileInfo* info) = 0;
+  virtual int Stat(const std::string& path, FileInfo* info) = 0;
+  virtual int LinkStat(const std::string& path, FileInfo* info) = 0;
+  // readlink(2) into `target`; -EINVAL when `path` is no link.
+  virtual int ReadLink(const std::string& path, std::string* target) = 0;
+  // The names in the directory open on `fd` ("." and ".." left out), in the
+  // order the host gives them.
+  virtual int ListDirectory(int fd, std::vector<DirEntry>* entries) = 0;
+  // mkostemp(3): `path_template` ends in XXXXXX, which is replaced; the new
+  // file is created with mode 0600 and opened for writing.
+  virtual int CreateTemporary(std::string* path_template, int flags) = 0;
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual int Unlink(const std::string& path) = 0;
+  // fchmod(2), fchown(2).
+  virtual int ChangeMode(int fd, mode_t mode) = 0;
+  virtual int ChangeOwner(int fd, uid_t owner, gid_t group) = 0;
+  // faccessat(2) with AT_EACCESS: may the effective user `mode` (R_OK, W_OK,
+  // X_OK) the file?
+  virtual int Access(const std::string& path, int mode) = 0;
+  // The current directory, absolute.
+  virtual int CurrentDirectory(std::string* path) = 0;
+
+  // The process's umask, effective user and group: they do not change
+  // during a run, so each is asked for once.
+  virtual mode_t Umask() = 0;
+  virtual uid_t EffectiveUser() = 0;
+  virtual gid_t EffectiveGroup() = 0;
+};
+
+}  // namespace cord

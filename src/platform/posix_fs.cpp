@@ -1,0 +1,160 @@
+// The real host file system: the POSIX calls behind the interface.
+#include "platform/posix_fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace cord {
+namespace {
+
+// 0 or the negated errno of a call that answers -1 on failure.
+int Answer(int result) { return result < 0 ? -errno : result; }
+ssize_t Answer(ssize_t result) { return result < 0 ? -errno : result; }
+
+void Fill(const struct stat& st, FileInfo* info) {
+  info->mode = st.st_mode;
+  info->owner = st.st_uid;
+  info->group = st.st_gid;
+  info->size = static_cast<uint64_t>(st.st_size);
+  info->modified = st.st_mtime;
+  info->device = st.st_dev;
+  info->inode = st.st_ino;
+}
+
+}  // namespace
+
+int PosixFs::Open(const std::string& path, int flags, mode_t mode) {
+  for (;;) {
+    int fd = open(path.c_str(), flags, mode);
+    if (fd >= 0 || errno != EINTR) return Answer(fd);
+  }
+}
+
+int PosixFs::Close(int fd) { return Answer(close(fd)); }
+
+ssize_t PosixFs::Read(int fd, void* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = read(fd, buffer, size);
+    if (n >= 0 || errno != EINTR) return Answer(n);
+  }
+}
+
+ssize_t PosixFs::ReadAt(int fd, void* buffer, std::size_t size, uint64_t offset) {
+  for (;;) {
+    ssize_t n = pread(fd, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0 || errno != EINTR) return Answer(n);
+  }
+}
+
+ssize_t PosixFs::Write(int fd, const void* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = write(fd, buffer, size);
+    if (n >= 0 || errno != EINTR) return Answer(n);
+  }
+}
+
+int PosixFs::Sync(int fd) { return Answer(fsync(fd)); }
+
+int PosixFs::FileStat(int fd, FileInfo* info) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -errno;
+  Fill(st, info);
+  return 0;
+}
+
+int PosixFs::Stat(const std::string& path, FileInfo* info) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -errno;
+  Fill(st, info);
+  return 0;
+}
+
+int PosixFs::LinkStat(const std::string& path, FileInfo* info) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return -errno;
+  Fill(st, info);
+  return 0;
+}
+
+int PosixFs::ReadLink(const std::string& path, std::string* target) {
+  char text[PATH_MAX];
+  ssize_t n = readlink(path.c_str(), text, sizeof text);
+  if (n < 0) return -errno;
+  if (static_cast<std::size_t>(n) >= sizeof text) return -ENAMETOOLONG;
+  target->assign(text, static_cast<std::size_t>(n));
+  return 0;
+}
+
+int PosixFs::ListDirectory(int fd, std::vector<DirEntry>* entries) {
+  // getdents64 directly: opendir would add an fstat to every listing.
+  alignas(dirent64) char buffer[32768];
+  for (;;) {
+    ssize_t n = getdents64(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -errno;
+    if (n == 0) return 0;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      std::string_view name = entry->d_name;
+      if (name != "." && name != "..") entries->push_back(DirEntry{std::string(name), entry->d_type});
+      at += entry->d_reclen;
+    }
+  }
+}
+
+int PosixFs::CreateTemporary(std::string* path_template, int flags) {
+  return Answer(mkostemp(path_template->data(), flags));
+}
+
+int PosixFs::Rename(const std::string& from, const std::string& to) {
+  return Answer(rename(from.c_str(), to.c_str()));
+}
+
+int PosixFs::Unlink(const std::string& path) { return Answer(unlink(path.c_str())); }
+
+int PosixFs::ChangeMode(int fd, mode_t mode) { return Answer(fchmod(fd, mode)); }
+
+int PosixFs::ChangeOwner(int fd, uid_t owner, gid_t group) { return Answer(fchown(fd, owner, group)); }
+
+int PosixFs::Access(const std::string& path, int mode) {
+  return Answer(faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS));
+}
+
+int PosixFs::CurrentDirectory(std::string* path) {
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return -errno;
+  *path = cwd;
+  return 0;
+}
+
+mode_t PosixFs::Umask() {
+  static const mode_t mask = [] {
+    const mode_t old = umask(0);
+    umask(old);
+    return old;
+  }();
+  return mask;
+}
+
+uid_t PosixFs::EffectiveUser() {
+  static const uid_t user = geteuid();
+  return user;
+}
+
+gid_t PosixFs::EffectiveGroup() {
+  static const gid_t group = getegid();
+  return group;
+}
+
+HostFs& RealFs() {
+  static PosixFs fs;
+  return fs;
+}
+
+}  // namespace cord

@@ -1,0 +1,37 @@
+// The real host file system: each call of the interface is the one POSIX
+// call it names, with nothing added.
+#pragma once
+
+#include "platform/host_fs.h"
+
+namespace cord {
+
+class PosixFs : public HostFs {
+ public:
+  int Open(const std::string& path, int flags, mode_t mode = 0) override;
+  int Close(int fd) override;
+  ssize_t Read(int fd, void* buffer, std::size_t size) override;
+  ssize_t ReadAt(int fd, void* buffer, std::size_t size, uint64_t offset) override;
+  ssize_t Write(int fd, const void* buffer, std::size_t size) override;
+  int Sync(int fd) override;
+  int FileStat(int fd, FileInfo* info) override;
+  int Stat(const std::string& path, FileInfo* info) override;
+  int LinkStat(const std::string& path, FileInfo* info) override;
+  int ReadLink(const std::string& path, std::string* target) override;
+  int ListDirectory(int fd, std::vector<DirEntry>* entries) override;
+  int CreateTemporary(std::string* path_template, int flags) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Unlink(const std::string& path) override;
+  int ChangeMode(int fd, mode_t mode) override;
+  int ChangeOwner(int fd, uid_t owner, gid_t group) override;
+  int Access(const std::string& path, int mode) override;
+  int CurrentDirectory(std::string* path) override;
+  mode_t Umask() override;
+  uid_t EffectiveUser() override;
+  gid_t EffectiveGroup() override;
+};
+
+// The one real file system of the process.
+HostFs& RealFs();
+
+}  // namespace cord

@@ -1,0 +1,77 @@
+#include "records/catalogue.h"
+
+#include <cstring>
+
+#include "base/coding.h"
+#include "base/real.h"
+#include "platform/dos_file.h"
+
+namespace cord {
+
+DiscRecord DecodeDisc(std::string_view bytes) {
+  std::string full(bytes.substr(0, kDiscRecordSize));
+  full.resize(kDiscRecordSize, '\0');
+  DiscRecord record;
+  record.GroupNumber = DecodeFloat(full.data());
+  std::memcpy(record.OnlineName.data(), full.data() + 4, 80);
+  std::memcpy(record.OfflineName.data(), full.data() + 84, 80);
+  std::memcpy(record.DiscName.data(), full.data() + 164, 40);
+  std::memcpy(record.UniqueFile.data(), full.data() + 204, 40);
+  return record;
+}
+
+std::string EncodeDisc(const DiscRecord& record) {
+  std::string bytes(4, '\0');
+  EncodeFloat(bytes.data(), record.GroupNumber);
+  return bytes + record.OnlineName.Text() + record.OfflineName.Text() + record.DiscName.Text() +
+         record.UniqueFile.Text();
+}
+
+std::string DiscPath(SettingsRecord& settings) {
+  return DirPrefix(settings.CordvaneDir) + kCatalogueName;
+}
+
+std::vector<DiscRecord> CatalogueFromBytes(std::string_view bytes) {
+  int count = ToWhole(static_cast<float>(bytes.size()) / static_cast<float>(kDiscRecordSize));
+  std::vector<DiscRecord> entries;
+  for (int k = 0; k < count; ++k) {
+    std::size_t offset = static_cast<std::size_t>(k) * kDiscRecordSize;
+    entries.push_back(DecodeDisc(offset < bytes.size() ? bytes.substr(offset) : std::string_view()));
+  }
+  return entries;
+}
+
+std::vector<DiscRecord> LoadCatalogue(DosDrives& drives, std::string_view dos_path) {
+  // The updater only reads the catalogue: nothing is created here.
+  RecordFile file(drives, dos_path, kDiscRecordSize, /*create=*/false);
+  return CatalogueFromBytes(file.ReadAll());
+}
+
+EditorSlots SlotsFromBytes(std::string_view bytes) {
+  EditorSlots slots;
+  std::size_t whole = bytes.size() / kDiscRecordSize;
+  for (std::size_t k = 0; k < whole && k < slots.size(); ++k) {
+    slots[k] = DecodeDisc(bytes.substr(k * kDiscRecordSize, kDiscRecordSize));
+  }
+  return slots;
+}
+
+EditorSlots LoadSlots(DosDrives& drives, std::string_view dos_path) {
+  RecordFile file(drives, dos_path, kDiscRecordSize, /*create=*/true);
+  return SlotsFromBytes(file.ReadAll());
+}
+
+void SaveSlots(DosDrives& drives, std::string_view dos_path, const EditorSlots& slots) {
+  constexpr std::size_t kSlotBytes = kEditorSlots * kDiscRecordSize;
+  std::string rest;
+  {
+    RecordFile old(drives, dos_path, kDiscRecordSize, /*create=*/false);
+    if (old.Length() > kSlotBytes) rest = old.ReadAll().substr(kSlotBytes);
+  }
+  ReplacementFile file(drives, dos_path);
+  for (const DiscRecord& slot : slots) file.Write(EncodeDisc(slot));
+  file.Write(rest);
+  file.Commit();
+}
+
+}  // namespace cord

@@ -1,0 +1,49 @@
+#include "records/drive_table.h"
+
+#include "base/number_reader.h"
+#include "base/number_text.h"
+#include "platform/dos_file.h"
+
+namespace cord {
+
+void ParseDriveTable(std::string_view text, DriveTable& table) {
+  std::size_t pos = 0;
+  const std::size_t end = text.size();
+  for (int letter = 1; letter <= 26; ++letter) {
+    if (pos >= end) return;
+    while (pos < end && text[pos] == ' ') ++pos;
+    std::size_t start = pos;
+    while (pos < end && text[pos] != ' ' && text[pos] != ',' && text[pos] != '\r') ++pos;
+    table[letter] = ReadNumberItem(text.substr(start, pos - start));
+    while (pos < end && text[pos] == ' ') ++pos;
+    if (pos < end && text[pos] == ',') {
+      ++pos;
+    } else if (pos + 1 < end && text[pos] == '\r' && text[pos + 1] == '\n') {
+      pos += 2;
+    }
+  }
+}
+
+std::string FormatDriveTable(const DriveTable& table) {
+  std::string text;
+  for (int letter = 1; letter <= 26; ++letter) text += NumberText(table[letter]) + " \r\n";
+  return text;
+}
+
+void ReadDriveTable(DosDrives& drives, DriveTable& table) {
+  std::string text;
+  {
+    InputFile file(drives, kDriveTableName);
+    char buffer[65536];
+    while (std::size_t n = file.Read(buffer, sizeof buffer)) text.append(buffer, n);
+  }
+  ParseDriveTable(text, table);
+}
+
+void WriteDriveTable(DosDrives& drives, const DriveTable& table) {
+  ReplacementFile file(drives, kDriveTableName);
+  file.Write(FormatDriveTable(table));
+  file.Commit();
+}
+
+}  // namespace cord

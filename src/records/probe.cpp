@@ -1,0 +1,39 @@
+#include "records/probe.h"
+
+#include <algorithm>
+
+#include "base/program_end.h"
+#include "platform/dos_file.h"
+
+namespace cord {
+
+const ProgramRules& UpdaterRules() {
+  static const ProgramRules rules{"CORDVANE", {53, 76, 70}, true};
+  return rules;
+}
+
+const ProgramRules& EditorRules() {
+  static const ProgramRules rules{"CORDCFG ", {53, 76}, false};
+  return rules;
+}
+
+float Prober::FileExists(std::string_view dos_name) {
+  float result = -1.0f;
+  absent_flag_ = 0.0f;
+  // The open reports its failure as a number: most probes on a drive miss,
+  // and a thrown failure for each would cost more than the open.
+  if (int number = TryOpenAndClose(drives_, dos_name)) {
+    const std::vector<int>& absent = rules_.absent_numbers;
+    if (std::find(absent.begin(), absent.end(), number) == absent.end()) {
+      console_.WriteInteger(number, Ending::kNextZone);
+      console_.WriteInteger(0, Ending::kLineEnd);
+      if (rules_.probe_ends_run) throw RunEnded{};
+      throw StopRequested{};
+    }
+    absent_flag_ = -1.0f;
+  }
+  if (absent_flag_ == -1.0f) result = 0.0f;
+  return result;
+}
+
+}  // namespace cord

@@ -1,0 +1,50 @@
+// The file presence probe: tries to open a file and catches the failure, so a
+// program can find out whether a file is there before it depends on it.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "base/console.h"
+#include "platform/dos_drives.h"
+
+namespace cord {
+
+// What sets the two programs apart when a probe or a failure ends them.
+struct ProgramRules {
+  // The module name as the stop report prints it, 8 characters.
+  const char* module;
+  // Failure numbers that the probe takes to mean that the file is not there.
+  std::vector<int> absent_numbers;
+  // After the probe's handler has written a failure number: true ends the run
+  // as at a normal end (the updater), false stops with "STOP" (the editor).
+  bool probe_ends_run;
+};
+
+// The updater: a file held locked by another program (70) counts as absent.
+const ProgramRules& UpdaterRules();
+// The editor.
+const ProgramRules& EditorRules();
+
+class Prober {
+ public:
+  Prober(DosDrives& drives, Console& console, const ProgramRules& rules)
+      : drives_(drives), console_(console), rules_(rules) {}
+
+  // -1 when `dos_name` can be opened for reading, 0 when the open fails with
+  // one of the absent numbers. Any other failure writes its number with the
+  // next-zone ending and 0 with a line end, then throws RunEnded or
+  // StopRequested as the program's rules say.
+  float FileExists(std::string_view dos_name);
+
+  // -1 when the last probe met an absent number.
+  float absent_flag() const { return absent_flag_; }
+
+ private:
+  DosDrives& drives_;
+  Console& console_;
+  const ProgramRules& rules_;
+  float absent_flag_ = 0.0f;
+};
+
+}  // namespace cord

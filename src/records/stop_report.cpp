@@ -1,0 +1,79 @@
+#include "records/stop_report.h"
+
+#include <chrono>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "base/failure.h"
+#include "base/program_end.h"
+
+namespace cord {
+
+namespace {
+
+void WritePlain(Console& console, std::string_view text) {
+  for (char c : text) console.WriteChar(static_cast<uint8_t>(c));
+}
+
+}  // namespace
+
+void WriteStopReport(Console& console, std::string_view message, std::string_view module,
+                     std::string_view address) {
+  console.LineEnd();
+  WritePlain(console, message);
+  WritePlain(console, " in line 0 of module ");
+  WritePlain(console, module);
+  WritePlain(console, " at address ");
+  WritePlain(console, address);
+  console.LineEnd();
+  console.Refresh();
+}
+
+void ClosingPrompt(Console& console, KeySource* keys) {
+  if (keys == nullptr) return;
+  console.LineEnd();
+  WritePlain(console, "Hit any key to return to system");
+  console.Refresh();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  try {
+    keys->Discard();
+    keys->Next();
+  } catch (const Terminated&) {
+    // Told to end while waiting: end without the key.
+  }
+  console.LineEnd();
+  console.Refresh();
+}
+
+int RunToEnd(Console& console, const ProgramRules& rules, KeySource* prompt_keys,
+             const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const Failure& failure) {
+    WriteStopReport(console, FailureMessage(failure.number()), rules.module,
+                    FailureAddress(failure.where()));
+    ClosingPrompt(console, prompt_keys);
+  } catch (const StopRequested& stop) {
+    console.LineEnd();
+    WriteStopReport(console, "STOP", rules.module, FailureAddress(stop.where));
+    ClosingPrompt(console, prompt_keys);
+  } catch (const BreakRequested&) {
+    ClosingPrompt(console, prompt_keys);
+  } catch (const RunEnded&) {
+  } catch (const Terminated&) {
+  } catch (const std::bad_alloc&) {
+    WriteStopReport(console, FailureMessage(kOutOfMemory), rules.module,
+                    FailureAddress(std::source_location::current()));
+    ClosingPrompt(console, prompt_keys);
+  } catch (const std::exception&) {
+    // Nothing should get here; if it does, it still ends as a failure with
+    // exit status 0 rather than as a crash.
+    WriteStopReport(console, FailureMessage(0), rules.module,
+                    FailureAddress(std::source_location::current()));
+    ClosingPrompt(console, prompt_keys);
+  }
+  return 0;
+}
+
+}  // namespace cord

@@ -1,0 +1,33 @@
+// How a program ends: the fatal stop report, the closing prompt at an
+// interactive console, and the one place that turns every way out into them.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "base/console.h"
+#include "records/probe.h"
+#include "base/key_source.h"
+
+namespace cord {
+
+// Writes the report at the cursor: a line end, the message, " in line 0 of
+// module " and the 8-character module name, " at address " and the address,
+// and a line end.
+void WriteStopReport(Console& console, std::string_view message, std::string_view module,
+                     std::string_view address);
+
+// At an interactive console (`keys` not null): a line end, "Hit any key to
+// return to system", a short pause, typed keys discarded, one key awaited,
+// and a line end.
+void ClosingPrompt(Console& console, KeySource* keys);
+
+// Runs a program's body and ends it the way the rules say for whatever ends
+// it: a failure gives the stop report with its message, a stop the report
+// with "STOP", and both, like Ctrl-C, the closing prompt; a run ended early or
+// a termination ends quietly. `prompt_keys` is null unless standard input and
+// output are both the console. Returns the exit status, which is always 0.
+int RunToEnd(Console& console, const ProgramRules& rules, KeySource* prompt_keys,
+             const std::function<void()>& body);
+
+}  // namespace cord
