@@ -2,6 +2,7 @@
 #include "platform/host_errors.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "base/failure.h"
 
@@ -99,6 +100,20 @@ int FailureForError(int error, Access access, HostPlace place) {
   // Anything else: a refusal when reading (the file counts as not there),
   // a hardware error when writing.
   return access == Access::kRead ? kFileNotFound : kDeviceIoError;
+}
+
+std::string HostDetail(std::string_view dos_name, std::string_view host_path, int error) {
+  std::string detail(dos_name);
+  if (!host_path.empty()) {
+    detail += " (";
+    detail += host_path;
+    detail += ")";
+  }
+  if (error != 0) {
+    detail += ": ";
+    detail += std::strerror(error);
+  }
+  return detail;
 }
 
 }  // namespace cord

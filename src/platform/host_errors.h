@@ -2,6 +2,9 @@
 // operation of the drive layer, kept in host_errors.cpp with a reason a row.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace cord {
 
 // What a name is being used for; reading and writing meet some errors
@@ -18,5 +21,11 @@ enum class HostPlace {
 // The failure number for the host error `error` (an errno value, positive)
 // met at `place` while a name is used for `access`.
 int FailureForError(int error, Access access, HostPlace place = HostPlace::kFile);
+
+// The detail line of a failure in the sysop's terms: the DOS name, the host
+// path it led to and the host's own text for `error`, as
+// "C:\CV\CORDVANE.ASC (/srv/bbs/CV/CORDVANE.ASC): No such file or directory".
+// Without a host path the parenthesis is left out; with `error` 0 the text.
+std::string HostDetail(std::string_view dos_name, std::string_view host_path, int error);
 
 }  // namespace cord
