@@ -35,6 +35,7 @@ endfunction()
 
 cord_test_tier(cord_unit_tests unit
   tests/base/console_test.cpp
+  tests/base/drive_letter_test.cpp
   tests/base/number_reader_test.cpp
   tests/base/number_text_test.cpp
   tests/base/real_test.cpp
