@@ -30,7 +30,7 @@ constexpr const char* kLabels[] = {"exists exact", "missing exact", "exists othe
 
 // A drive D: with a few dozen entries in its root and in each folder.
 struct ProbeDrive {
-  ScratchDir dir;
+  ScratchDir dir{ScratchDir::Place::kMemory};
   std::optional<DosDrives> drives;
 
   ProbeDrive() {

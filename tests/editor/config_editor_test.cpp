@@ -12,8 +12,10 @@
 #include "base/failure.h"
 #include "records/stop_report.h"
 #include "editor/menu_rows.h"
-#include "scripted_keys.h"
-#include "test_support.h"
+#include "kit/files.h"
+#include "kit/process.h"
+#include "kit/scratch_dir.h"
+#include "kit/script_keys.h"
 
 namespace cord::test {
 namespace {
