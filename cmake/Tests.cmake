@@ -68,7 +68,8 @@ cord_test_tier(cord_fault_tests faults
 
 cord_test_tier(cord_root_tests root
   tests/faults/disk_full_test.cpp
-  tests/faults/read_only_test.cpp)
+  tests/faults/read_only_test.cpp
+  tests/faults/small_disk_test.cpp)
 
 if(TARGET cordcfg)
   cord_test_tier(cord_terminal_tests terminal
