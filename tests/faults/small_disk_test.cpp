@@ -15,6 +15,7 @@
 
 #include "base/failure.h"
 #include "editor/editor_session.h"
+#include "kit/failure_of.h"
 #include "kit/files.h"
 #include "kit/process.h"
 #include "kit/scratch_dir.h"
@@ -25,16 +26,6 @@ namespace cord::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The failure number `action` raises, or 0.
-int FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-    return 0;
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-}
 
 // A small tmpfs mounted on a scratch directory for the life of the object.
 class SmallDisk {

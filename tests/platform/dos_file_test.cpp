@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
+#include "kit/failure_of.h"
 #include "kit/files.h"
 #include "kit/scratch_dir.h"
 #include "platform/memory_fs.h"
@@ -21,15 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The failure number `action` raises, or 0.
-int FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-    return 0;
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-}
+using test::FailureOf;
 
 mode_t PermissionBits(const std::string& path) {
   struct stat info;
