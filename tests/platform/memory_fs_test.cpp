@@ -18,11 +18,12 @@ namespace {
 using Names = std::vector<std::string>;
 
 // Everything from the offset of `fd` on, read in small pieces so that each
-// read starts where the last one stopped.
+// read starts where the last one stopped (and a little more at most, should
+// the offset never reach the end).
 std::string ReadRest(MemoryFs& fs, int fd) {
   std::string text;
   char piece[2];
-  for (;;) {
+  for (int reads = 0; reads < 100; ++reads) {
     ssize_t n = fs.Read(fd, piece, sizeof piece);
     if (n <= 0) {
       EXPECT_EQ(n, 0);
@@ -30,6 +31,8 @@ std::string ReadRest(MemoryFs& fs, int fd) {
     }
     text.append(piece, static_cast<std::size_t>(n));
   }
+  ADD_FAILURE() << "no end after " << text.size() << " bytes";
+  return text;
 }
 
 ssize_t WriteText(MemoryFs& fs, int fd, std::string_view text) { return fs.Write(fd, text.data(), text.size()); }
