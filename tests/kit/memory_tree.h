@@ -1,6 +1,7 @@
-// A file tree in a MemoryFs, laid out and looked at with its set-up and
-// inspection helpers, so that building a board never meets a failure set up
-// for the run.
+// A file tree in a MemoryFs, laid out and looked at mostly with its set-up
+// and inspection helpers. Modes, links, removal and writing over a file go
+// through the file system's own calls, which count: lay a tree out before
+// ResetCounts, and look at modes only once the failures set up have struck.
 #pragma once
 
 #include "kit/file_tree.h"
