@@ -4,7 +4,8 @@
 
 namespace cord {
 
-// Runs one update in the current directory; returns the exit status (0).
-int UpdaterMain();
+// Runs one update in the current directory, or what the arguments ask for
+// (the usage text, the version, a checking run); returns the exit status (0).
+int UpdaterMain(int argc, const char* const* argv);
 
 }  // namespace cord

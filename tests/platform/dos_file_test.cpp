@@ -61,12 +61,17 @@ TEST_F(DosFileTest, OpeningForReadingFails) {
   test::WriteFile(root_ + "/Sub/Here.txt", "x");
   const std::pair<const char*, int> cases[] = {
       {"SUB\\HERE.TXT", 0}, {"SUB\\GONE.TXT", 53}, {"NODIR\\HERE.TXT", 76},
-      {"SUB", 53},          {"F:\\HERE.TXT", 53},  {"Q:\\HERE.TXT", 68},
+      {"SUB", 75},          {"F:\\HERE.TXT", 53},  {"Q:\\HERE.TXT", 68},
       {"SUB\\HE;RE", 64},
   };
   for (auto [name, failure] : cases) {
     EXPECT_EQ(FailureOf([&] { OpenAndClose(drives(), name); }), failure) << "probe " << name;
     EXPECT_EQ(FailureOf([&] { InputFile input(drives(), name); }), failure) << "input " << name;
+  }
+  // A directory where a record file is wanted is refused as DOS refuses it,
+  // whether the open may create the file or not.
+  for (bool create : {false, true}) {
+    EXPECT_EQ(FailureOf([&] { RecordFile file(drives(), "SUB", 240, create); }), 75) << create;
   }
 }
 

@@ -118,7 +118,8 @@ TEST(UpdateRunTest, ProbeRefusalWritesTheNumberLineAndEndsTheRun) {
   board.MapDrive('D');
   ProcessResult result = board.Run();
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.output, " 64 " + std::string(10, ' ') + " 0 \n");
+  // The number line as ever, then what failed.
+  EXPECT_EQ(result.output, " 64 " + std::string(10, ' ') + " 0 \nD:\\A+B.TXT: not a name DOS accepts\n");
   ExpectUntouched(board);
 }
 
@@ -132,7 +133,7 @@ TEST(UpdateRunTest, MissingDriveLetterIsNotAbsence) {
   WriteFile(board.c("PB/TXT/CORDVANE.ANS"), "old ansi");
   WriteFile(board.c("PB/TXT/CORDVANE.ASC"), "old ascii");
   ProcessResult result = board.Run();
-  EXPECT_EQ(result.output, " 68 " + std::string(10, ' ') + " 0 \n");
+  EXPECT_EQ(result.output, " 68 " + std::string(10, ' ') + " 0 \nQ: has no entry in dosdevices\n");
   ExpectUntouched(board);
 }
 
@@ -224,7 +225,6 @@ TEST(UpdateRunTest, TemplateMergeCases) {
        Placeholder('C', 6) + "a\x02" "b" + Placeholder('D', 6),
        "GAMES a" "Unreco" "b" + Placeholder('D', 6)},
       {"1Ah ends the template", "C", Placeholder('C', 6) + "\r\n\x1a" "SAUCE trailer", "GAMES \r\n"},
-      {"template ends inside a placeholder", "C", "x\x01" "C...", "x." "GAME"},
       {"template ends right after the last placeholder", "C", "x" + Placeholder('C', 6), "xGAMES "},
       {"name wider than its field is cut", "C", "<" + Placeholder('C', 3) + ">", "<GAM>"},
       {"disabled drive's placeholder is copied at the finish", "C",
@@ -260,7 +260,63 @@ TEST(UpdateRunTest, PlaceholderCutOffAfterItsLetterIsInputPastEnd) {
   ProcessResult result = board.Run();
   EXPECT_TRUE(result.output.starts_with("\nInput past end of file in line 0 of module CORDVANE"))
       << result.output;
+  EXPECT_TRUE(result.output.ends_with(
+      "\ntemplate C:\\CV\\CORDVANE.ANS ends right after the letter of the placeholder for drive C:\n"))
+      << result.output;
   ExpectUntouched(board);
+}
+
+// Templates that do not hold every enabled drive's placeholder in order stop
+// the run with the stop report and a detail line naming the template and the
+// drive; nothing is replaced. Only a template that ends right with the
+// closing 02h of the last drive's placeholder finishes (TemplateMergeCases).
+TEST(UpdateRunTest, TemplatesCutShortStopTheRunAndSayWhere) {
+  struct Case {
+    const char* name;
+    std::string drives;
+    std::string ansi_template;
+    const char* message;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"ends inside a placeholder", "C", "x\x01" "C...", "Input past end of file",
+       "template C:\\CV\\CORDVANE.ANS ends inside the placeholder for drive C:"},
+      {"runs out before an enabled drive's placeholder", "CG", Placeholder('C', 6) + "\r\n",
+       "Input past end of file", "template C:\\CV\\CORDVANE.ANS has no placeholder for drive G:"},
+      {"an advance that starts at the end", "CG", "x" + Placeholder('C', 6), "Input past end of file",
+       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive G:"},
+      {"a drive without placeholder before the last one", "CDE",
+       Placeholder('C', 6) + " x " + Placeholder('E', 6), "Input past end of file",
+       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive D:"},
+      {"an empty template and no drive", "", "", "Input past end of file",
+       "template C:\\CV\\CORDVANE.ANS is empty"},
+      {"no placeholder read at all", "C", "just text", "Illegal function call",
+       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive C:"},
+      {"placeholders out of order", "CD", Placeholder('D', 6) + Placeholder('C', 6), "Illegal function call",
+       "template C:\\CV\\CORDVANE.ANS has the placeholder for drive D: before the one for drive C:"},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    board.StandardSettings();
+    board.Drives(c.drives);
+    board.Catalogue({});
+    board.GroupFile(Board::Groups(3));
+    board.Templates(c.ansi_template, c.ansi_template);
+    WriteFile(board.c("PB/TXT/CORDVANE.ANS"), "old ansi");
+    WriteFile(board.c("PB/TXT/CORDVANE.ASC"), "old ascii");
+    for (char letter : c.drives) {
+      if (letter != 'C') board.MapDrive(letter);
+    }
+    ProcessResult result = board.Run();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(result.output.starts_with("\n" + std::string(c.message) + " in line 0 of module CORDVANE at address "))
+        << c.name << ": " << result.output;
+    // The report's own line, then the detail line.
+    std::size_t report_end = result.output.find('\n', 1);
+    ASSERT_NE(report_end, std::string::npos) << c.name;
+    EXPECT_EQ(result.output.substr(report_end + 1), std::string(c.detail) + "\n") << c.name;
+    ExpectUntouched(board);
+  }
 }
 
 TEST(UpdateRunTest, SeveralDrivesKeepEveryFoundDiscOnline) {
