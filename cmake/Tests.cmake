@@ -54,6 +54,7 @@ cord_test_tier(cord_unit_tests unit
   tests/editor/line_entry_test.cpp)
 
 cord_test_tier(cord_process_tests process
+  tests/updater/command_line_test.cpp
   tests/updater/update_run_test.cpp
   tests/updater/example_board_test.cpp)
 

@@ -444,6 +444,40 @@ TEST(ConfigEditorTest, QuitChecksEveryFileBeforeWritingAny) {
   }
 }
 
+// A directory where the editor's file is wanted opens as DOS opens it: the
+// probe of the drive table prints 75 and what it is, then stops with STOP and
+// the same detail; the settings file is a stop report with its detail.
+TEST(ConfigEditorTest, DirectoryWhereAFileIsWantedStopsTheStart) {
+  struct Case {
+    const char* directory;
+    std::vector<std::string> rows;  // from row 1, "HOST" for the start directory
+  };
+  const Case cases[] = {
+      {"DRIVES.CFG",
+       {" 75            0", "C:\\DRIVES.CFG (HOST/DRIVES.CFG): Is a directory", "", "",
+        "STOP in line 0 of module CORDCFG  at address ", "C:\\DRIVES.CFG (HOST/DRIVES.CFG): Is a directory"}},
+      {"CORDVANE.CFG",
+       {"", "Path/File access error in line 0 of module CORDCFG  at address ",
+        "C:\\CORDVANE.CFG (HOST/CORDVANE.CFG): Is a directory"}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    mkdir((dir / c.directory).c_str(), 0755);
+    EditorSession session(dir.path());
+    session.keys.Type("q");
+    session.Run();
+    EXPECT_FALSE(session.quit) << c.directory;
+    EXPECT_EQ(session.keys.left(), 1u) << c.directory;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      std::string expected = c.rows[i];
+      if (std::size_t host = expected.find("HOST"); host != std::string::npos) expected.replace(host, 4, dir.path());
+      const std::string row = Trimmed(session.console, static_cast<int>(i) + 1);
+      EXPECT_EQ(row.substr(0, expected.size()), expected) << c.directory << " row " << i + 1;
+    }
+    EXPECT_FALSE(FileExists(dir / "DISCS.DAT")) << c.directory;  // the start stopped before the catalogue
+  }
+}
+
 TEST(ConfigEditorTest, OtherStartFailuresStayFatal) {
   ScratchDir dir;
   std::string settings(240, ' ');

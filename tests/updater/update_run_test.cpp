@@ -1,6 +1,9 @@
 // The updater as a real process on small boards in scratch directories.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "board_fixture.h"
 #include "updater/screen_merge.h"
 
@@ -19,6 +22,13 @@ std::string Name80(const std::string& text) {
 // A placeholder for `letter` whose field is `width` wide.
 std::string Placeholder(char letter, int width) {
   return "\x01" + std::string(1, letter) + std::string(static_cast<std::size_t>(width - 2), '.') + "\x02";
+}
+
+// What a run printed after its stop report's own line: the detail line.
+std::string AfterReport(const std::string& output) {
+  std::size_t at = output.find(" at address ");
+  if (at == std::string::npos) return "(no stop report)";
+  return output.substr(output.find('\n', at) + 1);
 }
 
 // The board of the whole-run example: D enabled, entry 1 feeds group 2.
@@ -178,15 +188,22 @@ TEST(UpdateRunTest, GroupFileThatCannotBeWrittenLeavesTheScreensAsTheyWere) {
 }
 
 TEST(UpdateRunTest, MissingTemplateOrOutputDirectoryIsFatal) {
+  enum Template { kFile, kMissing, kDirectory };  // what stands at CV/CORDVANE.ASC
   struct Case {
     const char* name;
     const char* text_dir;
-    bool ascii_template;
+    Template ascii_template;
     const char* message;
+    const char* detail;  // after the host path of drive C:'s root
   };
   const Case cases[] = {
-      {"template missing", "C:\\PB\\TXT\\", false, "File not found"},
-      {"output directory missing", "C:\\NOWHERE\\", true, "Path not found"},
+      {"template missing", "C:\\PB\\TXT\\", kMissing, "File not found",
+       "C:\\CV\\CORDVANE.ASC (ROOT/CV/CORDVANE.ASC): No such file or directory"},
+      {"output directory missing", "C:\\NOWHERE\\", kFile, "Path not found",
+       "C:\\NOWHERE (ROOT/NOWHERE): No such file or directory"},
+      // As DOS opens a directory: an access error, not a missing file.
+      {"template is a directory", "C:\\PB\\TXT\\", kDirectory, "Path/File access error",
+       "C:\\CV\\CORDVANE.ASC (ROOT/CV/CORDVANE.ASC): Is a directory"},
   };
   for (const Case& c : cases) {
     Board board;
@@ -195,15 +212,45 @@ TEST(UpdateRunTest, MissingTemplateOrOutputDirectoryIsFatal) {
     board.Catalogue({});
     board.GroupFile(Board::Groups(3));
     board.Templates("ansi", "ascii");
-    if (!c.ascii_template) unlink(board.c("CV/CORDVANE.ASC").c_str());
+    if (c.ascii_template != kFile) unlink(board.c("CV/CORDVANE.ASC").c_str());
+    if (c.ascii_template == kDirectory) mkdir(board.c("CV/CORDVANE.ASC").c_str(), 0755);
     WriteFile(board.c("PB/TXT/CORDVANE.ANS"), "old ansi");
     WriteFile(board.c("PB/TXT/CORDVANE.ASC"), "old ascii");
     ProcessResult result = board.Run();
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_NE(result.output.find(std::string("\n") + c.message + " in line 0 of module CORDVANE"),
-              std::string::npos)
+    EXPECT_TRUE(result.output.starts_with(std::string("\n") + c.message + " in line 0 of module CORDVANE"))
         << c.name << ": " << result.output;
+    std::string detail = c.detail;
+    detail.replace(detail.find("ROOT"), 4, std::filesystem::canonical(board.c()).string());
+    EXPECT_EQ(AfterReport(result.output), detail + "\n") << c.name;
+    if (c.ascii_template == kDirectory) rmdir(board.c("CV/CORDVANE.ASC").c_str());
     ExpectUntouched(board);
+  }
+}
+
+// A directory standing where an input file is wanted is refused by the probe
+// as DOS refuses it (75): the number line and what it was, and the run ends,
+// instead of calling the file missing.
+TEST(UpdateRunTest, DirectoryWhereAnInputFileIsWantedIsAnAccessError) {
+  for (const char* name : {"CORDVANE.CFG", "DRIVES.CFG", "CV/DISCS.DAT"}) {
+    Board board;
+    board.StandardSettings();
+    board.Drives("");
+    board.Catalogue({});
+    board.GroupFile(Board::Groups(3));
+    board.Templates("ansi", "ascii");
+    WriteFile(board.c("PB/TXT/CORDVANE.ANS"), "old ansi");
+    WriteFile(board.c("PB/TXT/CORDVANE.ASC"), "old ascii");
+    unlink(board.c(name).c_str());
+    mkdir(board.c(name).c_str(), 0755);
+    ProcessResult result = board.Run();
+    std::string dos_name = std::string("C:\\") + name;
+    std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
+    EXPECT_EQ(result.output, " 75 " + std::string(10, ' ') + " 0 \n" + dos_name + " (" +
+                                 std::filesystem::canonical(board.c(name)).string() + "): Is a directory\n")
+        << name;
+    EXPECT_EQ(board.Read("PB/FGROUPS.PB"), Board::Groups(3)) << name;
+    EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ANS"), "old ansi") << name;
   }
 }
 
@@ -312,9 +359,7 @@ TEST(UpdateRunTest, TemplatesCutShortStopTheRunAndSayWhere) {
     EXPECT_TRUE(result.output.starts_with("\n" + std::string(c.message) + " in line 0 of module CORDVANE at address "))
         << c.name << ": " << result.output;
     // The report's own line, then the detail line.
-    std::size_t report_end = result.output.find('\n', 1);
-    ASSERT_NE(report_end, std::string::npos) << c.name;
-    EXPECT_EQ(result.output.substr(report_end + 1), std::string(c.detail) + "\n") << c.name;
+    EXPECT_EQ(AfterReport(result.output), std::string(c.detail) + "\n") << c.name;
     ExpectUntouched(board);
   }
 }
