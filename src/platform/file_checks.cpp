@@ -98,7 +98,11 @@ std::string Describe(DosDrives& drives, std::string_view name, int failure, Acce
     return std::string(name);
   }
   if (failure == kBadFileName) return bad_name;
-  return HostDetail(host.dos_path, host.path, HostError(drives.fs(), host, access));
+  if (int error = HostError(drives.fs(), host, access)) return HostDetail(host.dos_path, host.path, error);
+  // The name opens now: what failed was the reading or writing itself (a
+  // full disk, a read error), whose answer is gone.
+  return HostDetail(host.dos_path, host.path, 0) +
+         (access == Access::kRead ? ": could not be read" : ": could not be written");
 }
 
 }  // namespace

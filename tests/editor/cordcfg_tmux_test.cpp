@@ -53,8 +53,11 @@ class CordcfgTmuxTest : public ::testing::Test {
   void SetUp() override {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   }
-  // Starts the editor in `directory`, with `environment` ("NAME=value ...") set.
-  std::unique_ptr<TmuxSession> Start(const std::string& directory, const std::string& environment = "") {
+  // Starts the editor in `directory`, with `environment` ("NAME=value ...")
+  // set: by default a UTF-8 locale, whatever the tests were started with, as
+  // the glyphs follow the locale's character set.
+  std::unique_ptr<TmuxSession> Start(const std::string& directory,
+                                     const std::string& environment = "LC_ALL=C.UTF-8") {
     auto session = std::make_unique<TmuxSession>("cd '" + directory + "' && " + environment + " exec " + CORDCFG_BIN);
     EXPECT_TRUE(session->started());
     EXPECT_TRUE(session->WaitFor("Select:"));
