@@ -1,10 +1,10 @@
 // Code page 437, the PC's screen character set, to and from Unicode: the
-// glyph a terminal shows for each screen byte, and the byte a typed character is.
+// glyph a terminal shows for each screen byte, and the byte a typed character
+// is; and the same glyphs in a locale's own character set where that is not UTF-8.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 

@@ -10,11 +10,13 @@
 namespace cord {
 namespace {
 
+// A DOS name without the blanks a fixed-width field leaves after it.
 std::string_view TrimTrailingBlanks(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
 }
 
+// ASCII upper case, as DOS folds drive letters.
 char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The drive letter a name is on: its own, or C:, the current drive.
@@ -74,6 +76,8 @@ std::optional<std::string> MissingDirectory(DosDrives& drives, std::string_view 
   }
 }
 
+// DescribeFailure, which may throw: the drive, the drive root, the
+// directories on the way, then the file itself.
 std::string Describe(DosDrives& drives, std::string_view name, int failure, Access access) {
   const std::string bad_name = std::string(name) + ": not a name DOS accepts";
   if (name.empty()) return "an empty file name";
