@@ -60,6 +60,7 @@ cord_test_tier(cord_unit_tests unit
 
 cord_test_tier(cord_process_tests process
   tests/updater/updater_process_test.cpp
+  tests/updater/command_line_test.cpp
   tests/updater/example_board_test.cpp)
 
 cord_test_tier(cord_fault_tests faults

@@ -56,6 +56,10 @@ class ConsoleView {
   virtual void Shown(uint8_t /*ch*/) {}
   // A line end was written (a code 10 or 13, an ending, or a wrap to a new row).
   virtual void LineEnded() {}
+  // A row filled to column 80 went on to the next row inside one whole line
+  // (WriteWholeLine): on the screen a line end like any other, while a
+  // stream that is not bound to 80 columns keeps the line in one piece.
+  virtual void Wrapped() { LineEnded(); }
   virtual void Cleared() {}
   virtual void Beeped() {}
   // An operation has finished: a full-screen view draws the model now.
@@ -82,6 +86,12 @@ class Console {
   // Writes `text` as one item: an item that does not fit on the rest of the row
   // starts on a new row; acting control codes act. Then the ending.
   void WriteText(std::string_view text, Ending ending);
+
+  // Writes `text` as one item with a line end, every byte shown as its glyph
+  // (no code acts, so host text cannot move the cursor or clear the screen).
+  // The rows it wraps onto are one line for the view: the programs' own
+  // messages and failure details, which a stream shows whole.
+  void WriteWholeLine(std::string_view text);
 
   // Writes NumberText(value) and one blank as one item, then the ending.
   void WriteNumber(float value, Ending ending);
@@ -150,6 +160,7 @@ class Console {
   int column_ = 1;
   uint8_t attr_ = 0x07;
   bool legend_ = false;
+  bool whole_line_ = false;  // writing a whole line: wraps are no line ends for the view
   CursorShape shape_ = CursorShape::kHidden;
   ConsoleView* view_ = nullptr;
 };

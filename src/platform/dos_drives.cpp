@@ -209,6 +209,12 @@ std::optional<DosDrives> DosDrives::Open(HostFs& fs, const std::string& start_di
   std::optional<std::string> real_root = RealPath(fs, c_root, drives.canonical_, &host_error);
   std::optional<std::vector<std::string>> below;
   if (real_root) below = ComponentsBelow(*real_root, *start);
+  if (!real_root) {
+    *error = "ERROR: the c: entry of dosdevices leads to " + c_root +
+             (host_error == ENOENT ? std::string(", which does not exist")
+                                   : ", which cannot be opened: " + std::string(std::strerror(host_error)));
+    return std::nullopt;
+  }
   if (!below) {
     *error = "ERROR: the start directory " + start_directory + " lies outside drive C: (" +
              c_root + ") of dosdevices";

@@ -4,7 +4,9 @@
 
 #include "base/failure.h"
 #include "base/program_end.h"
+#include "platform/cp437.h"
 #include "platform/dos_file.h"
+#include "platform/file_checks.h"
 
 namespace cord {
 
@@ -27,8 +29,13 @@ bool Prober::FileExists(std::string_view dos_name) {
     if (std::find(absent.begin(), absent.end(), number) == absent.end()) {
       console_.WriteInteger(number, Ending::kNextZone);
       console_.WriteInteger(0, Ending::kLineEnd);
+      // What failed is found out only now, by looking at the name again:
+      // the probes that miss, the common case, build no text.
+      StopRequested stop;
+      stop.detail = DescribeFailure(drives_, dos_name, number, Access::kRead);
+      console_.WriteWholeLine(HostTextToCp437(stop.detail));
       if (rules_.probe_ends_run) throw RunEnded{};
-      throw StopRequested{};
+      throw stop;
     }
     absent_flag_ = true;
   }

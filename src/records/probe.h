@@ -33,8 +33,9 @@ class Prober {
 
   // True when `dos_name` can be opened for reading, false when the open fails
   // with one of the absent numbers. Any other failure writes its number with the
-  // next-zone ending and 0 with a line end, then throws RunEnded or
-  // StopRequested as the program's rules say.
+  // next-zone ending and 0 with a line end, then the detail line of what
+  // failed, then throws RunEnded or StopRequested (with that detail) as the
+  // program's rules say.
   bool FileExists(std::string_view dos_name);
 
   // True when the last probe met an absent number.

@@ -121,6 +121,11 @@ TEST(BadInputTest, UpdaterGivesTheDocumentedResultAndLosesNothing) {
     if (c.stop != nullptr) {
       EXPECT_TRUE(result.output.starts_with("\n" + std::string(c.stop) + " in line 0 of module CORDVANE at address "))
           << c.name << ": " << result.output;
+      // Below the report, one line says what failed.
+      const std::size_t report_end = result.output.find('\n', 1);
+      EXPECT_TRUE(report_end != std::string::npos && report_end + 2 < result.output.size() &&
+                  result.output.find('\n', report_end + 1) == result.output.size() - 1)
+          << c.name << ": " << result.output;
       EXPECT_EQ(after.at("PB/FGROUPS.PB"), old_groups) << c.name;
       EXPECT_EQ(after.at("PB/TXT/CORDVANE.ANS"), "old ansi") << c.name;
       EXPECT_EQ(after.at("PB/TXT/CORDVANE.ASC"), "old ascii") << c.name;

@@ -12,7 +12,7 @@
 namespace cord::test {
 
 ProcessResult RunProgram(const std::string& binary, const std::string& directory,
-                         const std::string& input) {
+                         const std::string& input, const std::vector<std::string>& args) {
   ProcessResult result;
   // Output and errors go to files so that a large output cannot block the child.
   ScratchDir capture;
@@ -20,6 +20,9 @@ ProcessResult RunProgram(const std::string& binary, const std::string& directory
   const std::string err_path = capture / "err";
   const std::string in_path = capture / "in";
   WriteFile(in_path, input);
+  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid < 0) return result;
   if (pid == 0) {
@@ -30,7 +33,7 @@ ProcessResult RunProgram(const std::string& binary, const std::string& directory
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    execv(binary.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace cord::test {
 
@@ -13,10 +14,11 @@ struct ProcessResult {
   std::string errors;    // standard error
 };
 
-// Runs `binary` with no arguments in `directory`, feeding `input` on standard
-// input (a file, so neither standard input nor output is a terminal).
+// Runs `binary` with `args` (none by default) in `directory`, feeding
+// `input` on standard input (a file, so neither standard input nor output
+// is a terminal).
 ProcessResult RunProgram(const std::string& binary, const std::string& directory,
-                         const std::string& input = "");
+                         const std::string& input = "", const std::vector<std::string>& args = {});
 
 // True when the tests run as root (mounting a tmpfs is then possible).
 bool RunningAsRoot();

@@ -181,10 +181,12 @@ TEST_F(DosDrivesTest, StartDirectoryOutsideCIsRefused) {
   EXPECT_EQ(error.find('\n'), std::string::npos);
 
   fs::remove(start_ + "/dosdevices/c:");
+  // A c: entry whose target does not exist says so, not that the start
+  // directory lies outside it.
   fs::create_directory_symlink(base_ + "/nowhere", start_ + "/dosdevices/c:");
   error.clear();
   EXPECT_FALSE(DosDrives::Open(RealFs(), start_, &error).has_value());
-  EXPECT_NE(error.find("outside drive C:"), std::string::npos) << error;
+  EXPECT_EQ(error, "ERROR: the c: entry of dosdevices leads to " + base_ + "/nowhere, which does not exist");
 }
 
 TEST_F(DosDrivesTest, HostDirectoryComparesPrefixes) {

@@ -1,4 +1,5 @@
 #include "platform/dos_file.h"
+#include "platform/file_checks.h"
 #include "platform/posix_fs.h"
 
 #include <sys/stat.h>
@@ -45,6 +46,11 @@ class DosFileTest : public ::testing::Test {
   }
 
   DosDrives& drives() { return *drives_; }
+  // `text` with ROOT standing for the start directory's host path.
+  std::string Rooted(std::string text) const {
+    for (std::size_t at; (at = text.find("ROOT")) != std::string::npos;) text.replace(at, 4, root_);
+    return text;
+  }
 
   test::ScratchDir scratch_;
   std::string root_;
@@ -55,13 +61,85 @@ TEST_F(DosFileTest, OpeningForReadingFails) {
   test::WriteFile(root_ + "/Sub/Here.txt", "x");
   const std::pair<const char*, int> cases[] = {
       {"SUB\\HERE.TXT", 0}, {"SUB\\GONE.TXT", 53}, {"NODIR\\HERE.TXT", 76},
-      {"SUB", 53},          {"F:\\HERE.TXT", 53},  {"Q:\\HERE.TXT", 68},
+      {"SUB", 75},          {"F:\\HERE.TXT", 53},  {"Q:\\HERE.TXT", 68},
       {"SUB\\HE;RE", 64},
   };
   for (auto [name, failure] : cases) {
     EXPECT_EQ(FailureOf([&] { OpenAndClose(drives(), name); }), failure) << "probe " << name;
     EXPECT_EQ(FailureOf([&] { InputFile input(drives(), name); }), failure) << "input " << name;
   }
+  // A directory where a record file is wanted is refused as DOS refuses it,
+  // whether the open may create the file or not.
+  for (bool create : {false, true}) {
+    EXPECT_EQ(FailureOf([&] { RecordFile file(drives(), "SUB", 240, create); }), 75) << create;
+  }
+}
+
+// What the detail line of a failure says for each kind of name that fails.
+TEST_F(DosFileTest, DetailSaysWhatFailedInTheBoardsTermsAndTheHosts) {
+  test::WriteFile(root_ + "/Sub/Here.txt", "x");
+  test::WriteFile(root_ + "/File.txt", "x");
+  struct Case {
+    const char* name;
+    Access access;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"Q:\\X.TXT", Access::kRead, "Q: has no entry in dosdevices"},
+      {"F:\\GAMES\\SETUP.EXE", Access::kRead, "F: (ROOT/nowhere): No such file or directory"},
+      {"NODIR\\DEEPER\\X.TXT", Access::kWrite, "C:\\NODIR (ROOT/NODIR): No such file or directory"},
+      {"FILE.TXT\\X.TXT", Access::kRead, "C:\\FILE.TXT (ROOT/File.txt): Not a directory"},
+      {"SUB\\GONE.TXT", Access::kRead, "C:\\SUB\\GONE.TXT (ROOT/Sub/GONE.TXT): No such file or directory"},
+      {"sub", Access::kRead, "C:\\SUB (ROOT/Sub): Is a directory"},
+      {"SUB\\A+B.TXT", Access::kRead, "SUB\\A+B.TXT: not a name DOS accepts"},
+      {"SUB\\HERE.TXT  ", Access::kRead, "C:\\SUB\\HERE.TXT (ROOT/Sub/Here.txt): could not be read"},
+  };
+  for (const Case& c : cases) {
+    int failure = 0;
+    try {
+      InputFile input(drives(), c.name);
+    } catch (const Failure& raised) {
+      failure = raised.number();
+      // The open itself gives the same detail.
+      if (c.access == Access::kRead) {
+        EXPECT_EQ(raised.detail(), Rooted(c.detail)) << c.name;
+      }
+    }
+    EXPECT_EQ(DescribeFailure(drives(), c.name, failure == 0 ? kDeviceIoError : failure, c.access), Rooted(c.detail))
+        << c.name;
+  }
+}
+
+// The check of a name for writing that the editor's quit and a checking run
+// make before anything is written.
+TEST_F(DosFileTest, CheckWritableFindsWhatWritingWouldMeet) {
+  test::WriteFile(root_ + "/Sub/Here.txt", "x");
+  struct Case {
+    const char* name;
+    int failure;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"SUB\\HERE.TXT", 0, ""},
+      {"SUB\\NEW.TXT", 0, ""},
+      {"NODIR\\NEW.TXT", 76, "C:\\NODIR (ROOT/NODIR): No such file or directory"},
+      {"SUB", 75, "C:\\SUB (ROOT/Sub): Is a directory"},
+      {"Q:\\NEW.TXT", 68, "Q: has no entry in dosdevices"},
+      {"SUB\\A;B", 64, "SUB\\A;B: not a name DOS accepts"},
+  };
+  for (const Case& c : cases) {
+    int failure = 0;
+    std::string detail;
+    try {
+      CheckWritable(drives(), c.name);
+    } catch (const Failure& raised) {
+      failure = raised.number();
+      detail = raised.detail();
+    }
+    EXPECT_EQ(failure, c.failure) << c.name;
+    EXPECT_EQ(detail, Rooted(c.detail)) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(root_ + "/Sub/NEW.TXT"));  // a check creates nothing
 }
 
 TEST_F(DosFileTest, InputEndsAtTheFirst1AhByte) {

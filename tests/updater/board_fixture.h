@@ -28,6 +28,8 @@ class Board {
   explicit Board(Where where = Where::kDisk);
   ~Board();
 
+  Where where() const { return where_; }
+
   // Host path of a name below drive C:'s root (on disk a real path).
   std::string c(const std::string& relative = "") const { return base_ + "/c/" + relative; }
   // Host root of another drive than C:, mapped as `letter`: in dosdevices.

@@ -122,7 +122,8 @@ TEST(DiscDetectorTest, ANameTheProbeRefusesEndsTheRunWithItsNumber) {
   groups.FromBytes(test::GroupRecords(1));
   DiscDetector detector(catalogue, groups, prober);
   EXPECT_THROW(detector.DetectDisc(4), RunEnded);
-  EXPECT_EQ(view.text, " 64 " + std::string(10, ' ') + " 0 \n");
+  // The number line, then what failed.
+  EXPECT_EQ(view.text, " 64 " + std::string(10, ' ') + " 0 \nD:\\A+B.ID: not a name DOS accepts\n");
 }
 
 }  // namespace

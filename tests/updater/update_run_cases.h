@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,21 @@ inline std::string Name80(const std::string& text) {
   std::string name = text;
   name.resize(80, ' ');
   return name;
+}
+
+// What a run printed after its stop report's own line: the detail line.
+inline std::string AfterReport(const std::string& output) {
+  std::size_t at = output.find(" at address ");
+  if (at == std::string::npos) return "(no stop report)";
+  return output.substr(output.find('\n', at) + 1);
+}
+
+// The host path of a name below drive C:'s root, as a detail line names it.
+inline std::string HostPath(const Board& board, const std::string& relative = "") {
+  std::string path = board.c(relative);
+  if (board.where() == Board::Where::kDisk) return std::filesystem::canonical(path).string();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
 }
 
 // The board of the whole-run example: D enabled, entry 1 feeds group 2.
@@ -118,7 +135,8 @@ inline void ProbeRefusalWritesTheNumberLineAndEndsTheRun(Board::Where where) {
   board.MapDrive('D');
   ProcessResult result = board.Run();
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.output, " 64 " + std::string(10, ' ') + " 0 \n");
+  // The number line as ever, then what failed.
+  EXPECT_EQ(result.output, " 64 " + std::string(10, ' ') + " 0 \nD:\\A+B.TXT: not a name DOS accepts\n");
   ExpectUntouched(board);
 }
 
@@ -132,7 +150,7 @@ inline void MissingDriveLetterIsNotAbsence(Board::Where where) {
   board.Write("PB/TXT/CORDVANE.ANS", "old ansi");
   board.Write("PB/TXT/CORDVANE.ASC", "old ascii");
   ProcessResult result = board.Run();
-  EXPECT_EQ(result.output, " 68 " + std::string(10, ' ') + " 0 \n");
+  EXPECT_EQ(result.output, " 68 " + std::string(10, ' ') + " 0 \nQ: has no entry in dosdevices\n");
   ExpectUntouched(board);
 }
 
@@ -177,15 +195,22 @@ inline void GroupFileThatCannotBeWrittenLeavesTheScreensAsTheyWere(Board::Where 
 }
 
 inline void MissingTemplateOrOutputDirectoryIsFatal(Board::Where where) {
+  enum Template { kFile, kMissing, kDirectory };  // what stands at CV/CORDVANE.ASC
   struct Case {
     const char* name;
     const char* text_dir;
-    bool ascii_template;
+    Template ascii_template;
     const char* message;
+    const char* detail;  // after the host path of drive C:'s root
   };
   const Case cases[] = {
-      {"template missing", "C:\\PB\\TXT\\", false, "File not found"},
-      {"output directory missing", "C:\\NOWHERE\\", true, "Path not found"},
+      {"template missing", "C:\\PB\\TXT\\", kMissing, "File not found",
+       "C:\\CV\\CORDVANE.ASC (ROOT/CV/CORDVANE.ASC): No such file or directory"},
+      {"output directory missing", "C:\\NOWHERE\\", kFile, "Path not found",
+       "C:\\NOWHERE (ROOT/NOWHERE): No such file or directory"},
+      // As DOS opens a directory: an access error, not a missing file.
+      {"template is a directory", "C:\\PB\\TXT\\", kDirectory, "Path/File access error",
+       "C:\\CV\\CORDVANE.ASC (ROOT/CV/CORDVANE.ASC): Is a directory"},
   };
   for (const Case& c : cases) {
     Board board(where);
@@ -194,15 +219,44 @@ inline void MissingTemplateOrOutputDirectoryIsFatal(Board::Where where) {
     board.Catalogue({});
     board.GroupFile(Board::Groups(3));
     board.Templates("ansi", "ascii");
-    if (!c.ascii_template) board.Remove("CV/CORDVANE.ASC");
+    if (c.ascii_template != kFile) board.Remove("CV/CORDVANE.ASC");
+    if (c.ascii_template == kDirectory) board.tree().MakeDirectory(board.c("CV/CORDVANE.ASC"));
     board.Write("PB/TXT/CORDVANE.ANS", "old ansi");
     board.Write("PB/TXT/CORDVANE.ASC", "old ascii");
     ProcessResult result = board.Run();
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_NE(result.output.find(std::string("\n") + c.message + " in line 0 of module CORDVANE"),
-              std::string::npos)
+    EXPECT_TRUE(result.output.starts_with(std::string("\n") + c.message + " in line 0 of module CORDVANE"))
         << c.name << ": " << result.output;
+    std::string detail = c.detail;
+    detail.replace(detail.find("ROOT"), 4, HostPath(board));
+    EXPECT_EQ(AfterReport(result.output), detail + "\n") << c.name;
     ExpectUntouched(board);
+  }
+}
+
+// A directory standing where an input file is wanted is refused by the probe
+// as DOS refuses it (75): the number line and what it was, and the run ends,
+// instead of calling the file missing.
+inline void DirectoryWhereAnInputFileIsWantedIsAnAccessError(Board::Where where) {
+  for (const char* name : {"CORDVANE.CFG", "DRIVES.CFG", "CV/DISCS.DAT"}) {
+    Board board(where);
+    board.StandardSettings();
+    board.Drives("");
+    board.Catalogue({});
+    board.GroupFile(Board::Groups(3));
+    board.Templates("ansi", "ascii");
+    board.Write("PB/TXT/CORDVANE.ANS", "old ansi");
+    board.Write("PB/TXT/CORDVANE.ASC", "old ascii");
+    board.Remove(name);
+    board.tree().MakeDirectory(board.c(name));
+    ProcessResult result = board.Run();
+    std::string dos_name = std::string("C:\\") + name;
+    std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
+    EXPECT_EQ(result.output, " 75 " + std::string(10, ' ') + " 0 \n" + dos_name + " (" +
+                                 HostPath(board, name) + "): Is a directory\n")
+        << name;
+    EXPECT_EQ(board.Read("PB/FGROUPS.PB"), Board::Groups(3)) << name;
+    EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ANS"), "old ansi") << name;
   }
 }
 
@@ -224,7 +278,6 @@ inline void TemplateMergeCases(Board::Where where) {
        Placeholder('C', 6) + "a\x02" "b" + Placeholder('D', 6),
        "GAMES a" "Unreco" "b" + Placeholder('D', 6)},
       {"1Ah ends the template", "C", Placeholder('C', 6) + "\r\n\x1a" "SAUCE trailer", "GAMES \r\n"},
-      {"template ends inside a placeholder", "C", "x\x01" "C...", "x." "GAME"},
       {"template ends right after the last placeholder", "C", "x" + Placeholder('C', 6), "xGAMES "},
       {"name wider than its field is cut", "C", "<" + Placeholder('C', 3) + ">", "<GAM>"},
       {"disabled drive's placeholder is copied at the finish", "C",
@@ -260,7 +313,61 @@ inline void PlaceholderCutOffAfterItsLetterIsInputPastEnd(Board::Where where) {
   ProcessResult result = board.Run();
   EXPECT_TRUE(result.output.starts_with("\nInput past end of file in line 0 of module CORDVANE"))
       << result.output;
+  EXPECT_TRUE(result.output.ends_with(
+      "\ntemplate C:\\CV\\CORDVANE.ANS ends right after the letter of the placeholder for drive C:\n"))
+      << result.output;
   ExpectUntouched(board);
+}
+
+// Templates that do not hold every enabled drive's placeholder in order stop
+// the run with the stop report and a detail line naming the template and the
+// drive; nothing is replaced. Only a template that ends right with the
+// closing 02h of the last drive's placeholder finishes (TemplateMergeCases).
+inline void TemplatesCutShortStopTheRunAndSayWhere(Board::Where where) {
+  struct Case {
+    const char* name;
+    std::string drives;
+    std::string ansi_template;
+    const char* message;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"ends inside a placeholder", "C", "x\x01" "C...", "Input past end of file",
+       "template C:\\CV\\CORDVANE.ANS ends inside the placeholder for drive C:"},
+      {"runs out before an enabled drive's placeholder", "CG", Placeholder('C', 6) + "\r\n",
+       "Input past end of file", "template C:\\CV\\CORDVANE.ANS has no placeholder for drive G:"},
+      {"an advance that starts at the end", "CG", "x" + Placeholder('C', 6), "Input past end of file",
+       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive G:"},
+      {"a drive without placeholder before the last one", "CDE",
+       Placeholder('C', 6) + " x " + Placeholder('E', 6), "Input past end of file",
+       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive D:"},
+      {"an empty template and no drive", "", "", "Input past end of file",
+       "template C:\\CV\\CORDVANE.ANS is empty"},
+      {"no placeholder read at all", "C", "just text", "Illegal function call",
+       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive C:"},
+      {"placeholders out of order", "CD", Placeholder('D', 6) + Placeholder('C', 6), "Illegal function call",
+       "template C:\\CV\\CORDVANE.ANS has the placeholder for drive D: before the one for drive C:"},
+  };
+  for (const Case& c : cases) {
+    Board board(where);
+    board.StandardSettings();
+    board.Drives(c.drives);
+    board.Catalogue({});
+    board.GroupFile(Board::Groups(3));
+    board.Templates(c.ansi_template, c.ansi_template);
+    board.Write("PB/TXT/CORDVANE.ANS", "old ansi");
+    board.Write("PB/TXT/CORDVANE.ASC", "old ascii");
+    for (char letter : c.drives) {
+      if (letter != 'C') board.MapDrive(letter);
+    }
+    ProcessResult result = board.Run();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(result.output.starts_with("\n" + std::string(c.message) + " in line 0 of module CORDVANE at address "))
+        << c.name << ": " << result.output;
+    // The report's own line, then the detail line.
+    EXPECT_EQ(AfterReport(result.output), std::string(c.detail) + "\n") << c.name;
+    ExpectUntouched(board);
+  }
 }
 
 inline void SeveralDrivesKeepEveryFoundDiscOnline(Board::Where where) {

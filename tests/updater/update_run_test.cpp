@@ -23,7 +23,11 @@ TEST(UpdateRunTest, GroupFileThatCannotBeWrittenLeavesTheScreensAsTheyWere) {
   GroupFileThatCannotBeWrittenLeavesTheScreensAsTheyWere(kMemory);
 }
 TEST(UpdateRunTest, MissingTemplateOrOutputDirectoryIsFatal) { MissingTemplateOrOutputDirectoryIsFatal(kMemory); }
+TEST(UpdateRunTest, DirectoryWhereAnInputFileIsWantedIsAnAccessError) {
+  DirectoryWhereAnInputFileIsWantedIsAnAccessError(kMemory);
+}
 TEST(UpdateRunTest, TemplateMergeCases) { TemplateMergeCases(kMemory); }
+TEST(UpdateRunTest, TemplatesCutShortStopTheRunAndSayWhere) { TemplatesCutShortStopTheRunAndSayWhere(kMemory); }
 TEST(UpdateRunTest, PlaceholderCutOffAfterItsLetterIsInputPastEnd) {
   PlaceholderCutOffAfterItsLetterIsInputPastEnd(kMemory);
 }
