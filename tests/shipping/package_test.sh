@@ -69,7 +69,8 @@ if [ -n "$hardened" ]; then
   # lintian as a Debian maintainer runs it: nothing from errors to pedantic,
   # apart from what packaging/lintian-overrides explains.
   if command -v lintian >/dev/null; then
-    lintian -EvIL +pedantic --fail-on error,warning,info,pedantic "$deb" > "$work/lintian.log" 2>&1 ||
+    # lintian leaves a temporary file behind: it goes with the scratch directory.
+    TMPDIR=$work lintian -EvIL +pedantic --fail-on error,warning,info,pedantic "$deb" > "$work/lintian.log" 2>&1 ||
       { grep -v '^N: ' "$work/lintian.log" >&2; fail "lintian complains about the package"; }
   else
     echo "lintian is not installed: the package was not linted"
