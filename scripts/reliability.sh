@@ -27,10 +27,10 @@ show_log() {
 # skipped), the names of the test cases of one status (run, fail, notrun),
 # and the lines of the tests' output that start with `$2`.
 junit_count() {
-  tr '\n' ' ' < "$1" | grep -o '<testsuite [^>]*>' | grep -o " $2=\"[0-9]*\"" | tr -dc '0-9'
+  tr '\n\t' '  ' < "$1" | grep -o '<testsuite [^>]*>' | grep -o " $2=\"[0-9]*\"" | tr -dc '0-9'
 }
 junit_cases() {
-  tr '\n' ' ' < "$1" | grep -o '<testcase [^>]*>' | grep "status=\"$2\"" |
+  tr '\n\t' '  ' < "$1" | grep -o '<testcase [^>]*>' | grep "status=\"$2\"" |
     sed 's/.* name="\([^"]*\)".*/\1/' | junit_text
 }
 junit_output() {
