@@ -25,6 +25,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# An interrupted run ends through the EXIT trap as well.
+for signal in HUP INT PIPE TERM; do trap "exit $((128 + $(kill -l "$signal")))" "$signal"; done
 
 # A first start in an empty directory; everything the pane shows is logged.
 mkdir "$work/board"

@@ -39,6 +39,8 @@ cleanup() {
   if [ "$mounted" = 1 ]; then umount "$work" && rmdir "$work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
+# An interrupted run ends through the EXIT trap as well.
+for signal in HUP INT PIPE TERM; do trap "exit $((128 + $(kill -l "$signal")))" "$signal"; done
 
 # The boards: host names as catalogued, the same in lower case, one where each
 # drive's first probe finds its file, and one without probes.

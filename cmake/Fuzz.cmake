@@ -1,17 +1,12 @@
 # libFuzzer targets, one for each reader of outside input, built with clang
 # under AddressSanitizer and UndefinedBehaviorSanitizer. The libraries they
 # test are built with the same instrumentation so that coverage reaches into them.
+# Debian's clang-16 has libFuzzer and the sanitizer runtimes in libclang-rt-16-dev.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "The fuzz targets need clang++ with libFuzzer (preset fuzz)")
 endif()
 
 set(cord_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-# clang 14 lacks what libstdc++ needs for std::source_location; a small
-# stand-in is put ahead of every source of this build.
-set(cord_shim -include ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/source_location_shim.h)
-foreach(library cordbase cordplatform cordrecords cordupdater cordvane cordkit)
-  target_compile_options(${library} PRIVATE ${cord_shim})
-endforeach()
 foreach(library cordbase cordplatform cordrecords cordupdater)
   target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link ${cord_sanitizers})
 endforeach()
@@ -34,7 +29,7 @@ set(cord_fuzz_extra_fuzz_line_editor src/editor/line_entry.cpp)
 
 foreach(target ${cord_fuzz_targets})
   add_executable(${target} fuzz/${target}.cpp ${cord_fuzz_extra_${target}})
-  target_compile_options(${target} PRIVATE ${cord_shim} -fsanitize=fuzzer ${cord_sanitizers})
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer ${cord_sanitizers})
   target_link_options(${target} PRIVATE -fsanitize=fuzzer ${cord_sanitizers})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
   target_link_libraries(${target} PRIVATE cordupdater cordkit)

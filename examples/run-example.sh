@@ -2,11 +2,20 @@
 # Copies the bundled example board to a scratch directory, runs the updater
 # there and shows what changed: the ASCII caller screen and the group names.
 # Usage: run-example.sh PATH-TO-CORDVANE [SCRATCH-DIR]
+# A scratch directory of its own is removed at the end (also when the script
+# is interrupted); one given as SCRATCH-DIR is kept for a look at the files.
 set -euo pipefail
 
 cordvane=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-work=${2:-$(mktemp -d "${TMPDIR:-/tmp}/cordvane-example.XXXXXX")}
+if [ $# -ge 2 ]; then
+  work=$2
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/cordvane-example.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  # An interrupted run ends through the EXIT trap as well.
+  for signal in HUP INT PIPE TERM; do trap "exit $((128 + $(kill -l "$signal")))" "$signal"; done
+fi
 mkdir -p "$work"
 cp -a "$here/board/." "$work/"
 mkdir -p "$work/cdrom3"   # drive F: a CD drive with no disc in it

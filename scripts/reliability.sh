@@ -23,38 +23,69 @@ show_log() {
   echo "----"
 }
 
-# clang with the libFuzzer and sanitizer runtimes, installed when a trial build fails.
-fuzz_probe() {
-  echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
-    clang++ -x c++ -fsanitize=fuzzer,address,undefined -o "$logs/probe" - >/dev/null 2>&1
+# ctest's JUnit reports: a number of the test suite (tests, failures,
+# skipped), the names of the test cases of one status (run, fail, notrun),
+# and the lines of the tests' output that start with `$2`.
+junit_count() {
+  tr '\n\t' '  ' < "$1" | grep -o '<testsuite [^>]*>' | grep -o " $2=\"[0-9]*\"" | tr -dc '0-9'
 }
-if ! command -v clang++ >/dev/null || ! fuzz_probe; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q >"$logs/apt.log" 2>&1
-  apt-get install -y -q clang libclang-rt-14-dev >>"$logs/apt.log" 2>&1 || show_log "$logs/apt.log"
-fi
+junit_cases() {
+  tr '\n\t' '  ' < "$1" | grep -o '<testcase [^>]*>' | grep "status=\"$2\"" |
+    sed 's/.* name="\([^"]*\)".*/\1/' | junit_text
+}
+junit_output() {
+  sed 's/.*<system-out>//' "$1" | grep "^$2" | junit_text
+}
+junit_text() {
+  sed "s/&lt;/</g; s/&gt;/>/g; s/&quot;/\"/g; s/&apos;/'/g; s/&amp;/\&/g"
+}
+
+# Fuzzers still running and the trial program go when the script ends or is
+# interrupted.
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  rm -f "$logs/probe"
+}
+trap cleanup EXIT
+# An interrupted run ends through the EXIT trap as well.
+for signal in HUP INT PIPE TERM; do trap "exit $((128 + $(kill -l "$signal")))" "$signal"; done
 
 # 1. The test suite under the sanitizers.
 started=$SECONDS
-if cmake --workflow --preset asan >"$logs/asan.log" 2>&1; then
-  total=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$logs/asan.log" | tail -n 1)
-  echo "sanitizers: all ${total:-?} tests of the suite pass under AddressSanitizer and UndefinedBehaviorSanitizer ($((SECONDS - started)) s)"
+report=$PWD/$logs/asan.xml
+if { cmake --preset asan && cmake --build --preset asan &&
+     ctest --preset asan --output-junit "$report"; } >"$logs/asan.log" 2>&1; then
+  total=$(junit_count "$report" tests) skipped=$(junit_count "$report" skipped)
+  echo "sanitizers: $((total - skipped)) of the suite's $total tests pass under AddressSanitizer and UndefinedBehaviorSanitizer, $skipped skipped ($((SECONDS - started)) s)"
+  [ "$skipped" -eq 0 ] || junit_cases "$report" notrun | sed 's/^/  skipped: /'
+elif [ -s "$report" ]; then
+  echo "sanitizers: FAILED: $(junit_count "$report" failures) of $(junit_count "$report" tests) tests failed:"
+  junit_cases "$report" fail | sed 's/^/  /'
+  show_log "$logs/asan.log"
+  status=1
 else
-  summary=$(grep -E 'tests passed, [0-9]+ tests failed out of' "$logs/asan.log" | tail -n 1)
-  echo "sanitizers: FAILED: ${summary:-the build or the test run did not finish}"
-  sed -n '/The following tests FAILED/,$p' "$logs/asan.log" | head -n 30
+  echo "sanitizers: FAILED: the build or the test run did not finish"
   show_log "$logs/asan.log"
   status=1
 fi
 
-# 2. Every fuzz target for a bounded time, side by side.
+# 2. Every fuzz target for a bounded time, side by side, built with clang 16
+# and its libFuzzer and sanitizer runtimes (clang-16, libclang-rt-16-dev).
 started=$SECONDS
-if cmake --workflow --preset fuzz >"$logs/fuzz-build.log" 2>&1; then
+fuzz_probe() {
+  echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
+    clang++-16 -x c++ -fsanitize=fuzzer,address,undefined -o "$logs/probe" - >"$logs/fuzz-build.log" 2>&1
+}
+if ! command -v clang++-16 >/dev/null || ! fuzz_probe; then
+  echo "fuzzing: FAILED: clang++-16 cannot build a fuzz target (install clang-16 and libclang-rt-16-dev, as .ci/run does)"
+  [ -s "$logs/fuzz-build.log" ] && show_log "$logs/fuzz-build.log"
+  status=1
+elif cmake --workflow --preset fuzz >"$logs/fuzz-build.log" 2>&1; then
   targets=()
   for binary in build/fuzz/fuzz_*; do
     [ -x "$binary" ] && [ -f "$binary" ] && targets+=("$(basename "$binary")")
   done
-  pids=()
   for target in "${targets[@]}"; do
     mkdir -p "$logs/$target.corpus"
     build/fuzz/"$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
@@ -88,27 +119,29 @@ else
   status=1
 fi
 
-# 3. The fault tests, with the long kill loop, on the normal build.
+# 3. The fault tests (labels faults and root), with the long kill loop, on
+# the normal build; their figures come from the output the JUnit report keeps.
 started=$SECONDS
 { cmake --preset default && cmake --build --preset default; } >"$logs/default-build.log" 2>&1 ||
   show_log "$logs/default-build.log"
-filter='DiskFullTest.*:ReadOnlyTest.*:KillTest.*:BadInputTest.*'
+report=$PWD/$logs/faults.xml
 fault_result=FAILED
-# The kill and bad-input tiers, the real mounts (root only) and the in-memory
-# fault table, one log.
-if { CORD_KILL_RUNS=$kill_runs build/default/cord_fault_tests --gtest_filter="$filter" &&
-     build/default/cord_root_tests --gtest_filter="$filter" &&
-     build/default/cord_unit_tests --gtest_filter='WriteFaultTest.*'; } >"$logs/faults.log" 2>&1; then
-  # A filter that matches nothing also ends well: count what ran.
-  ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$logs/faults.log" |
-        awk '{ sum += $1 } END { print sum + 0 }')
-  [ "${ran:-0}" -gt 0 ] && fault_result=ok
+# The kill and bad-input tier, the real mounts (root only), and the
+# in-memory fault table of every write-path call.
+memory_report=$PWD/$logs/write-faults.xml
+if CORD_KILL_RUNS=$kill_runs ctest --test-dir build/default -L '^(faults|root)$' \
+      --output-junit "$report" >"$logs/faults.log" 2>&1 &&
+   ctest --test-dir build/default -R '^WriteFaultTest\.' --output-junit "$memory_report" \
+      >>"$logs/faults.log" 2>&1 &&
+   [ "$(junit_count "$report" tests)" -gt 0 ] && [ "$(junit_count "$memory_report" tests)" -gt 0 ]; then
+  fault_result=ok
 fi
 [ "$fault_result" = ok ] || status=1
-sed -n 's/^figure: /  /p' "$logs/faults.log"
+[ -s "$report" ] && junit_output "$report" 'figure: ' > "$logs/figures.txt" || : > "$logs/figures.txt"
+sed 's/^figure: /  /' "$logs/figures.txt"
 # Sums of the figures whose names start with `$1`.
 figure_sum() {
-  awk -v want="$1" 'index($0, "figure: " want) == 1 { n = split($0, f, ": "); sum += f[n] } END { print sum + 0 }' "$logs/faults.log"
+  awk -v want="$1" 'index($0, "figure: " want) == 1 { n = split($0, f, ": "); sum += f[n] } END { print sum + 0 }' "$logs/figures.txt"
 }
 full=$(figure_sum "disk full:")
 read_only=$(figure_sum "read-only medium:")
@@ -116,16 +149,17 @@ killed=$(figure_sum "killed: updater runs killed")
 bad_stopped=$(figure_sum "bad input: updater runs stopped")
 bad_finished=$(figure_sum "bad input: updater runs finished")
 bad_other=$(( $(figure_sum "bad input: 100 MB") + $(figure_sum "bad input: editor") ))
-skipped=$(grep -c '^\[  SKIPPED \]' "$logs/faults.log")
-written=$(sed -n 's/^figure: write faults: \([0-9]*\) injected.*/\1/p' "$logs/faults.log" | tail -n 1)
+skipped=$( ([ -s "$report" ] && junit_count "$report" skipped) || echo 0)
+written=$( ([ -s "$memory_report" ] && junit_output "$memory_report" 'figure: write faults: ') |
+          sed -n 's/^figure: write faults: \([0-9]*\) injected.*/\1/p' | tail -n 1)
 echo "faults: $((full + read_only + killed + ${written:-0})) injected (disk full $full, read-only $read_only, killed $killed, write-path calls failed in memory ${written:-0}), every file whole afterwards: $fault_result ($((SECONDS - started)) s)"
 echo "bad input: $((bad_stopped + bad_finished + bad_other)) inputs tried ($bad_stopped stopped with the documented failure, $((bad_finished + bad_other)) finished with the documented result): $fault_result"
-if [ "$skipped" -gt 0 ]; then
+if [ "${skipped:-0}" -gt 0 ]; then
   echo "faults: $skipped tests skipped:"
-  grep -A1 'Skipped$' "$logs/faults.log" | grep -v -e '^--$' -e 'Skipped$' | sed 's/^/  /'
+  junit_cases "$report" notrun | sed 's/^/  /'
 fi
 if [ "$fault_result" = FAILED ]; then
-  grep -E '^\[  FAILED  \]' "$logs/faults.log" | sort -u
+  [ -s "$report" ] && junit_cases "$report" fail | sed 's/^/  failed: /'
   show_log "$logs/faults.log"
 fi
 

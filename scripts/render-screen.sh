@@ -22,6 +22,8 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cordvane-render.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# An interrupted run ends through the EXIT trap as well.
+for signal in HUP INT PIPE TERM; do trap "exit $((128 + $(kill -l "$signal")))" "$signal"; done
 
 "$here/examples/run-example.sh" "$cordvane" "$work/board" > "$work/run.log"
 screen="$work/board/c/PB/TXT/CORDVANE.ANS"

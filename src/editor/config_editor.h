@@ -11,11 +11,14 @@
 #include "records/settings.h"
 #include "platform/dos_drives.h"
 #include "base/key_source.h"
+#include "base/version.h"
 
 namespace cord {
 
-// The two lines at the top of the main menu; E0h is the alpha of "v1.0α".
-constexpr const char* kMenuTitle = "CORDCFG v1.0\xe0 - configuration for the CORDVANE disc status updater";
+// The two lines at the top of the main menu; E0h is the alpha after the
+// version ("v1.0α").
+constexpr const char* kMenuTitle =
+    "CORDCFG v" CORD_VERSION "\xe0 - configuration for the CORDVANE disc status updater";
 constexpr const char* kMenuSubtitle = "Directories, CD drive letters and the catalogue of 40 discs";
 
 class ConfigEditor {

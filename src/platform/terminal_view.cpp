@@ -12,6 +12,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <exception>
@@ -171,7 +172,9 @@ TerminalView::TerminalView() {
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
-  set_escdelay(kEscapeWaitMs);
+  // ESCDELAY as curses would read it, but with our own wait when unset.
+  escape_wait_ms_ = EscapeWaitFrom(std::getenv("ESCDELAY"));
+  set_escdelay(escape_wait_ms_);
 
   if (has_colors() && start_color() == OK) {
     if (COLORS >= 16 && COLOR_PAIRS >= 128) colour_mode_ = 16;
@@ -439,7 +442,7 @@ KeyPress TerminalView::Next() {
       keys_.pop_front();
       return key;
     }
-    ReadInput(decoder_.Incomplete() ? kEscapeWaitMs : kNextSliceMs);
+    ReadInput(decoder_.Incomplete() ? escape_wait_ms_ : kNextSliceMs);
   }
 }
 
@@ -448,7 +451,7 @@ std::optional<KeyPress> TerminalView::Poll() {
   CheckSignals();
   if (keys_.empty()) {
     ReadInput(kPollMs);
-    while (keys_.empty() && decoder_.Incomplete()) ReadInput(kEscapeWaitMs);
+    while (keys_.empty() && decoder_.Incomplete()) ReadInput(escape_wait_ms_);
     CheckSignals();
   }
   if (keys_.empty()) return std::nullopt;

@@ -110,6 +110,7 @@ class TerminalView : public ConsoleView, public KeySource {
   std::optional<CursorShape> shown_shape_;  // cursor state on the terminal
   std::map<int, std::optional<KeyPress>> learned_;  // curses code -> PC key
   XtermKeyDecoder decoder_;              // characters and unknown sequences
+  int escape_wait_ms_ = kEscapeWaitMs;   // the rest of a sequence after Esc (ESCDELAY)
   std::deque<KeyPress> keys_;            // decoded, not yet taken
 };
 

@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "base/program_end.h"
@@ -305,6 +307,15 @@ Unit ParseUnit(std::string_view s, bool settle) {
 }
 
 }  // namespace
+
+int EscapeWaitFrom(const char* escdelay) {
+  if (escdelay == nullptr || *escdelay == '\0') return kEscapeWaitMs;
+  const char* end = escdelay + std::strlen(escdelay);
+  int ms = 0;
+  auto [stop, error] = std::from_chars(escdelay, end, ms);
+  if (error != std::errc{} || stop != end || ms < 0 || ms > kLongestEscapeWaitMs) return kEscapeWaitMs;
+  return ms;
+}
 
 std::optional<KeyPress> FunctionKey(int n, int xterm_modifier) {
   return MapKey(BaseKey::kF, xterm_modifier, n);

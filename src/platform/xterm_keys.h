@@ -16,6 +16,14 @@ namespace cord {
 // How long the rest of an escape sequence may take to arrive before a lone
 // Esc is taken as the Esc key.
 constexpr int kEscapeWaitMs = 25;
+// The longest escape wait the environment may ask for.
+constexpr int kLongestEscapeWaitMs = 10000;
+
+// The escape wait an ESCDELAY value asks for (null when it is not set): a
+// whole number of milliseconds from 0 to kLongestEscapeWaitMs, or
+// kEscapeWaitMs for anything else. The full-screen editor honours it, as
+// curses programs do.
+int EscapeWaitFrom(const char* escdelay);
 
 // Decodes a byte stream from a terminal into key presses. Bytes come in any
 // pieces; the start of a sequence is held until it is complete or until the

@@ -42,7 +42,7 @@ bool AnswerInvocation(Invocation invocation, std::string_view program, std::stri
     return true;
   }
   if (invocation == Invocation::kVersion) {
-    WriteToStandardOutput(std::string(program) + " " + kVersion + "\n");
+    WriteToStandardOutput(std::string(program) + " " + CORD_VERSION "\n");
     return true;
   }
   return false;

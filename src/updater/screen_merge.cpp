@@ -8,12 +8,13 @@
 #include "base/failure.h"
 #include "base/real.h"
 #include "base/text_rules.h"
+#include "base/version.h"
 #include "platform/file_checks.h"
 
 namespace cord {
 
-const std::string_view kAnsiFooter = "\x1b[0mDisc status by CORDVANE v1.0\xe0\r\n";
-const std::string_view kAsciiFooter = "Disc status by CORDVANE v1.0\xe0\r\n";
+const std::string_view kAnsiFooter = "\x1b[0mDisc status by CORDVANE v" CORD_VERSION "\xe0\r\n";
+const std::string_view kAsciiFooter = "Disc status by CORDVANE v" CORD_VERSION "\xe0\r\n";
 
 namespace {
 

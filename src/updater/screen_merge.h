@@ -19,7 +19,7 @@
 
 namespace cord {
 
-// The footers, CR LF included; E0h is the alpha of "v1.0α".
+// The footers, CR LF included; E0h is the alpha after the version ("v1.0α").
 extern const std::string_view kAnsiFooter;
 extern const std::string_view kAsciiFooter;
 

@@ -128,6 +128,29 @@ TEST_F(CordcfgTmuxTest, TogglerShowsEnabledLettersBrightAndIdles) {
   EXPECT_EQ(table.substr(0, 15), " 0 \r\n 0 \r\n-1 \r\n");
 }
 
+// ESCDELAY lengthens the wait for the rest of a sequence after Esc: the
+// toggler is still up well after a lone Esc, and closes once the wait is over.
+TEST_F(CordcfgTmuxTest, EscdelayIsHonoured) {
+  auto session = std::make_unique<TmuxSession>("cd '" + dir_.path() +
+                                               "' && ESCDELAY=1500 exec " + CORDCFG_BIN);
+  ASSERT_TRUE(session->WaitFor("Select:"));
+  session->SendText("d");
+  ASSERT_TRUE(session->WaitFor("Type Letter to Toggle, ESC when done"));
+  auto sent = std::chrono::steady_clock::now();
+  session->SendKeys({"Escape"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_NE(session->Capture().find("ESC when done"), std::string::npos)
+      << "Esc was taken before ESCDELAY was over";
+  auto closed = [&] { return session->Capture().find("ESC when done") == std::string::npos; };
+  while (!closed() && std::chrono::steady_clock::now() - sent < std::chrono::seconds(8)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(closed()) << "the toggler did not close after Esc";
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1500));
+  session->SendText("q");
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
 TEST_F(CordcfgTmuxTest, DiscEditorTakesAGroupNumberAndAName) {
   auto session = Start(dir_.path());
   session->SendText("e");

@@ -161,6 +161,22 @@ TEST(XtermKeyDecoderTest, DecodeKeySequence) {
   EXPECT_EQ(DecodeKeySequence(""), std::nullopt);
 }
 
+TEST(EscapeWaitTest, EscdelayValues) {
+  struct Case {
+    const char* value;
+    int ms;
+  };
+  const Case cases[] = {
+      {nullptr, kEscapeWaitMs}, {"", kEscapeWaitMs},    {"0", 0},
+      {"300", 300},             {"10000", 10000},       {"10001", kEscapeWaitMs},
+      {"-5", kEscapeWaitMs},    {"25ms", kEscapeWaitMs}, {" 40", kEscapeWaitMs},
+      {"abc", kEscapeWaitMs},   {"99999999999999999999", kEscapeWaitMs},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EscapeWaitFrom(c.value), c.ms) << (c.value == nullptr ? "(unset)" : c.value);
+  }
+}
+
 // A pipe feeding a StreamKeySource.
 class StreamKeySourceTest : public ::testing::Test {
  protected:

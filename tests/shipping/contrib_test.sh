@@ -11,8 +11,7 @@ here=$(dirname "$0")
 . "$here/contrib_checks.sh"
 contrib=$source_dir/contrib
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/cordvane-contrib.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+new_scratch work cordvane-contrib
 
 # The units as shipped, but with the program this build made, which
 # systemd-analyze insists on finding.

@@ -48,7 +48,7 @@ $(cat "$root/out")"
 }
 
 # cordvane(1): the drive map of a DOSBox board, made from nothing.
-root=$(run_blocks "$(blocks "$source_dir/man/cordvane.1" "DRIVE MAP")" drive-map)
+root=$(run_blocks "$(blocks "$source_dir/man/cordvane.1.in" "DRIVE MAP")" drive-map)
 [ "$(readlink "$root/srv/bbs/CORDVANE/dosdevices/c:")" = "$root/srv/bbs" ] || fail "drive map: no c: entry"
 [ "$(readlink "$root/srv/bbs/CORDVANE/dosdevices/e:")" = "$root/media/cdrom1" ] || fail "drive map: no e: entry"
 grep -q "ERROR: CORDVANE.CFG not found in current directory! Run CORDCFG!" "$root/out" ||
@@ -56,7 +56,7 @@ grep -q "ERROR: CORDVANE.CFG not found in current directory! Run CORDCFG!" "$roo
 
 if [ -n "$with_cordcfg" ]; then
   # cordcfg(1): its examples, the scripted set-up last, in one fresh directory.
-  root=$(run_blocks "$(blocks "$source_dir/man/cordcfg.1" "EXAMPLES" | grep -v '^cordcfg$')" editor)
+  root=$(run_blocks "$(blocks "$source_dir/man/cordcfg.1.in" "EXAMPLES" | grep -v '^cordcfg$')" editor)
   [ -d "$root/srv/bbs/CORDVANE" ] || fail "cordcfg example: the program directory was not made"
   [ "$(file_size "$root/work/CORDVANE.CFG")" -eq 240 ] || fail "cordcfg example: no settings written"
   [ "$(head -c 10 "$root/work/CORDVANE.CFG")" = 'C:\PB\TXT\' ] || fail "cordcfg example: the text-files directory is not set"

@@ -7,21 +7,22 @@ set -euo pipefail
 cmake=$1 build=$2 source_dir=$3 with_cordcfg=${4:-}
 . "$(dirname "$0")/programs_check.sh"
 
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/cordvane-prefix.XXXXXX")
-trap 'rm -rf "$prefix"' EXIT
-"$cmake" --install "$build" --prefix "$prefix" > "$prefix.log" 2>&1 ||
-  { cat "$prefix.log" >&2; rm -f "$prefix.log"; fail "cmake --install failed"; }
-rm -f "$prefix.log"
+new_scratch work cordvane-install
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; fail "cmake --install failed"; }
 
 # What is installed, and only programs in bin.
 expected=(bin/cordvane share/man/man1/cordvane.1 lib/systemd/system/cordvane.service
           lib/systemd/system/cordvane.timer share/doc/cordvane/examples/cordvane.cron
-          share/doc/cordvane/examples/99-cordvane-cdrom.rules
+          share/doc/cordvane/examples/99-cordvane-cdrom.rules share/doc/cordvane/copyright
           share/cordvane/templates/CORDVANE.ANS share/cordvane/templates/CORDVANE.ASC)
 [ -n "$with_cordcfg" ] && expected+=(bin/cordcfg share/man/man1/cordcfg.1)
 for file in "${expected[@]}"; do
   [ -e "$prefix/$file" ] || [ -e "$prefix/$file.gz" ] || fail "not installed: $file"
 done
+# What only the Debian package carries stays out of a plain install.
+[ ! -e "$prefix/share/lintian" ] || fail "a plain install put lintian overrides in share/lintian"
 for program in "$prefix"/bin/*; do
   case $(basename "$program") in
     cordvane | cordcfg) [ -x "$program" ] || fail "$program is not executable" ;;

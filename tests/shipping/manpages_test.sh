@@ -1,9 +1,11 @@
 #!/bin/bash
-# The manual pages render without a single groff warning, and together they
+# The manual pages, as the build fills them in, render without a single groff
+# warning and pass mandoc's lint where mandoc is installed, and together they
 # name every message the programs print, so a new message cannot go out
-# undocumented. Usage: manpages_test.sh SOURCE-DIR. Exits 77 without groff.
+# undocumented. Usage: manpages_test.sh SOURCE-DIR MAN-DIR (the build's man/).
+# Exits 77 without groff.
 set -euo pipefail
-source_dir=$1
+source_dir=$1 man_dir=$2
 . "$(dirname "$0")/programs_check.sh"
 
 if ! command -v groff >/dev/null; then
@@ -11,15 +13,21 @@ if ! command -v groff >/dev/null; then
   exit 77
 fi
 
-pages=("$source_dir/man/cordvane.1" "$source_dir/man/cordcfg.1")
+pages=("$man_dir/cordvane.1" "$man_dir/cordcfg.1")
 for page in "${pages[@]}"; do
   warnings=$(groff -ww -man -Tutf8 "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$(basename "$page") renders with warnings: $warnings"
+  if command -v mandoc >/dev/null; then
+    # Every message, down to style hints, is a complaint.
+    warnings=$(mandoc -Tlint "$page" 2>&1) || true
+    [ -z "$warnings" ] || fail "mandoc -Tlint $(basename "$page"): $warnings"
+  fi
   if command -v man >/dev/null; then
     warnings=$(MANWIDTH=80 man --warnings=w -l "$page" 2>&1 >/dev/null) || true
     [ -z "$warnings" ] || fail "man -l $(basename "$page") warns: $warnings"
   fi
   grep -q '^\.SH EXIT STATUS' "$page" || fail "$(basename "$page") has no EXIT STATUS section"
+  ! grep -n '@[A-Z_]*@' "$page" || fail "$(basename "$page") keeps a placeholder CMake did not fill in"
 done
 
 # The rendered text of a page on one very long line per paragraph, without

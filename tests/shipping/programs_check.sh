@@ -3,6 +3,21 @@
 # shellcheck shell=bash
 # Sourced; each function prints what went wrong and returns non-zero.
 
+# Scratch directories of the test: all removed when it ends, fails or is
+# interrupted (an interrupted test ends through the EXIT trap as well).
+cord_scratch=()
+remove_scratch() { rm -rf "${cord_scratch[@]}"; }
+trap remove_scratch EXIT
+for signal in HUP INT PIPE TERM; do trap "exit $((128 + $(kill -l "$signal")))" "$signal"; done
+# Makes a scratch directory whose name starts with `$2` and puts its path in
+# the variable named `$1`.
+new_scratch() {
+  local made
+  made=$(mktemp -d "${TMPDIR:-/tmp}/$2.XXXXXX")
+  cord_scratch+=("$made")
+  printf -v "$1" '%s' "$made"
+}
+
 # The size of a file in bytes.
 file_size() { stat -c %s "$1"; }
 
@@ -15,20 +30,19 @@ fail() {
 # cordvane in an empty directory: the one error line, status 0, nothing created.
 check_cordvane_empty_dir() {
   local cordvane=$1 dir status out
-  dir=$(mktemp -d "${TMPDIR:-/tmp}/cordvane-empty.XXXXXX")
+  new_scratch dir cordvane-empty
   out=$(cd "$dir" && "$cordvane" < /dev/null) && status=0 || status=$?
   [ "$status" -eq 0 ] || fail "cordvane exited with $status in an empty directory"
   [ "$out" = "ERROR: CORDVANE.CFG not found in current directory! Run CORDCFG!" ] ||
     fail "cordvane in an empty directory printed: $out"
   [ -z "$(ls -A "$dir")" ] || fail "cordvane created files in an empty directory: $(ls -A "$dir")"
-  rm -rf "$dir"
 }
 
 # cordcfg quitting at once in an empty directory: the three files at their
 # sizes, then cordvane there stops at the clash of its two directories.
 check_cordcfg_first_start() {
   local cordcfg=$1 cordvane=$2 dir status out
-  dir=$(mktemp -d "${TMPDIR:-/tmp}/cordcfg-first.XXXXXX")
+  new_scratch dir cordcfg-first
   (cd "$dir" && printf q | "$cordcfg" > screen.txt) && status=0 || status=$?
   [ "$status" -eq 0 ] || fail "cordcfg exited with $status"
   grep -q '^<Q>uit to DOS' "$dir/screen.txt" || fail "cordcfg showed no main menu: $(cat "$dir/screen.txt")"
@@ -43,18 +57,16 @@ check_cordcfg_first_start() {
   out=$(cd "$dir" && "$cordvane" < /dev/null)
   [ "$out" = "ERROR: Textfiles directory is the Cordvane directory! Run CORDCFG!" ] ||
     fail "cordvane after a first cordcfg printed: $out"
-  rm -rf "$dir"
 }
 
 # cordvane on the bundled example board: the disc in D: is found.
 check_cordvane_example() {
   local cordvane=$1 source_dir=$2 dir out
-  dir=$(mktemp -d "${TMPDIR:-/tmp}/cordvane-board.XXXXXX")
+  new_scratch dir cordvane-board
   out=$("$source_dir/examples/run-example.sh" "$cordvane" "$dir/board") ||
     fail "the example run failed: $out"
   grep -q 'Drive D:  Ultimate Shareware Games' "$dir/board/c/PB/TXT/CORDVANE.ASC" ||
     fail "the example board's screen does not show the disc in D:"
   grep -q 'Drive F:  Unrecognized CD!' "$dir/board/c/PB/TXT/CORDVANE.ASC" ||
     fail "the example board's empty drive F: is not shown as unrecognized"
-  rm -rf "$dir"
 }
