@@ -407,6 +407,10 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
         last_refusal_ = DosPrefix(i + 1) + answer.refusal;
         return kRefusedLink;
       }
+      if (answer.error == ENOENT && last && access == Access::kRead) {
+        found->directory_size = here;
+        return 1;  // leads nowhere: read, the name is not there
+      }
       if (answer.error != 0) return FailureForError(answer.error, access, PlaceOf(last));
       if (!answer.type && !last) return kPathNotFound;  // a dangling link as a directory
       path_.assign(answer.destination);
