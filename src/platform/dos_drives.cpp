@@ -22,6 +22,17 @@ constexpr std::size_t kMaxDosPath = 129;
 // Characters DOS refuses in a name (besides control characters and colons).
 constexpr std::string_view kRefused = "\"+,;<=>[]|";
 
+// The bytes refused anywhere in a name, as a table: control characters and
+// kRefused (the colon is checked apart, for its one allowed place).
+struct RefusedBytes {
+  bool refused[256] = {};
+  constexpr RefusedBytes() {
+    for (int c = 0; c < 32; ++c) refused[c] = true;
+    for (char c : kRefused) refused[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr RefusedBytes kRefusedBytes;
+
 // How a directory is opened to be listed: never blocking on a device.
 constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 
@@ -300,9 +311,7 @@ int DosDrives::Parse(std::string_view dos_name) {
   if (name.empty()) return kBadFileName;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
-    if (static_cast<unsigned char>(c) < 32 || kRefused.find(c) != std::string_view::npos) {
-      return kBadFileName;
-    }
+    if (kRefusedBytes.refused[static_cast<unsigned char>(c)]) return kBadFileName;
     if (c == ':' && !(i == 1 && IsLetter(name[0]))) return kBadFileName;
   }
 
@@ -432,11 +441,20 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
     return 0;
   };
 
+  // The directory at path_ when the step that led there found it already:
+  // most probes of a drive go through the same known folders.
+  bool known = root.generation == generation_;
+  Directory* next = root.directory;
   for (;;) {
     const bool last = i + 1 == n;
     const std::string_view part = parts_[i];
     const std::size_t here = path_.size();  // path_ is the directory of part i
-    Directory* directory = FindDirectory(path_);
+    Directory* directory = known ? next : FindDirectory(path_);
+    if (i == 0 && !known) {
+      root.directory = directory;
+      root.generation = generation_;
+    }
+    known = false;
 
     if (directory != nullptr && directory->listed) {
       Entry* entry = Match(*directory, part);
@@ -479,7 +497,8 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
     // A directory without a listing. A directory or file met before, spelled
     // as asked, costs nothing.
     Append(path_, part);
-    if (!last && FindDirectory(path_) != nullptr) {
+    if (!last && (next = FindDirectory(path_)) != nullptr) {
+      known = true;
       ++i;
       continue;
     }
@@ -670,6 +689,7 @@ std::optional<std::string> DosDrives::HostDirectory(std::string_view dos_prefix)
 
 void DosDrives::ForgetListings() {
   directories_.clear();
+  ++generation_;
   files_.clear();
   links_.clear();
   for (const std::string& directory : start_chain_) NoteDirectory(directory);
@@ -687,7 +707,10 @@ DosDrives::Directory* DosDrives::FindDirectory(std::string_view path) {
 
 DosDrives::Directory& DosDrives::NoteDirectory(std::string_view path) {
   auto known = directories_.find(path);
-  if (known == directories_.end()) known = directories_.emplace(std::string(path), Directory{}).first;
+  if (known == directories_.end()) {
+    known = directories_.emplace(std::string(path), Directory{}).first;
+    ++generation_;  // a root's directory looked up before may be this one
+  }
   return known->second;
 }
 
@@ -864,6 +887,7 @@ bool DosDrives::CanonicalRoot(int drive) {
   }
   if (*real == root.path) return false;
   root.path = std::move(*real);
+  ++generation_;
   policy_roots_known_ = false;
   return true;
 }

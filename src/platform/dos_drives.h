@@ -146,6 +146,10 @@ class DosDrives {
     std::string path;       // empty when the letter is not mapped
     bool canonical = false;  // holds no link, no "." or ".."
     int error = 0;          // errno of a root that is missing or no directory
+    // The root's entry in directories_ (null when none), while `generation`
+    // matches the drives' generation_.
+    Directory* directory = nullptr;
+    uint64_t generation = 0;
   };
   // What Walk found: the host path (links followed) is in `path_`.
   struct Found {
@@ -211,6 +215,8 @@ class DosDrives {
   std::vector<std::string> policy_roots_;  // canonical roots, once a link needs them
   bool policy_roots_known_ = false;
   std::string last_refusal_;
+  // Counts changes to directories_ that can make a kept root entry stale.
+  uint64_t generation_ = 1;
 
   // The parsed name: its drive and parts, views into the name or c_cwd_.
   int drive_ = 0;
