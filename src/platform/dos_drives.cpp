@@ -515,7 +515,12 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
       const int answer = fs_->LinkStat(path_, &info);
       if (answer == 0) {
         const unsigned char type = TypeOf(info.mode);
-        if (type == DT_DIR) NoteDirectory(path_);
+        if (type == DT_DIR) {
+          Directory& noted = NoteDirectory(path_);
+          noted.identified = true;
+          noted.device = info.device;
+          noted.inode = info.inode;
+        }
         if (type == DT_REG) files_.emplace(path_);
         const int step = take(type, info.owner);
         if (step == 1) return 0;
@@ -685,6 +690,23 @@ std::optional<std::string> DosDrives::HostDirectory(std::string_view dos_prefix)
     return std::nullopt;
   }
   return path_;
+}
+
+bool DosDrives::SameDirectory(std::string_view dos_prefix_a, std::string_view dos_prefix_b) {
+  std::optional<std::string> host[2] = {HostDirectory(dos_prefix_a), HostDirectory(dos_prefix_b)};
+  if (!host[0] || !host[1]) return false;
+  if (*host[0] == *host[1]) return true;
+  FileInfo info[2];
+  for (int k = 0; k < 2; ++k) {
+    Directory* known = FindDirectory(*host[k]);
+    if (known != nullptr && known->identified) {
+      info[k].device = known->device;
+      info[k].inode = known->inode;
+    } else if (fs_->Stat(*host[k], &info[k]) != 0) {
+      return false;
+    }
+  }
+  return info[0].device == info[1].device && info[0].inode == info[1].inode;
 }
 
 void DosDrives::ForgetListings() {

@@ -105,6 +105,11 @@ class DosDrives {
   // prefix, the current directory) leads to, or nothing when it leads nowhere.
   std::optional<std::string> HostDirectory(std::string_view dos_prefix);
 
+  // True when two directory prefixes lead to the same host directory: the
+  // same host path, or the same device and inode (a bind mount). Only what
+  // the lookups did not tell is asked of the host.
+  bool SameDirectory(std::string_view dos_prefix_a, std::string_view dos_prefix_b);
+
   // Forgets the directory listings kept for case-insensitive matching (and
   // what is known of files, directories and links); called after this layer
   // adds a name to a directory. The drive roots stay as checked.
@@ -130,6 +135,9 @@ class DosDrives {
   // for the run, so that a lookup lists each directory once.
   struct Directory {
     bool listed = false;         // `entries` has been read
+    bool identified = false;     // `device` and `inode` are known
+    dev_t device = 0;
+    ino_t inode = 0;
     std::string names;           // every name, one after the other
     std::vector<Entry> entries;  // sorted by upper-case name, then byte order
   };

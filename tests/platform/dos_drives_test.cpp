@@ -204,6 +204,25 @@ TEST_F(DosDrivesTest, HostDirectoryComparesPrefixes) {
   }
 }
 
+TEST_F(DosDrivesTest, SameDirectoryByPathOrIdentity) {
+  DosDrives drives = OpenDrives();
+  EXPECT_TRUE(drives.SameDirectory("C:\\DATA\\", "c:/data"));
+  EXPECT_TRUE(drives.SameDirectory("", "C:\\BBS\\WORK\\"));
+  EXPECT_FALSE(drives.SameDirectory("C:\\DATA\\", "C:\\"));
+  EXPECT_FALSE(drives.SameDirectory("C:\\NODIR\\", "C:\\NODIR\\"));
+  if (!test::RunningAsRoot()) GTEST_SKIP() << "a bind mount needs root";
+  // One directory under two host paths.
+  const std::string other = base_ + "/edrive/Mounted";
+  fs::create_directory(other);
+  if (system(("mount --bind " + base_ + "/cdrive/Data " + other + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no bind mount here";
+  }
+  DosDrives again = OpenDrives();
+  const bool same = again.SameDirectory("C:\\DATA\\", "E:\\MOUNTED\\");
+  EXPECT_EQ(system(("umount " + other).c_str()), 0);
+  EXPECT_TRUE(same);
+}
+
 TEST_F(DosDrivesTest, ListingsAreKeptUntilForgotten) {
   DosDrives drives = OpenDrives();
   EXPECT_TRUE(drives.Resolve("C:\\DATA\\README.TXT", Access::kRead).exists);
