@@ -91,17 +91,34 @@ echo "  ${probes[exact]} unique-file probes a run, ${found[exact]} of them findi
 echo
 
 # Wall time: hyperfine runs the updater and cp of the same six input files
-# side by side, warm, without a shell.
+# side by side, warm, without a shell: five rounds, the two commands in turn
+# first, so that a change in the machine's load between them evens out; the
+# ratio is the median of the rounds' ratios of medians.
 cd "$(start exact)"
 mkdir -p ../COPY
 inputs=(CORDVANE.CFG DRIVES.CFG DISCS.DAT CORDVANE.ANS CORDVANE.ASC ../PB/FGROUPS.PB)
-hyperfine -N --style none --warmup 50 --runs 500 --export-json "$results/hyperfine.json" \
-  -n cordvane "$cordvane" -n cp "cp ${inputs[*]} ../COPY/" >"$results/hyperfine.txt" 2>&1
-# The medians of the two, in seconds, from the JSON (cordvane first).
-read -r cord_s cp_s < <(awk -F': ' '/"median"/ { gsub(/[ ,]/, "", $2); printf "%s ", $2 } END { print "" }' \
-  "$results/hyperfine.json")
-ratio=$(awk -v a="$cord_s" -v b="$cp_s" 'BEGIN { printf "%.2f", a / b }')
-echo "Wall time (hyperfine, 500 runs each, medians): cordvane $(awk -v s="$cord_s" 'BEGIN { printf "%.3f", s * 1000 }') ms, cp $(awk -v s="$cp_s" 'BEGIN { printf "%.3f", s * 1000 }') ms" | tee -a "$figures"
+: >"$results/hyperfine.txt"
+ratios=()
+cord_all=()
+cp_all=()
+for round in 1 2 3 4 5; do
+  commands=(-n cordvane "$cordvane" -n cp "cp ${inputs[*]} ../COPY/")
+  if [ $((round % 2)) = 0 ]; then commands=(-n cp "cp ${inputs[*]} ../COPY/" -n cordvane "$cordvane"); fi
+  hyperfine -N --style basic --warmup 20 --runs 200 --export-json "$results/hyperfine-$round.json" \
+    "${commands[@]}" >>"$results/hyperfine.txt" 2>&1
+  # The median of each command, in seconds, from the JSON.
+  read -r cord_s cp_s < <(awk -F': ' '/"command"/ { gsub(/[",]/, "", $2); name = $2 }
+    /"median"/ { gsub(/[ ,]/, "", $2); median[name] = $2 }
+    END { print median["cordvane"], median["cp"] }' "$results/hyperfine-$round.json")
+  ratios+=("$(awk -v a="$cord_s" -v b="$cp_s" 'BEGIN { printf "%.3f", a / b }')")
+  cord_all+=("$cord_s")
+  cp_all+=("$cp_s")
+done
+ratio=$(printf '%s\n' "${ratios[@]}" | median)
+ratio=$(awk -v r="$ratio" 'BEGIN { printf "%.2f", r }')
+cord_ms=$(printf '%s\n' "${cord_all[@]}" | median | awk '{ printf "%.3f", $1 * 1000 }')
+cp_ms=$(printf '%s\n' "${cp_all[@]}" | median | awk '{ printf "%.3f", $1 * 1000 }')
+echo "Wall time (hyperfine, 5 rounds of 200 runs each): cordvane ${cord_ms} ms, cp ${cp_ms} ms; rounds' ratios ${ratios[*]}" | tee -a "$figures"
 verdict "run time / cp time" "$ratio" "<= 1.2" "$(holds "$ratio" 1.2)"
 echo
 

@@ -405,10 +405,14 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
   bool exact_worth = true;  // the exact spelling of the rest is still to be tried here
   // What the walk does with the entry now at path_ (of `type`, owned by
   // `owner` when known): 1 when it is the last part, 0 to go on, or a failure.
-  auto take = [&](unsigned char type, int64_t owner) -> int {
+  // `spelled` says the entry has the part's own spelling: a folder that had
+  // another likely holds the rest in another spelling too, so the exact try
+  // of the rest is left out there.
+  auto take = [&](unsigned char type, int64_t owner, bool spelled) -> int {
     const bool last = i + 1 == n;
     const std::size_t here = DirectorySize(path_);
     if (type == DT_LNK) {
+      spelled = true;  // where a link leads, nothing tells the spelling
       const LinkAnswer& answer = FollowLink(path_, owner, 0);
       if (answer.error == kRefusedLink) {
         found->refused = static_cast<int>(i);
@@ -436,7 +440,7 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
       return 1;
     }
     if (type != DT_DIR) return kPathNotFound;  // a file used as a directory
-    exact_worth = true;  // a directory not met before, perhaps
+    exact_worth = spelled;  // a directory not met before, perhaps
     ++i;
     return 0;
   };
@@ -465,7 +469,7 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
         FileInfo info;
         const int answer = fs_->LinkStat(path_, &info);
         if (answer == 0) {
-          const int step = take(TypeOf(info.mode), info.owner);
+          const int step = take(TypeOf(info.mode), info.owner, true);
           return step == 1 ? 0 : step;
         }
         if (answer != -ENOENT) return FailureForError(-answer, access);
@@ -488,7 +492,7 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
         entry->type = TypeOf(info.mode);
         owner = info.owner;
       }
-      const int step = take(entry->type, owner);
+      const int step = take(entry->type, owner, spelled);
       if (step == 1) return 0;
       if (step != 0) return step;
       continue;
@@ -522,7 +526,7 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
           noted.inode = info.inode;
         }
         if (type == DT_REG) files_.emplace(path_);
-        const int step = take(type, info.owner);
+        const int step = take(type, info.owner, true);
         if (step == 1) return 0;
         if (step != 0) return step;
         continue;

@@ -311,7 +311,7 @@ TEST_F(MemoryDrivesTest, ProbesAskTheHostOnlyWhatNoListingTells) {
       {"D:\\GAMES\\SETUP.EXE", 0, 1, 0, 1, "its kind is known now"},
       {"D:\\GAMES", 53, 0, 0, 0, "a folder is no file, as the listing says"},
       {"C:\\CV\\CORDVANE.CFG", 0, 1, 0, 2, "the start directory is known to exist"},
-      {"E:\\DOCS\\README.TXT", 0, 6, 2, 3, "each folder spelled otherwise: exact try, then listed"},
+      {"E:\\DOCS\\README.TXT", 0, 5, 2, 3, "exact try, the folder as spelled, both folders listed"},
       {"E:\\DOCS\\NOTE.TXT", 53, 0, 0, 0, "then nothing"},
   };
   DosDrives drives = OpenDrives();
