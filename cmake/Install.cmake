@@ -33,6 +33,11 @@ endforeach()
 add_custom_target(cord_man_pages ALL DEPENDS ${cord_man_files})
 install(FILES ${cord_man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# Sample caller-screen templates (ANSI and ASCII, a line for each of the
+# drives D to G), for a new board to copy into its program directory.
+install(FILES examples/templates/CORDVANE.ANS examples/templates/CORDVANE.ASC
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/cordvane/templates)
+
 # The timer and its service go where systemd looks for units of the prefix;
 # they do nothing until the sysop sets the board's directory and enables the timer.
 install(FILES contrib/cordvane.service contrib/cordvane.timer
@@ -103,6 +108,11 @@ if(CORD_BUILD_TESTS)
 
   add_test(NAME shipping_manpages
     COMMAND ${shipping}/manpages_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
+  # The manual pages' example scripts and the README's quick start, run as
+  # printed in scratch directories with the built programs.
+  add_test(NAME shipping_examples
+    COMMAND ${shipping}/examples_test.sh ${CMAKE_CURRENT_SOURCE_DIR} $<TARGET_FILE_DIR:cordvane>
+            "${cordcfg_name}")
   add_test(NAME shipping_contrib
     COMMAND ${shipping}/contrib_test.sh ${CMAKE_CURRENT_SOURCE_DIR} $<TARGET_FILE:cordvane>)
   add_test(NAME shipping_render_screen

@@ -51,7 +51,12 @@ void Console::LineEnd() {
     ++row_;
   }
   column_ = 1;
-  if (view_ != nullptr) view_->LineEnded();
+  if (view_ == nullptr) return;
+  if (whole_line_) {
+    view_->Wrapped();
+  } else {
+    view_->LineEnded();
+  }
 }
 
 void Console::PutCell(uint8_t c) {
@@ -139,6 +144,15 @@ void Console::WriteItem(std::string_view text, Ending ending) {
 }
 
 void Console::WriteText(std::string_view text, Ending ending) { WriteItem(text, ending); }
+
+void Console::WriteWholeLine(std::string_view text) {
+  if (!text.empty() && column_ != 1 && static_cast<int>(text.size()) > kColumns + 1 - column_) LineEnd();
+  whole_line_ = true;
+  for (char c : text) PutCell(static_cast<uint8_t>(c));
+  whole_line_ = false;
+  LineEnd();
+  Refresh();
+}
 
 void Console::WriteNumber(float value, Ending ending) { WriteItem(NumberText(value) + " ", ending); }
 

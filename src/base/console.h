@@ -25,6 +25,27 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// The PC's 16 text colours by their numbers, as SetColour takes them
+// (a foreground 16 higher blinks; backgrounds use the first 8).
+namespace colour {
+constexpr int kBlack = 0;
+constexpr int kBlue = 1;
+constexpr int kGreen = 2;
+constexpr int kCyan = 3;
+constexpr int kRed = 4;
+constexpr int kMagenta = 5;
+constexpr int kBrown = 6;
+constexpr int kGrey = 7;
+constexpr int kDarkGrey = 8;
+constexpr int kBrightBlue = 9;
+constexpr int kBrightGreen = 10;
+constexpr int kBrightCyan = 11;
+constexpr int kBrightRed = 12;
+constexpr int kBrightMagenta = 13;
+constexpr int kYellow = 14;
+constexpr int kBrightWhite = 15;
+}  // namespace colour
+
 // Something that shows the console: told of every character written, line
 // end, clear and beep, in order, and asked to mirror the model after each
 // operation. Every hook does nothing unless a view needs it.
@@ -35,6 +56,10 @@ class ConsoleView {
   virtual void Shown(uint8_t /*ch*/) {}
   // A line end was written (a code 10 or 13, an ending, or a wrap to a new row).
   virtual void LineEnded() {}
+  // A row filled to column 80 went on to the next row inside one whole line
+  // (WriteWholeLine): on the screen a line end like any other, while a
+  // stream that is not bound to 80 columns keeps the line in one piece.
+  virtual void Wrapped() { LineEnded(); }
   virtual void Cleared() {}
   virtual void Beeped() {}
   // An operation has finished: a full-screen view draws the model now.
@@ -61,6 +86,12 @@ class Console {
   // Writes `text` as one item: an item that does not fit on the rest of the row
   // starts on a new row; acting control codes act. Then the ending.
   void WriteText(std::string_view text, Ending ending);
+
+  // Writes `text` as one item with a line end, every byte shown as its glyph
+  // (no code acts, so host text cannot move the cursor or clear the screen).
+  // The rows it wraps onto are one line for the view: the programs' own
+  // messages and failure details, which a stream shows whole.
+  void WriteWholeLine(std::string_view text);
 
   // Writes NumberText(value) and one blank as one item, then the ending.
   void WriteNumber(float value, Ending ending);
@@ -129,6 +160,7 @@ class Console {
   int column_ = 1;
   uint8_t attr_ = 0x07;
   bool legend_ = false;
+  bool whole_line_ = false;  // writing a whole line: wraps are no line ends for the view
   CursorShape shape_ = CursorShape::kHidden;
   ConsoleView* view_ = nullptr;
 };

@@ -1,7 +1,10 @@
 #include "base/number_reader.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
+#include <system_error>
 
 #include "base/failure.h"
 
@@ -75,15 +78,23 @@ std::string ScanNumber(std::string_view text, std::size_t* end) {
 
 float NumberValue(const std::string& scanned) {
   if (scanned.empty()) return 0.0f;
-  // strtod copes with any number of digits and exponents; reading in double
-  // first and then rounding to float gives the nearest real in all but
-  // double-rounding corner cases far beyond what a sysop types.
-  double value = std::strtod(scanned.c_str(), nullptr);
-  // Halfway between the largest real and the next power of two rounds to
-  // infinity: that and beyond is too large for a real.
-  constexpr double kFloatLimit = 3.4028235677973366e+38;
-  if (!(std::fabs(value) < kFloatLimit)) Fail(kOverflow);
-  return static_cast<float>(value);
+  // The digits become the nearest single in one correctly rounded step; going
+  // through a double first would round twice (1.000000059604644775390625001
+  // would read as 1, not as the nearest single, 1.00000012).
+  std::string_view text = scanned;
+  if (text.front() == '+') text.remove_prefix(1);  // from_chars takes only a minus
+  float value = 0.0f;
+  const std::from_chars_result read =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (read.ec == std::errc::result_out_of_range) {
+    // Beyond a real in either direction: too large is failure 6, too small
+    // to be told from 0 reads as 0.
+    const double magnitude = std::fabs(std::strtod(scanned.c_str(), nullptr));
+    if (magnitude >= 1.0) Fail(kOverflow);
+    return text.front() == '-' ? -0.0f : 0.0f;
+  }
+  if (read.ec != std::errc()) return 0.0f;  // not reached: ScanNumber gives a number
+  return value;
 }
 
 float ReadNumberItem(std::string_view item) {

@@ -13,8 +13,9 @@ namespace cord {
 // Returns the empty text when no mantissa digit is there.
 std::string ScanNumber(std::string_view text, std::size_t* end);
 
-// The nearest real to a number scanned by ScanNumber (its exponent letter may
-// be E or D); 0 for the empty text. Failure 6 (Overflow) beyond a real's range.
+// The nearest real to a number scanned by ScanNumber, correctly rounded in
+// one step; 0 for the empty text and for a value too small to be told from
+// 0. Failure 6 (Overflow) beyond a real's range.
 float NumberValue(const std::string& scanned);
 
 // An item's text read as a number: the rest after the number is ignored, a

@@ -1,6 +1,8 @@
 #include "editor/config_editor.h"
 
 #include "base/failure.h"
+#include "platform/cp437.h"
+#include "platform/file_checks.h"
 #include "records/probe.h"
 #include "base/text_rules.h"
 #include "editor/disc_editor.h"
@@ -48,8 +50,8 @@ void ConfigEditor::Run() {
         EditDiscs(console_, keys_, slots_);
         break;
       case 'Q':
-        QuitAndSave();
-        return;
+        if (QuitAndSave()) return;
+        break;
       default:
         break;
     }
@@ -59,7 +61,7 @@ void ConfigEditor::Run() {
 void ConfigEditor::Start() {
   settings_ = ReadSettings(drives_);
   Prober prober(drives_, console_, EditorRules());
-  if (prober.FileExists(kDriveTableName) != 0.0f) ReadDriveTable(drives_, drive_table_);
+  if (prober.FileExists(kDriveTableName)) ReadDriveTable(drives_, drive_table_);
   try {
     slots_ = LoadSlots(drives_, DiscPath(settings_));
   } catch (const Failure& failure) {
@@ -86,6 +88,9 @@ void ConfigEditor::ShowMenu() {
   console_.WriteText("<Q>uit to DOS", Ending::kLineEnd);
   console_.WriteText("", Ending::kLineEnd);
   console_.WriteText("Select:", Ending::kLineEnd);
+  // Shown once: the next action redraws the menu without it.
+  for (const std::string& line : notice_) console_.WriteWholeLine(line);
+  notice_.clear();
 }
 
 void ConfigEditor::EnterDirectory(const char* label, Text80& field) {
@@ -97,19 +102,32 @@ void ConfigEditor::EnterDirectory(const char* label, Text80& field) {
   field.Assign(UpperCase(field.Text()));
 }
 
-void ConfigEditor::QuitAndSave() {
+bool ConfigEditor::QuitAndSave() {
   // The sysop may have made directories while the editor ran: what the drive
   // layer knows of the disk from the start no longer holds.
   drives_.ForgetListings();
+  std::string path = DiscPath(settings_);
+  // Everything typed is still only in memory: a file that cannot be written
+  // where it goes must not cost it.
+  try {
+    for (const std::string& name : {std::string(kSettingsName), std::string(kDriveTableName), path}) {
+      CheckWritable(drives_, name);
+    }
+  } catch (const Failure& failure) {
+    notice_ = {std::string(FailureMessage(failure.number())) + ": nothing was saved",
+               HostTextToCp437(failure.detail()),
+               "Correct the directory with C, P or T (or create it), then press Q again."};
+    return false;
+  }
   WriteSettings(drives_, settings_);
   WriteDriveTable(drives_, drive_table_);
-  std::string path = DiscPath(settings_);
   if (!catalogue_loaded_ && AllSlotsEmpty(slots_)) {
     // Started without a catalogue and nothing was typed into it: the
     // corrected directory's catalogue is kept rather than blanked.
     slots_ = LoadSlots(drives_, path);
   }
   SaveSlots(drives_, path, slots_);
+  return true;
 }
 
 }  // namespace cord

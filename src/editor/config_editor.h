@@ -2,6 +2,9 @@
 // menu until the sysop quits, then write all three.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "records/catalogue.h"
 #include "base/console.h"
 #include "records/drive_table.h"
@@ -21,13 +24,18 @@ class ConfigEditor {
       : drives_(drives), console_(console), keys_(keys) {}
 
   // Start, main menu until Q, quit and save. Failures unwind to the caller.
+  // A quit that finds a file it cannot write stays in the menu, with the
+  // failure shown below it and everything typed still in memory.
   void Run();
 
  private:
   void Start();
   void ShowMenu();
   void EnterDirectory(const char* label, Text80& field);
-  void QuitAndSave();
+  // Checks that all three files can be written where they go, then writes
+  // them; false, with the failure kept for the menu, when a check fails and
+  // nothing has been written.
+  bool QuitAndSave();
 
   DosDrives& drives_;
   Console& console_;
@@ -37,6 +45,9 @@ class ConfigEditor {
   EditorSlots slots_;
   // False when the start found no program directory and began with fresh slots.
   bool catalogue_loaded_ = true;
+  // The lines shown below the menu once, after a quit that could not save:
+  // the failure's message and its detail. Empty otherwise.
+  std::vector<std::string> notice_;
 };
 
 }  // namespace cord

@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/console.h"
+#include "records/command_line.h"
 #include "records/probe.h"
 #include "records/start_directory.h"
 #include "records/stop_report.h"
@@ -34,9 +36,25 @@ int RunEditor(Console& console, KeySource& keys, KeySource* prompt_keys) {
   });
 }
 
+// What --help prints: the usage, the options, where the manual is.
+constexpr std::string_view kUsage =
+    "Usage: cordcfg\n"
+    "Edits the settings of the CORDVANE disc status updater: the three directories,\n"
+    "the CD drive letters and the catalogue of 40 discs. It works on CORDVANE.CFG\n"
+    "and DRIVES.CFG in the current directory and DISCS.DAT in the program directory,\n"
+    "and writes all three when you quit with Q.\n"
+    "\n"
+    "  -h, --help     show this text and end\n"
+    "  -V, --version  show the version and end\n"
+    "\n"
+    "Any other argument is ignored. See cordcfg(1) for the keys and the files.\n";
+
 }  // namespace
 
-int EditorMain() {
+int EditorMain(int argc, const char* const* argv) {
+  const Invocation invocation = ReadInvocation(argc, argv, /*takes_check=*/false);
+  if (AnswerInvocation(invocation, "cordcfg", kUsage)) return 0;
+
   Console console;
   if (isatty(0) && isatty(1)) {
     std::unique_ptr<TerminalView> view;
@@ -55,7 +73,7 @@ int EditorMain() {
   }
   // Keys typed at a terminal whose output goes elsewhere still come one by one.
   RawTerminal raw(0);
-  StreamView view(1);
+  StreamView view(1, /*clear_terminal=*/false, /*charset=*/"");
   console.SetView(&view);
   StreamKeySource keys(0, [&view] { view.Flush(); });
   return RunEditor(console, keys, nullptr);

@@ -4,7 +4,8 @@
 
 namespace cord {
 
-// Runs the editor in the current directory; returns the exit status (0).
-int EditorMain();
+// Runs the editor in the current directory, or what the arguments ask for
+// (the usage text, the version); returns the exit status (0).
+int EditorMain(int argc, const char* const* argv);
 
 }  // namespace cord

@@ -2,4 +2,4 @@
 // drive letters and the disc catalogue that CORDVANE works from.
 #include "editor/editor_main.h"
 
-int main() { return cord::EditorMain(); }
+int main(int argc, char** argv) { return cord::EditorMain(argc, argv); }

@@ -1,7 +1,13 @@
 #include "platform/cp437.h"
 
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace cord {
@@ -42,6 +48,33 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 240
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 248
 };
+
+// The ASCII look-alike of every screen code: symbols as * and arrows as the
+// pointing character, box drawing as + - | =, blocks and shades as #,
+// letters with marks as the plain letter, Greek as the Latin letter it looks like.
+constexpr char kAsciiLookAlike[257] =
+    " oo*****#o#*****"      // 0-15
+    "><|!PS_|^v><L-^v"      // 16-31
+    " !\"#$%&'()*+,-./0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"  // 127, the house, as ^
+    "CueaaaaceeeiiiAA"      // 128-143
+    "EaAooouuyOUcLYPf"      // 144-159
+    "aiounNao?--//!<>"      // 160-175
+    "###|++++++|+++++"      // 176-191
+    "++++-++++++++=++"      // 192-207
+    "+++++++++++#####"      // 208-223
+    "aBGpSsutFOOd8fen"      // 224-239
+    "=+><||/~o..vn2# ";     // 240-255
+
+// Every code has its look-alike: a short row above would leave NUL bytes.
+constexpr bool EveryCodeHasALookAlike() {
+  for (int code = 0; code < 256; ++code) {
+    if (kAsciiLookAlike[code] == '\0') return false;
+  }
+  return true;
+}
+static_assert(EveryCodeHasALookAlike());
 
 // Characters outside code page 437 that are typed for one of its glyphs.
 constexpr std::pair<char32_t, uint8_t> kLookAlikes[] = {
@@ -136,6 +169,126 @@ void AppendUtf8(char32_t cp, std::string& out) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+}  // namespace cord
+
+namespace cord {
+namespace {
+
+// The user's locale for the character type, made from the environment
+// without touching the process's own; nullptr when it cannot be made.
+locale_t EnvironmentLocale() {
+  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) locale = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+  return locale;
+}
+
+// `utf8` converted to `charset` by iconv (`translit` allowing look-alikes),
+// or nothing when it cannot be.
+std::optional<std::string> Iconv(const std::string& charset, std::string_view utf8, bool translit) {
+  iconv_t converter = iconv_open((charset + (translit ? "//TRANSLIT" : "")).c_str(), "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string in(utf8);
+  char out[16];
+  char* in_pointer = in.data();
+  std::size_t in_left = in.size();
+  char* out_pointer = out;
+  std::size_t out_left = sizeof out;
+  std::size_t done = iconv(converter, &in_pointer, &in_left, &out_pointer, &out_left);
+  if (done != static_cast<std::size_t>(-1)) {
+    // The shift back to the initial state, for sets that have shift states.
+    done = iconv(converter, nullptr, nullptr, &out_pointer, &out_left);
+  }
+  iconv_close(converter);
+  if (done == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
+  return std::string(out, static_cast<std::size_t>(out_pointer - out));
+}
+
+}  // namespace
+
+char Cp437ToAscii(uint8_t code) { return kAsciiLookAlike[code]; }
+
+std::string HostTextToCp437(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    char32_t cp = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    bool valid = length != 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if (!valid) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    int code = Utf8CodepointToCp437(cp);
+    out += code < 0 ? '?' : static_cast<char>(code);
+    i += length;
+  }
+  return out;
+}
+
+std::string LocaleCharset() {
+  locale_t locale = EnvironmentLocale();
+  if (locale == static_cast<locale_t>(0)) return "ANSI_X3.4-1968";
+  std::string charset = nl_langinfo_l(CODESET, locale);
+  freelocale(locale);
+  return charset;
+}
+
+bool IsUtf8Charset(std::string_view charset) {
+  std::string plain;
+  for (char c : charset) {
+    if (c == '-' || c == '_') continue;
+    plain += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return plain == "UTF8";
+}
+
+GlyphSet::GlyphSet(std::string charset) : charset_(std::move(charset)), known_(!charset_.empty()) {
+  for (int code = 32; code < 127; ++code) {
+    bytes_[code] = std::string(1, static_cast<char>(code));
+    converted_[code] = true;
+  }
+}
+
+const std::string& GlyphSet::charset() {
+  if (!known_) {
+    charset_ = LocaleCharset();
+    known_ = true;
+  }
+  return charset_;
+}
+
+void GlyphSet::Convert(uint8_t code) {
+  converted_[code] = true;
+  const std::string_view utf8 = Cp437ToUtf8(code);
+  if (IsUtf8Charset(charset())) {
+    bytes_[code] = std::string(utf8);
+    return;
+  }
+  // Transliteration follows the user's locale, as iconv(1) run there would.
+  locale_t locale = EnvironmentLocale();
+  locale_t previous = locale != static_cast<locale_t>(0) ? uselocale(locale) : static_cast<locale_t>(0);
+  std::optional<std::string> bytes = Iconv(charset_, utf8, /*translit=*/false);
+  if (!bytes) {
+    bytes = Iconv(charset_, utf8, /*translit=*/true);
+    // One character only: a cell shows one, and "<<" for a guillemet would
+    // push the rest of the row aside. glibc gives "?" for what it cannot replace.
+    if (bytes && (bytes->size() != 1 || *bytes == "?")) bytes.reset();
+  }
+  if (locale != static_cast<locale_t>(0)) {
+    uselocale(previous);
+    freelocale(locale);
+  }
+  bytes_[code] = bytes ? *bytes : std::string(1, Cp437ToAscii(code));
 }
 
 }  // namespace cord

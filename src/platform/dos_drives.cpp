@@ -10,11 +10,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/drive_letter.h"
 #include "base/failure.h"
 #include "platform/host_errors.h"
 
 namespace cord {
 namespace {
+
+// The current drive, whose current directory is the start directory.
+constexpr int kDriveC = DriveNumber('C');
 
 // The longest absolute DOS form a name may have.
 constexpr std::size_t kMaxDosPath = 129;
@@ -253,7 +257,7 @@ std::optional<DosDrives> DosDrives::Open(HostFs& fs, const std::string& start_di
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     for (const DirEntry& entry : entries) {
-      DriveRoot& root = drives.roots_[Upper(entry.name[0]) - 'A' + 1];
+      DriveRoot& root = drives.roots_[DriveNumber(entry.name[0])];
       if (!root.path.empty()) continue;
       const std::string path = Join(map_folder, entry.name);
       root.path = path;  // a directory in the map, or what is no link
@@ -275,7 +279,7 @@ std::optional<DosDrives> DosDrives::Open(HostFs& fs, const std::string& start_di
     return std::nullopt;
   }
 
-  DriveRoot& c_root = drives.roots_[3];
+  DriveRoot& c_root = drives.roots_[kDriveC];
   if (c_root.path.empty()) {
     c_root.path = *start;
     c_root.canonical = true;
@@ -285,7 +289,13 @@ std::optional<DosDrives> DosDrives::Open(HostFs& fs, const std::string& start_di
   if (PlainAbsolute(c_root.path)) below = ComponentsBelow(c_root.path, *start);
   if (!below) {
     std::optional<std::string> real_root = RealPath(fs, c_root.path, drives.canonical_, &host_error);
-    if (real_root) below = ComponentsBelow(*real_root, *start);
+    if (!real_root) {
+      *error = "ERROR: the c: entry of dosdevices leads to " + c_root.path +
+               (host_error == ENOENT ? std::string(", which does not exist")
+                                     : ", which cannot be opened: " + std::string(std::strerror(host_error)));
+      return std::nullopt;
+    }
+    below = ComponentsBelow(*real_root, *start);
     if (below) c_root.path = *real_root;
   }
   if (!below) {
@@ -315,9 +325,9 @@ int DosDrives::Parse(std::string_view dos_name) {
     if (c == ':' && !(i == 1 && IsLetter(name[0]))) return kBadFileName;
   }
 
-  drive_ = 3;
+  drive_ = kDriveC;
   if (name.size() >= 2 && name[1] == ':') {
-    drive_ = Upper(name[0]) - 'A' + 1;
+    drive_ = DriveNumber(name[0]);
     name.remove_prefix(2);
   }
   if (roots_[drive_].path.empty()) return kDeviceUnavailable;
@@ -325,7 +335,7 @@ int DosDrives::Parse(std::string_view dos_name) {
   // The absolute component list, with "." and ".." applied as DOS does.
   const bool absolute = !name.empty() && (name.front() == '\\' || name.front() == '/');
   part_count_ = 0;
-  if (!absolute && drive_ == 3) {
+  if (!absolute && drive_ == kDriveC) {
     if (c_cwd_.size() > kMaxParts) return kBadFileName;
     for (const std::string& part : c_cwd_) parts_[part_count_++] = part;
   }
@@ -347,7 +357,7 @@ int DosDrives::Parse(std::string_view dos_name) {
 }
 
 std::string DosDrives::DosPrefix(std::size_t count) const {
-  std::string dos(1, static_cast<char>('A' + drive_ - 1));
+  std::string dos(1, DriveLetter(drive_));
   dos += ":\\";
   for (std::size_t i = 0; i < count && i < part_count_; ++i) {
     if (i > 0) dos += '\\';
@@ -657,8 +667,12 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure) {
   if ((*failure = result) != 0) return -1;
   int fd = found.fd;
   if (fd < 0) {
-    if (!found.exists || found.type == DT_DIR) {
+    if (!found.exists) {
       *failure = kFileNotFound;
+      return -1;
+    }
+    if (found.type == DT_DIR) {
+      *failure = kPathFileAccessError;  // as DOS refuses a directory opened as a file
       return -1;
     }
     fd = fs_->OpenNoLinks(path_, flags);
@@ -677,7 +691,7 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure) {
     }
     if (S_ISDIR(info.mode)) {
       fs_->Close(fd);
-      *failure = kFileNotFound;
+      *failure = kPathFileAccessError;
       return -1;
     }
     if (S_ISREG(info.mode)) files_.emplace(path_);
@@ -722,7 +736,7 @@ void DosDrives::ForgetListings() {
 }
 
 std::optional<std::string> DosDrives::Root(int drive) const {
-  if (drive < 1 || drive > 26 || roots_[drive].path.empty()) return std::nullopt;
+  if (drive < 1 || drive > kDriveCount || roots_[drive].path.empty()) return std::nullopt;
   return roots_[drive].path;
 }
 
@@ -887,7 +901,7 @@ const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int6
 bool DosDrives::InsideRoots(std::string_view path) {
   if (!policy_roots_known_) {
     policy_roots_.clear();
-    for (int drive = 1; drive <= 26; ++drive) {
+    for (int drive = 1; drive <= kDriveCount; ++drive) {
       DriveRoot& root = roots_[drive];
       if (root.path.empty() || root.error != 0) continue;
       if (!root.canonical) CanonicalRoot(drive);

@@ -97,8 +97,9 @@ class DosDrives {
   // that one system call; a name in a listed directory costs only its open.
   int OpenExisting(std::string_view dos_name, int flags, int* failure);
 
-  // The same for a file that is to be read: a directory counts as not found
-  // (53). Its kind is asked of the host only when no listing told it.
+  // The same for a file that is to be read: a directory standing where the
+  // file is wanted is refused (75), as DOS refuses it. Its kind is asked of
+  // the host only when no listing told it.
   int OpenFile(std::string_view dos_name, int flags, int* failure);
 
   // The host directory that a directory prefix such as "C:\CV\" (or the empty
@@ -213,7 +214,7 @@ class DosDrives {
   bool CanonicalRoot(int drive);
 
   HostFs* fs_;
-  DriveRoot roots_[27];             // index 1-26
+  DriveRoot roots_[27];             // index 1-26 (kDriveCount)
   std::vector<std::string> c_cwd_;  // components of C:'s current directory
   std::vector<std::string> start_chain_;  // the start directory and its parents below C:'s root
   std::map<std::string, Directory, std::less<>> directories_;  // directories met

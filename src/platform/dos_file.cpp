@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "base/failure.h"
+#include "platform/file_checks.h"
 #include "platform/host_errors.h"
 
 namespace cord {
@@ -24,17 +25,18 @@ std::string ParentOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Opens a name for reading: a missing file or a directory counts as not
-// found. Returns the descriptor, or -1 with the failure number in `failure`.
+// Opens a name for reading: a directory standing where the file is wanted is
+// refused as DOS refuses it (75). Returns the descriptor, or -1 with the
+// failure number in `failure`.
 int TryOpenForReading(DosDrives& drives, std::string_view dos_name, int extra_flags, int* failure) {
   return drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC | extra_flags, failure);
 }
 
-// The same, throwing the failure.
+// The same, throwing the failure with the detail of what stood in the way.
 int OpenForReading(DosDrives& drives, std::string_view dos_name, int extra_flags) {
   int failure = 0;
   int fd = TryOpenForReading(drives, dos_name, extra_flags, &failure);
-  if (fd < 0) Fail(failure);
+  if (fd < 0) Fail(failure, DescribeFailure(drives, dos_name, failure, Access::kRead));
   return fd;
 }
 
@@ -49,11 +51,13 @@ int TryOpenAndClose(DosDrives& drives, std::string_view dos_name) {
 }
 
 void OpenAndClose(DosDrives& drives, std::string_view dos_name) {
-  if (int failure = TryOpenAndClose(drives, dos_name)) Fail(failure);
+  if (int failure = TryOpenAndClose(drives, dos_name)) {
+    Fail(failure, DescribeFailure(drives, dos_name, failure, Access::kRead));
+  }
 }
 
 InputFile::InputFile(DosDrives& drives, std::string_view dos_name)
-    : fs_(drives.fs()), fd_(OpenForReading(drives, dos_name, 0)) {}
+    : fs_(drives.fs()), fd_(OpenForReading(drives, dos_name, 0)), name_(dos_name) {}
 
 InputFile::~InputFile() {
   if (fd_ >= 0) fs_.Close(fd_);
@@ -63,7 +67,10 @@ bool InputFile::Fill() {
   pos_ = len_ = stop_ = 0;
   for (;;) {
     ssize_t n = fs_.Read(fd_, buffer_, sizeof buffer_);
-    if (n < 0) Fail(FailureForError(static_cast<int>(-n), Access::kRead));
+    if (n < 0) {
+      const int error = static_cast<int>(-n);
+      Fail(FailureForError(error, Access::kRead), HostDetail(name_, "", error));
+    }
     if (n == 0) {
       ended_ = true;
       return false;
@@ -83,7 +90,7 @@ bool InputFile::AtEndSlow() {
 }
 
 uint8_t InputFile::ReadByteSlow() {
-  if (AtEndSlow()) Fail(kInputPastEnd);
+  if (AtEndSlow()) Fail(kInputPastEnd, name_ + ": read past its end");
   return static_cast<uint8_t>(buffer_[pos_++]);
 }
 
@@ -107,7 +114,7 @@ RecordFile::RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t
                        bool create)
     : fs_(drives.fs()), record_length_(record_length) {
   const Access access = create ? Access::kWrite : Access::kRead;
-  name_ = drives.Resolve(dos_name, access);
+  name_ = NamingFailures(drives, dos_name, access, [&] { return drives.Resolve(dos_name, access); });
   if (!name_.exists && !create) return;
   // The resolved path holds no link; one planted since is not followed.
   int fd = fs_.OpenNoLinks(name_.path, O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
@@ -118,14 +125,14 @@ RecordFile::RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t
   }
   if (fd < 0) {
     if (fd == -ENOENT && !create) return;  // vanished, or a dangling link
-    Fail(FailureForError(-fd, access));
+    Fail(FailureForError(-fd, access), HostDetail(name_.dos_path, name_.path, -fd));
   }
   fd_ = fd;
   FileInfo info;
   if (int answer = fs_.FileStat(fd_, &info); answer < 0) {
     fs_.Close(fd_);
     fd_ = -1;
-    Fail(FailureForError(-answer, access));
+    Fail(FailureForError(-answer, access), HostDetail(name_.dos_path, name_.path, -answer));
   }
   length_ = info.size;
   if (!name_.exists) {
@@ -138,11 +145,15 @@ RecordFile::~RecordFile() {
   if (fd_ >= 0) fs_.Close(fd_);
 }
 
+void RecordFile::FailReading(int error) const {
+  Fail(FailureForError(error, Access::kRead), HostDetail(name_.dos_path, name_.path, error));
+}
+
 std::string RecordFile::ReadRecord(uint64_t k) {
   if (k == 0 || (record_length_ > 0 && k - 1 > static_cast<uint64_t>(
                                                    std::numeric_limits<off_t>::max()) /
                                                    record_length_)) {
-    Fail(kBadRecordNumber);
+    Fail(kBadRecordNumber, "record " + std::to_string(k) + " of " + name_.dos_path);
   }
   std::string record(record_length_, '\0');
   if (fd_ < 0) return record;
@@ -151,7 +162,7 @@ std::string RecordFile::ReadRecord(uint64_t k) {
   while (got < record_length_) {
     ssize_t n = fs_.ReadAt(fd_, record.data() + got, record_length_ - got,
                            static_cast<uint64_t>(start) + got);
-    if (n < 0) Fail(FailureForError(static_cast<int>(-n), Access::kRead));
+    if (n < 0) FailReading(static_cast<int>(-n));
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
@@ -168,7 +179,7 @@ std::string RecordFile::ReadAll() {
   std::size_t have = 0;
   while (have < all.size()) {
     ssize_t n = fs_.ReadAt(fd_, all.data() + have, all.size() - have, have);
-    if (n < 0) Fail(FailureForError(static_cast<int>(-n), Access::kRead));
+    if (n < 0) FailReading(static_cast<int>(-n));
     if (n == 0) break;
     have += static_cast<std::size_t>(n);
   }
@@ -176,7 +187,7 @@ std::string RecordFile::ReadAll() {
   char piece[4096];
   for (;;) {
     ssize_t n = fs_.ReadAt(fd_, piece, sizeof piece, all.size());
-    if (n < 0) Fail(FailureForError(static_cast<int>(-n), Access::kRead));
+    if (n < 0) FailReading(static_cast<int>(-n));
     if (n == 0) return all;
     all.append(piece, static_cast<std::size_t>(n));
   }

@@ -3,7 +3,8 @@
 // and whole new files that replace the old one only when committed.
 //
 // Host errors become failure numbers by the one table in host_errors.cpp;
-// reading at the end is 62 and a write that stores nothing 61. All I/O is
+// reading at the end is 62 and a write that stores nothing 61. The failures
+// of input and record files carry the detail of what failed. All I/O is
 // buffered, and every host call goes through the drives' HostFs.
 #pragma once
 
@@ -24,7 +25,7 @@ int TryOpenAndClose(DosDrives& drives, std::string_view dos_name);
 // A file read byte by byte to its end: its physical end or its first 1Ah byte.
 class InputFile {
  public:
-  // Opens for reading; failures 53, 76, 64, 68, 75 and so on.
+  // Opens for reading; failures 53, 76, 64, 68, 75 (also for a directory) and so on.
   InputFile(DosDrives& drives, std::string_view dos_name);
   ~InputFile();
   InputFile(const InputFile&) = delete;
@@ -59,6 +60,7 @@ class InputFile {
 
   HostFs& fs_;
   int fd_ = -1;
+  std::string name_;  // the DOS name opened, for the detail of a failure
   // 16 KB: reads stay few, and a run touches few fresh memory pages, which
   // cost as much as a system call each.
   char buffer_[16384];
@@ -88,6 +90,9 @@ class RecordFile {
   const HostName& name() const { return name_; }
 
  private:
+  // Throws the failure of a read that met host error `error`, with its detail.
+  [[noreturn]] void FailReading(int error) const;
+
   HostFs& fs_;
   int fd_ = -1;
   std::size_t record_length_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace cord {
@@ -409,7 +410,8 @@ int MemoryFs::ListDirectory(int fd, std::vector<DirEntry>* entries) {
   if (dir.kind != Kind::kDirectory) return Leave(-ENOTDIR);
   if (description->offset != 0) return Leave(0);
   for (const auto& [name, child] : dir.children) {
-    const unsigned char type = child->kind == Kind::kFile ? DT_REG : child->kind == Kind::kDirectory ? DT_DIR : DT_LNK;
+    const unsigned char type =
+        child->kind == Kind::kFile ? DT_REG : child->kind == Kind::kDirectory ? DT_DIR : DT_LNK;
     entries->push_back(DirEntry{name, type});
   }
   description->offset = 1;

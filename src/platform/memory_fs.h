@@ -50,6 +50,7 @@ enum class FsCall {
 
 class MemoryFs : public HostFs {
  public:
+  // Just the root directory, 0755, owned by the default user 1000:1000.
   MemoryFs();
 
   int Open(const std::string& path, int flags, mode_t mode = 0) override;

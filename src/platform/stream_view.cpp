@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -14,12 +15,13 @@ constexpr size_t kFlushAt = 8192;
 
 }  // namespace
 
-StreamView::StreamView(int fd, bool clear_terminal) : fd_(fd), clear_terminal_(clear_terminal) {}
+StreamView::StreamView(int fd, bool clear_terminal, std::string charset)
+    : fd_(fd), clear_terminal_(clear_terminal), glyphs_(std::move(charset)) {}
 
 StreamView::~StreamView() { Flush(); }
 
 void StreamView::Shown(uint8_t ch) {
-  buffer_ += Cp437ToUtf8(ch);
+  buffer_ += glyphs_.Bytes(ch);
   if (buffer_.size() >= kFlushAt) Flush();
 }
 

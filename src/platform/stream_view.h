@@ -1,11 +1,13 @@
 // A console view for standard output that is not a full-screen terminal: the
-// characters written, as UTF-8 glyphs, one line after another.
+// characters written, as glyphs of the output's character set, one line
+// after another.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "base/console.h"
+#include "platform/cp437.h"
 
 namespace cord {
 
@@ -14,8 +16,10 @@ namespace cord {
 class StreamView : public ConsoleView {
  public:
   // `clear_terminal`: a clear is sent to the terminal as cursor-home and
-  // erase-screen (the updater writing to a terminal); otherwise clears write nothing.
-  explicit StreamView(int fd, bool clear_terminal = false);
+  // erase-screen (the updater writing to a terminal); otherwise clears write
+  // nothing. `charset`: the character set the glyphs are written in (as
+  // GlyphSet takes it; the empty text for the user's locale's).
+  explicit StreamView(int fd, bool clear_terminal = false, std::string charset = "UTF-8");
   ~StreamView() override;
   StreamView(const StreamView&) = delete;
   StreamView& operator=(const StreamView&) = delete;
@@ -24,6 +28,8 @@ class StreamView : public ConsoleView {
   void Shown(uint8_t ch) override;
   // A newline.
   void LineEnded() override;
+  // Nothing: a whole line stays one line on a stream.
+  void Wrapped() override {}
   // The terminal's erase sequence when so constructed.
   void Cleared() override;
   // Sends the buffered output.
@@ -36,6 +42,7 @@ class StreamView : public ConsoleView {
   int fd_;               // where the output goes
   bool clear_terminal_;  // clears erase the terminal
   std::string buffer_;   // output not yet written
+  GlyphSet glyphs_;      // the screen codes as the output's characters
 };
 
 }  // namespace cord

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -74,8 +75,9 @@ void WriteAll(int fd, const std::string& text) {
 
 bool BlankCell(const Cell& cell) { return cell.ch == ' ' || cell.ch == 0; }
 
-// The rows of `snapshot` down to the last non-blank one, as UTF-8 lines.
-std::string ScreenText(const TerminalView::Snapshot& snapshot) {
+// The rows of `snapshot` down to the last non-blank one, as lines of
+// `glyphs`' character set.
+std::string ScreenText(const TerminalView::Snapshot& snapshot, GlyphSet& glyphs) {
   int last = 0;
   for (int r = 0; r < Console::kRows; ++r) {
     for (const Cell& cell : snapshot.cells[r]) {
@@ -86,7 +88,7 @@ std::string ScreenText(const TerminalView::Snapshot& snapshot) {
   for (int r = 0; r < last; ++r) {
     int end = Console::kColumns;
     while (end > 0 && BlankCell(snapshot.cells[r][end - 1])) --end;
-    for (int c = 0; c < end; ++c) text += Cp437ToUtf8(snapshot.cells[r][c].ch);
+    for (int c = 0; c < end; ++c) text += glyphs.Bytes(snapshot.cells[r][c].ch);
     text += '\n';
   }
   return text;
@@ -103,11 +105,12 @@ TerminalView::Snapshot TakeSnapshot(const Console& console) {
   return s;
 }
 
-// The glyph and curses rendition of a cell.
-cchar_t Rendition(const Cell& cell, int colour_mode, int pair_offset) {
+// The glyph (from `glyphs`, one character per screen code) and curses
+// rendition of a cell.
+cchar_t Rendition(const Cell& cell, const wchar_t* glyphs, int colour_mode, int pair_offset) {
   int fg = cell.attr & 0x0F;
   int bg = (cell.attr >> 4) & 0x07;
-  wchar_t text[2] = {static_cast<wchar_t>(cell.ch == 0 ? U' ' : Cp437ToCodepoint(cell.ch)), 0};
+  wchar_t text[2] = {glyphs[cell.ch], 0};
   attr_t attrs = (cell.attr & 0x80) != 0 ? A_BLINK : A_NORMAL;
   int pair = 0;
   if (colour_mode == 0) {
@@ -142,7 +145,22 @@ TerminalView::TerminalView() {
   if (g_live != nullptr) throw std::logic_error("the terminal is already in use");
   // Only the character type: numbers must keep printing with a decimal point.
   setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) setlocale(LC_CTYPE, "C.UTF-8");
+  glyph_bytes_ = GlyphSet(nl_langinfo(CODESET));
+  const bool utf8 = IsUtf8Charset(glyph_bytes_.charset());
+  for (int code = 0; code < 256; ++code) {
+    const auto screen_code = static_cast<uint8_t>(code);
+    wchar_t glyph = static_cast<wchar_t>(Cp437ToAscii(screen_code));
+    if (utf8) {
+      glyph = code == 0 ? L' ' : static_cast<wchar_t>(Cp437ToCodepoint(screen_code));
+    } else {
+      // The glyph's bytes in the locale's set, as the one character curses writes back.
+      std::string_view bytes = glyph_bytes_.Bytes(screen_code);
+      std::mbstate_t state{};
+      wchar_t wide = 0;
+      if (std::mbrtowc(&wide, bytes.data(), bytes.size(), &state) == bytes.size()) glyph = wide;
+    }
+    glyphs_[code] = glyph;
+  }
 
   g_screen = newterm(nullptr, stdout, stdin);
   if (g_screen == nullptr) throw std::runtime_error("unknown terminal type");
@@ -220,7 +238,7 @@ void TerminalView::CloseWith(const Snapshot& snapshot) {
   sigaction(SIGHUP, &g_old_hup, nullptr);
   g_live = nullptr;
   std::fflush(stdout);
-  WriteAll(STDOUT_FILENO, ScreenText(snapshot));
+  WriteAll(STDOUT_FILENO, ScreenText(snapshot, glyph_bytes_));
 }
 
 void TerminalView::Beeped() {
@@ -241,14 +259,45 @@ void TerminalView::DrawHeld() {
   if (held_ && !closed_) Draw(false);
 }
 
+bool TerminalView::Small() const { return LINES < Console::kRows || COLS < Console::kColumns; }
+
+int TerminalView::ShownRows() const {
+  if (!Small()) return Console::kRows;
+  return std::max(LINES - 1, 0);
+}
+
+int TerminalView::TopRow() const {
+  const int shown = ShownRows();
+  if (shown >= Console::kRows || shown == 0) return 0;
+  // The rows from the top as long as the cursor's row is among them, else
+  // the rows that end with it.
+  const int cursor_row = std::clamp(model_.row, 1, Console::kRows);
+  return std::clamp(cursor_row - shown, 0, Console::kRows - shown);
+}
+
+void TerminalView::DrawSizeNotice() {
+  char text[96];
+  std::snprintf(text, sizeof text, "Needs a terminal of %d x %d; this one is %d x %d",
+                Console::kColumns, Console::kRows, COLS, LINES);
+  std::string notice(text);
+  notice.resize(static_cast<std::size_t>(std::max(COLS, 0)), ' ');
+  wattr_set(stdscr, A_REVERSE, 0, nullptr);
+  mvwaddnstr(stdscr, LINES - 1, 0, notice.c_str(), COLS);
+  wattr_set(stdscr, A_NORMAL, 0, nullptr);
+}
+
 void TerminalView::Draw(bool all) {
   held_ = false;
   if (!drawn_valid_) all = true;
-  int rows = std::min(Console::kRows, LINES);
+  const bool small = Small();
+  const int rows = ShownRows();
+  const int top = TopRow();
+  if (small != drawn_small_ || top != drawn_top_) all = true;
+  if (all && small) werase(stdscr);
   int columns = std::min(Console::kColumns, COLS);
   int offset = PairOffset(colour_mode_);
   cchar_t line[Console::kColumns];
-  for (int r = 0; r < rows; ++r) {
+  for (int r = top; r < top + rows; ++r) {
     // Only the span from the first to the last changed cell of a row is redone.
     int first = 0;
     int last = columns - 1;
@@ -257,9 +306,14 @@ void TerminalView::Draw(bool all) {
       while (last >= first && model_.cells[r][last] == drawn_.cells[r][last]) --last;
     }
     if (first > last) continue;
-    for (int c = first; c <= last; ++c) line[c] = Rendition(model_.cells[r][c], colour_mode_, offset);
-    mvwadd_wchnstr(stdscr, r, first, line + first, last - first + 1);
+    for (int c = first; c <= last; ++c) {
+      line[c] = Rendition(model_.cells[r][c], glyphs_, colour_mode_, offset);
+    }
+    mvwadd_wchnstr(stdscr, r - top, first, line + first, last - first + 1);
   }
+  if (all && small) DrawSizeNotice();
+  drawn_small_ = small;
+  drawn_top_ = top;
   std::copy(&model_.cells[0][0], &model_.cells[0][0] + Console::kRows * Console::kColumns,
             &drawn_.cells[0][0]);
   drawn_valid_ = true;
@@ -285,7 +339,7 @@ void TerminalView::PlaceCursor() {
   bool hidden = model_.shape == CursorShape::kHidden;
   leaveok(stdscr, hidden ? TRUE : FALSE);
   if (!hidden) {
-    int row = std::min(model_.row, LINES) - 1;
+    int row = std::min(model_.row - drawn_top_, std::max(ShownRows(), 1)) - 1;
     int column = std::min({model_.column, Console::kColumns, COLS}) - 1;
     wmove(stdscr, std::max(row, 0), std::max(column, 0));
   }

@@ -9,13 +9,16 @@
 
 #include "base/console.h"
 #include "base/key_source.h"
+#include "platform/cp437.h"
 #include "platform/xterm_keys.h"
 
 namespace cord {
 
 // Owns the terminal on standard input and output (both must be terminals)
 // from construction to Close. SIGTERM and SIGHUP make the key readers throw
-// Terminated.
+// Terminated. The glyphs are shown in the character set of the user's
+// locale. A terminal smaller than 80 x 25 shows a one-line notice of the
+// size wanted on its last row and, above it, the rows around the cursor.
 class TerminalView : public ConsoleView, public KeySource {
  public:
   // Takes the terminal over: full screen, raw keys without echo, colours.
@@ -32,8 +35,9 @@ class TerminalView : public ConsoleView, public KeySource {
   // next waits for a key, so a screen cleared and written again as it was
   // sends next to nothing to the terminal.
   void Cleared() override;
-  // Draws the model's 80 x 25 cells (what fits) and its cursor, at once
-  // unless the screen was cleared since the last draw.
+  // Draws the model's 80 x 25 cells (what fits, keeping the cursor's row in
+  // sight) and its cursor, at once unless the screen was cleared since the
+  // last draw.
   void Refresh(const Console& console) override;
 
   // The next key; Terminated once SIGTERM or SIGHUP came, or after Close.
@@ -64,6 +68,15 @@ class TerminalView : public ConsoleView, public KeySource {
   void DrawHeld();
   // The cursor's visibility, shape and place as the model has them.
   void PlaceCursor();
+  // The first model row (from 0) shown at the top and how many are shown:
+  // all that fit, and on a terminal too small the rows above its last one,
+  // scrolled so that the cursor's row is among them.
+  int TopRow() const;
+  int ShownRows() const;
+  // True when the terminal is smaller than the console.
+  bool Small() const;
+  // Writes the notice of the size wanted on the terminal's last row.
+  void DrawSizeNotice();
   // Reads one input from the terminal, waiting up to `timeout_ms`, into `keys_`.
   void ReadInput(int timeout_ms);
   // The PC key for a curses key code; none for keys with no PC meaning.
@@ -81,6 +94,10 @@ class TerminalView : public ConsoleView, public KeySource {
   // unwinding to the destructor.
   static void CloseLive();
 
+  GlyphSet glyph_bytes_;                 // screen codes in the locale's character set
+  wchar_t glyphs_[256] = {};             // the same as the characters curses is given
+  int drawn_top_ = 0;                    // TopRow() of the last draw
+  bool drawn_small_ = false;             // Small() at the last draw
   Snapshot model_;                       // the console as last refreshed
   Snapshot drawn_;                       // what the curses screen holds
   bool drawn_valid_ = false;             // drawn_ matches the curses screen

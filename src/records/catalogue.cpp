@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "base/coding.h"
+#include "base/failure.h"
 #include "base/real.h"
 #include "platform/dos_file.h"
+#include "platform/file_checks.h"
 
 namespace cord {
 
@@ -44,7 +46,14 @@ std::vector<DiscRecord> CatalogueFromBytes(std::string_view bytes) {
 std::vector<DiscRecord> LoadCatalogue(DosDrives& drives, std::string_view dos_path) {
   // The updater only reads the catalogue: nothing is created here.
   RecordFile file(drives, dos_path, kDiscRecordSize, /*create=*/false);
-  return CatalogueFromBytes(file.ReadAll());
+  const std::string bytes = file.ReadAll();
+  try {
+    return CatalogueFromBytes(bytes);
+  } catch (const Failure& failure) {
+    throw Failure(failure.number(), failure.where(),
+                  file.name().dos_path + ": " + std::to_string(bytes.size() / kDiscRecordSize) +
+                      " records, more than a run can count (32767)");
+  }
 }
 
 EditorSlots SlotsFromBytes(std::string_view bytes) {
@@ -68,10 +77,12 @@ void SaveSlots(DosDrives& drives, std::string_view dos_path, const EditorSlots& 
     RecordFile old(drives, dos_path, kDiscRecordSize, /*create=*/false);
     if (old.Length() > kSlotBytes) rest = old.ReadAll().substr(kSlotBytes);
   }
-  ReplacementFile file(drives, dos_path);
-  for (const DiscRecord& slot : slots) file.Write(EncodeDisc(slot));
-  file.Write(rest);
-  file.Commit();
+  NamingFailures(drives, dos_path, Access::kWrite, [&] {
+    ReplacementFile file(drives, dos_path);
+    for (const DiscRecord& slot : slots) file.Write(EncodeDisc(slot));
+    file.Write(rest);
+    file.Commit();
+  });
 }
 
 }  // namespace cord

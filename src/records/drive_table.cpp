@@ -1,8 +1,10 @@
 #include "records/drive_table.h"
 
+#include "base/failure.h"
 #include "base/number_reader.h"
 #include "base/number_text.h"
 #include "platform/dos_file.h"
+#include "platform/file_checks.h"
 
 namespace cord {
 
@@ -14,7 +16,15 @@ void ParseDriveTable(std::string_view text, DriveTable& table) {
     while (pos < end && text[pos] == ' ') ++pos;
     std::size_t start = pos;
     while (pos < end && text[pos] != ' ' && text[pos] != ',' && text[pos] != '\r') ++pos;
-    table[letter] = ReadNumberItem(text.substr(start, pos - start));
+    const std::string_view item = text.substr(start, pos - start);
+    try {
+      table[letter] = ReadNumberItem(item);
+    } catch (const Failure& failure) {
+      throw Failure(failure.number(), failure.where(),
+                    std::string(kDriveTableName) + ": the flag of drive " +
+                        static_cast<char>('A' + letter - 1) + ": (" + std::string(item) +
+                        ") is beyond the range of a real");
+    }
     while (pos < end && text[pos] == ' ') ++pos;
     if (pos < end && text[pos] == ',') {
       ++pos;
@@ -41,9 +51,11 @@ void ReadDriveTable(DosDrives& drives, DriveTable& table) {
 }
 
 void WriteDriveTable(DosDrives& drives, const DriveTable& table) {
-  ReplacementFile file(drives, kDriveTableName);
-  file.Write(FormatDriveTable(table));
-  file.Commit();
+  NamingFailures(drives, kDriveTableName, Access::kWrite, [&] {
+    ReplacementFile file(drives, kDriveTableName);
+    file.Write(FormatDriveTable(table));
+    file.Commit();
+  });
 }
 
 }  // namespace cord

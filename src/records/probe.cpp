@@ -2,24 +2,26 @@
 
 #include <algorithm>
 
+#include "base/failure.h"
 #include "base/program_end.h"
+#include "platform/cp437.h"
 #include "platform/dos_file.h"
+#include "platform/file_checks.h"
 
 namespace cord {
 
 const ProgramRules& UpdaterRules() {
-  static const ProgramRules rules{"CORDVANE", {53, 76, 70}, true};
+  static const ProgramRules rules{"CORDVANE", {kFileNotFound, kPathNotFound, kPermissionDenied}, true};
   return rules;
 }
 
 const ProgramRules& EditorRules() {
-  static const ProgramRules rules{"CORDCFG ", {53, 76}, false};
+  static const ProgramRules rules{"CORDCFG ", {kFileNotFound, kPathNotFound}, false};
   return rules;
 }
 
-float Prober::FileExists(std::string_view dos_name) {
-  float result = -1.0f;
-  absent_flag_ = 0.0f;
+bool Prober::FileExists(std::string_view dos_name) {
+  absent_flag_ = false;
   // The open reports its failure as a number: most probes on a drive miss,
   // and a thrown failure for each would cost more than the open.
   if (int number = TryOpenAndClose(drives_, dos_name)) {
@@ -27,13 +29,17 @@ float Prober::FileExists(std::string_view dos_name) {
     if (std::find(absent.begin(), absent.end(), number) == absent.end()) {
       console_.WriteInteger(number, Ending::kNextZone);
       console_.WriteInteger(0, Ending::kLineEnd);
+      // What failed is found out only now, by looking at the name again:
+      // the probes that miss, the common case, build no text.
+      StopRequested stop;
+      stop.detail = DescribeFailure(drives_, dos_name, number, Access::kRead);
+      console_.WriteWholeLine(HostTextToCp437(stop.detail));
       if (rules_.probe_ends_run) throw RunEnded{};
-      throw StopRequested{};
+      throw stop;
     }
-    absent_flag_ = -1.0f;
+    absent_flag_ = true;
   }
-  if (absent_flag_ == -1.0f) result = 0.0f;
-  return result;
+  return !absent_flag_;
 }
 
 }  // namespace cord

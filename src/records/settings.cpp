@@ -4,6 +4,7 @@
 
 #include "base/text_rules.h"
 #include "platform/dos_file.h"
+#include "platform/file_checks.h"
 
 namespace cord {
 
@@ -32,10 +33,12 @@ void WriteSettings(DosDrives& drives, const SettingsRecord& record) {
     RecordFile old(drives, kSettingsName, kSettingsSize, /*create=*/false);
     if (old.Length() > kSettingsSize) rest = old.ReadAll().substr(kSettingsSize);
   }
-  ReplacementFile file(drives, kSettingsName);
-  file.Write(EncodeSettings(record));
-  file.Write(rest);
-  file.Commit();
+  NamingFailures(drives, kSettingsName, Access::kWrite, [&] {
+    ReplacementFile file(drives, kSettingsName);
+    file.Write(EncodeSettings(record));
+    file.Write(rest);
+    file.Commit();
+  });
 }
 
 std::string DirPrefix(Text80& field) { return CleanAndStore(field); }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/cp437.h"
+
 namespace cord {
 
 std::optional<DosDrives> OpenStartDirectory(HostFs& fs, Console& console) {
@@ -10,8 +12,9 @@ std::optional<DosDrives> OpenStartDirectory(HostFs& fs, Console& console) {
   std::optional<DosDrives> drives;
   if (fs.CurrentDirectory(&cwd) == 0) drives = DosDrives::Open(fs, cwd, &error, /*start_is_canonical=*/true);
   if (!drives) {
-    console.WriteText(error.empty() ? "ERROR: the current directory cannot be read" : error,
-                      Ending::kLineEnd);
+    // One line however long the paths in it: a stream shows it whole.
+    console.WriteWholeLine(HostTextToCp437(error.empty() ? "ERROR: the current directory cannot be read"
+                                                         : error));
   }
   return drives;
 }

@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 #include "base/program_end.h"
+#include "platform/cp437.h"
 
 namespace cord {
 
@@ -28,6 +29,10 @@ void WriteStopReport(Console& console, std::string_view message, std::string_vie
   WritePlain(console, address);
   console.LineEnd();
   console.Refresh();
+}
+
+void WriteDetailLine(Console& console, std::string_view detail) {
+  if (!detail.empty()) console.WriteWholeLine(HostTextToCp437(detail));
 }
 
 void ClosingPrompt(Console& console, KeySource* keys) {
@@ -53,10 +58,12 @@ int RunToEnd(Console& console, const ProgramRules& rules, KeySource* prompt_keys
   } catch (const Failure& failure) {
     WriteStopReport(console, FailureMessage(failure.number()), rules.module,
                     FailureAddress(failure.where()));
+    WriteDetailLine(console, failure.detail());
     ClosingPrompt(console, prompt_keys);
   } catch (const StopRequested& stop) {
     console.LineEnd();
     WriteStopReport(console, "STOP", rules.module, FailureAddress(stop.where));
+    WriteDetailLine(console, stop.detail);
     ClosingPrompt(console, prompt_keys);
   } catch (const BreakRequested&) {
     ClosingPrompt(console, prompt_keys);
@@ -65,12 +72,14 @@ int RunToEnd(Console& console, const ProgramRules& rules, KeySource* prompt_keys
   } catch (const std::bad_alloc&) {
     WriteStopReport(console, FailureMessage(kOutOfMemory), rules.module,
                     FailureAddress(std::source_location::current()));
+    WriteDetailLine(console, "the host gave no more memory");
     ClosingPrompt(console, prompt_keys);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // Nothing should get here; if it does, it still ends as a failure with
     // exit status 0 rather than as a crash.
     WriteStopReport(console, FailureMessage(0), rules.module,
                     FailureAddress(std::source_location::current()));
+    WriteDetailLine(console, error.what());
     ClosingPrompt(console, prompt_keys);
   }
   return 0;

@@ -17,6 +17,10 @@ namespace cord {
 void WriteStopReport(Console& console, std::string_view message, std::string_view module,
                      std::string_view address);
 
+// The detail line that follows a report: `detail` (host text) as one whole
+// line; nothing when it is empty.
+void WriteDetailLine(Console& console, std::string_view detail);
+
 // At an interactive console (`keys` not null): a line end, "Hit any key to
 // return to system", a short pause, typed keys discarded, one key awaited,
 // and a line end.
@@ -24,7 +28,8 @@ void ClosingPrompt(Console& console, KeySource* keys);
 
 // Runs a program's body and ends it the way the rules say for whatever ends
 // it: a failure gives the stop report with its message, a stop the report
-// with "STOP", and both, like Ctrl-C, the closing prompt; a run ended early or
+// with "STOP", each followed by the detail line of what failed, and both,
+// like Ctrl-C, the closing prompt; a run ended early or
 // a termination ends quietly. `prompt_keys` is null unless standard input and
 // output are both the console. Returns the exit status, which is always 0.
 int RunToEnd(Console& console, const ProgramRules& rules, KeySource* prompt_keys,

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "base/failure.h"
 #include "base/real.h"
 #include "platform/dos_file.h"
+#include "platform/file_checks.h"
 
 namespace cord {
 
@@ -31,7 +33,14 @@ std::string GroupFile::ToBytes() const { return std::string(Records()) + tail_; 
 void GroupFile::LoadGroups(DosDrives& drives, SettingsRecord& settings) {
   RecordFile file(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName, kGroupRecordSize,
                   /*create=*/false);
-  FromBytes(file.ReadAll());
+  const std::string bytes = file.ReadAll();
+  try {
+    FromBytes(bytes);
+  } catch (const Failure& failure) {
+    throw Failure(failure.number(), failure.where(),
+                  file.name().dos_path + ": " + std::to_string(bytes.size() / kGroupRecordSize) +
+                      " records, more than a run can count (32767)");
+  }
 }
 
 void GroupFile::SetGroupName(int k, const Text80& name) {
@@ -40,12 +49,15 @@ void GroupFile::SetGroupName(int k, const Text80& name) {
 }
 
 std::unique_ptr<ReplacementFile> GroupFile::WriteGroups(DosDrives& drives, SettingsRecord& settings) const {
-  auto file = std::make_unique<ReplacementFile>(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName);
-  // The bytes of ToBytes, written without a copy of the whole file.
-  file->Write(Records());
-  file->Write(tail_);
-  file->Finish();
-  return file;
+  const std::string name = DirPrefix(settings.ProBoardDir) + kGroupFileName;
+  return NamingFailures(drives, name, Access::kWrite, [&] {
+    auto file = std::make_unique<ReplacementFile>(drives, name);
+    // The bytes of ToBytes, written without a copy of the whole file.
+    file->Write(Records());
+    file->Write(tail_);
+    file->Finish();
+    return file;
+  });
 }
 
 }  // namespace cord

@@ -2,4 +2,4 @@
 // updates the file groups and the caller screens from the discs in the drives.
 #include "updater/updater_main.h"
 
-int main() { return cord::UpdaterMain(); }
+int main(int argc, char** argv) { return cord::UpdaterMain(argc, argv); }

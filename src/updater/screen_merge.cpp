@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
+#include "base/drive_letter.h"
 #include "base/failure.h"
 #include "base/real.h"
 #include "base/text_rules.h"
+#include "platform/file_checks.h"
 
 namespace cord {
 
@@ -19,48 +22,96 @@ constexpr uint8_t kEnd = 0x02;
 
 }  // namespace
 
-ScreenMerge::ScreenMerge(DosDrives& drives, std::string_view output_path)
-    : output_(std::make_unique<ReplacementFile>(drives, output_path)) {}
+ScreenMerge::ScreenMerge(DosDrives& drives, std::string_view output_path, bool write)
+    : drives_(&drives), output_name_(output_path) {
+  if (!write) {
+    CheckWritable(drives, output_path);
+    return;
+  }
+  Guarded([&] { output_ = std::make_unique<ReplacementFile>(drives, output_path); });
+}
+
+template <typename Body>
+void ScreenMerge::Guarded(Body&& body) {
+  NamingFailures(*drives_, output_name_, Access::kWrite, std::forward<Body>(body));
+}
+
+std::string ScreenMerge::TemplateText() const { return "template " + template_name_; }
+
+std::string ScreenMerge::DriveText(int i) { return std::string(1, static_cast<char>('A' + i - 1)) + ":"; }
+
+std::string ScreenMerge::EndDetail() const {
+  if (cut_drive_ != 0) return TemplateText() + " ends inside the placeholder for drive " + DriveText(cut_drive_);
+  if (missing_drive_ != 0) return TemplateText() + " has no placeholder for drive " + DriveText(missing_drive_);
+  if (drive_ == 0) return TemplateText() + " is empty";
+  return TemplateText() + " ends before its finishing copy";
+}
 
 void ScreenMerge::OpenTemplate(DosDrives& drives, std::string_view template_path) {
+  template_name_ = std::string(template_path);
   template_ = std::make_unique<InputFile>(drives, template_path);
 }
 
 void ScreenMerge::AdvanceToDrive(int i) {
-  for (;;) {
-    // Ordinary bytes go over as a whole run: up to the next 01h or 02h, the
-    // 1Ah or the end of what is buffered.
-    std::string_view run = template_->Buffered();
-    std::size_t n = run.size();
-    if (n > 0) {
-      if (const void* start = std::memchr(run.data(), kStart, n)) {
-        n = static_cast<std::size_t>(static_cast<const char*>(start) - run.data());
+  drive_ = i;
+  other_letter_ = 0;
+  at_closing_ = false;
+  // Noted for the detail of a later failure: this drive got no placeholder.
+  auto missing = [&] {
+    if (missing_drive_ == 0) missing_drive_ = i;
+  };
+  // Reading at the end is failure 62; each place says what was cut short.
+  auto need_byte = [&](const char* what) {
+    if (template_->AtEnd()) Fail(kInputPastEnd, TemplateText() + what + DriveText(i));
+  };
+  need_byte(" has no placeholder for drive ");
+  Guarded([&] {
+    for (;;) {
+      // Ordinary bytes go over as a whole run: up to the next 01h or 02h, the
+      // 1Ah or the end of what is buffered.
+      std::string_view run = template_->Buffered();
+      std::size_t n = run.size();
+      if (n > 0) {
+        if (const void* start = std::memchr(run.data(), kStart, n)) {
+          n = static_cast<std::size_t>(static_cast<const char*>(start) - run.data());
+        }
+        if (const void* end = std::memchr(run.data(), kEnd, n)) {
+          n = static_cast<std::size_t>(static_cast<const char*>(end) - run.data());
+        }
       }
-      if (const void* end = std::memchr(run.data(), kEnd, n)) {
-        n = static_cast<std::size_t>(static_cast<const char*>(end) - run.data());
+      if (n > 0) {
+        Out(run.substr(0, n));
+        template_->Skip(n);
+        if (template_->AtEnd()) return missing();
+        continue;
       }
+      // A placeholder's or stray end's byte.
+      uint8_t c = template_->ReadByte();
+      if (c == kStart) {
+        need_byte(" ends right after the 01h of a placeholder, while looking for drive ");
+        uint8_t letter = template_->ReadByte();
+        if (DriveNumber(static_cast<char>(letter)) != i) {
+          other_letter_ = letter;
+          return missing();
+        }
+        width_ = 1.0f;
+        do {
+          need_byte(" ends right after the letter of the placeholder for drive ");
+          c = template_->ReadByte();
+          width_ += 1.0f;
+        } while (c != kEnd && !template_->AtEnd());
+        if (c == kEnd) {
+          at_closing_ = template_->AtEnd();
+          return;
+        }
+        // The template ended inside the placeholder: its last byte is copied.
+        if (cut_drive_ == 0) cut_drive_ = i;
+      }
+      if (c == kEnd) return missing();
+      OutByte(c);
+      if (template_->AtEnd()) return missing();
     }
-    if (n > 0) {
-      output_->Write(run.substr(0, n));
-      template_->Skip(n);
-      if (template_->AtEnd()) return;
-      continue;
-    }
-    // A placeholder's or stray end's byte, or reading at the end (failure 62).
-    uint8_t c = template_->ReadByte();
-    if (c == kStart) {
-      uint8_t letter = template_->ReadByte();
-      if (UpperCase(std::string(1, static_cast<char>(letter)))[0] - 64 != i) return;
-      width_ = 1.0f;
-      do {
-        c = template_->ReadByte();
-        width_ += 1.0f;
-      } while (c != kEnd && !template_->AtEnd());
-    }
-    if (c == kEnd) return;
-    output_->WriteByte(c);
-    if (template_->AtEnd()) return;
-  }
+  });
 }
 
 void ScreenMerge::WriteField(std::string name) {
@@ -71,40 +122,65 @@ void ScreenMerge::WriteField(std::string name) {
     text.resize(static_cast<std::size_t>(width_));
     length = width_;
   }
-  int blanks = ToWhole(width_ - length);
-  if (blanks < 0) Fail(kIllegalFunctionCall);
-  output_->Write(text);
-  output_->Write(std::string(static_cast<std::size_t>(blanks), ' '));
+  int blanks = 0;
+  try {
+    blanks = ToWhole(width_ - length);
+  } catch (const Failure& failure) {
+    throw Failure(failure.number(), failure.where(),
+                  TemplateText() + ": the field of drive " + DriveText(drive_) +
+                      " is wider than 32767");
+  }
+  if (blanks < 0) {
+    // No placeholder of this drive was ever read: there is no field.
+    if (other_letter_ != 0) {
+      Fail(kIllegalFunctionCall, TemplateText() + " has the placeholder for drive " +
+                                     std::string(1, static_cast<char>(other_letter_)) +
+                                     ": before the one for drive " + DriveText(drive_));
+    }
+    Fail(kIllegalFunctionCall, TemplateText() + " has no placeholder for drive " + DriveText(drive_));
+  }
+  Guarded([&] {
+    Out(text);
+    Out(std::string(static_cast<std::size_t>(blanks), ' '));
+  });
 }
 
 void ScreenMerge::CopyRest() {
-  // An exhausted template copies nothing, so a template may end right after
-  // its last placeholder.
-  // Straight from the template's buffer, without a copy between.
-  for (std::string_view run; !(run = template_->Buffered()).empty();) {
-    output_->Write(run);
-    template_->Skip(run.size());
+  if (template_->AtEnd()) {
+    // Only a template that ended with the placeholder its last advance read
+    // has nothing left to copy; any other is cut short.
+    if (at_closing_) return;
+    Fail(kInputPastEnd, EndDetail());
   }
+  // Straight from the template's buffer, without a copy between.
+  Guarded([&] {
+    for (std::string_view run; !(run = template_->Buffered()).empty();) {
+      Out(run);
+      template_->Skip(run.size());
+    }
+  });
 }
 
-void ScreenMerge::WriteFooter(std::string_view footer) { output_->Write(footer); }
+void ScreenMerge::WriteFooter(std::string_view footer) {
+  Guarded([&] { Out(footer); });
+}
 
 void ScreenMerge::Finish() {
   template_.reset();
-  output_->Finish();
+  if (output_) Guarded([&] { output_->Finish(); });
 }
 
 void ScreenMerge::Commit() {
   Finish();
-  output_->Commit();
+  if (output_) Guarded([&] { output_->Commit(); });
 }
 
-Screens OpenScreens(DosDrives& drives, SettingsRecord& settings) {
+Screens OpenScreens(DosDrives& drives, SettingsRecord& settings, bool write) {
   std::string text_dir = DirPrefix(settings.TextFilesDir);
   std::string program_dir = DirPrefix(settings.CordvaneDir);
   Screens screens;
-  screens.ansi = std::make_unique<ScreenMerge>(drives, text_dir + "CORDVANE.ANS");
-  screens.ascii = std::make_unique<ScreenMerge>(drives, text_dir + "CORDVANE.ASC");
+  screens.ansi = std::make_unique<ScreenMerge>(drives, text_dir + "CORDVANE.ANS", write);
+  screens.ascii = std::make_unique<ScreenMerge>(drives, text_dir + "CORDVANE.ASC", write);
   screens.ansi->OpenTemplate(drives, program_dir + "CORDVANE.ANS");
   screens.ascii->OpenTemplate(drives, program_dir + "CORDVANE.ASC");
   return screens;

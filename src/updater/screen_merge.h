@@ -24,24 +24,34 @@ extern const std::string_view kAnsiFooter;
 extern const std::string_view kAsciiFooter;
 
 // One screen being made: its template, its new output and the current width.
+// Every failure carries the detail of what failed: the template and the drive
+// whose placeholder is wrong, or the output's name.
 class ScreenMerge {
  public:
   // Creates the new output; nothing replaces the old screen before Commit.
-  ScreenMerge(DosDrives& drives, std::string_view output_path);
+  // With `write` false (a checking run) nothing is created: the output is
+  // only checked for writing (CheckWritable), and what the merge makes goes nowhere.
+  ScreenMerge(DosDrives& drives, std::string_view output_path, bool write = true);
 
   // Opens the template for reading.
   void OpenTemplate(DosDrives& drives, std::string_view template_path);
 
   // Copies template bytes to the output until drive i's placeholder (1 = A)
   // has been read, or a placeholder of another drive's letter, a stray 02h or
-  // the template's end stops it. Reading at the end is failure 62.
+  // the template's end stops it. Reading at the end is failure 62: an
+  // advance that starts at the end, a template that ends right after a
+  // placeholder's 01h or its letter.
   void AdvanceToDrive(int i);
 
   // Writes the cleaned name and blanks up to the width; a name wider than a
   // width of 1 or more is cut to it, with a width of 0 it is failure 5.
   void WriteField(std::string name);
 
-  // Copies what is left of the template, then the footer.
+  // Copies what is left of the template (at least one byte: a template at
+  // its end is failure 62), then the footer. The one template that may be at
+  // its end copies nothing: one that ended right at the closing 02h of the
+  // placeholder the last advance read, as a template that simply ends after
+  // its last placeholder does.
   void CopyRest();
   void WriteFooter(std::string_view footer);
 
@@ -55,9 +65,33 @@ class ScreenMerge {
   float width() const { return width_; }
 
  private:
-  std::unique_ptr<ReplacementFile> output_;
+  // Runs `body`, giving a failure without a detail the output's name: the
+  // template's own failures carry theirs.
+  template <typename Body>
+  void Guarded(Body&& body);
+  void Out(std::string_view bytes) {
+    if (output_) output_->Write(bytes);
+  }
+  void OutByte(uint8_t byte) {
+    if (output_) output_->WriteByte(byte);
+  }
+  // "template NAME" and the drive letter text "X:" for the details.
+  std::string TemplateText() const;
+  static std::string DriveText(int i);
+  // The detail of a finishing copy that finds the template at its end.
+  std::string EndDetail() const;
+
+  DosDrives* drives_;
+  std::string output_name_;
+  std::string template_name_;
+  std::unique_ptr<ReplacementFile> output_;  // none in a checking run
   std::unique_ptr<InputFile> template_;
   float width_ = 0.0f;
+  int drive_ = 0;          // the drive of the last advance (0: none yet)
+  int other_letter_ = 0;   // the letter of another drive's placeholder that ended it (0: none)
+  bool at_closing_ = false;  // it read its placeholder, and the template ended with the 02h
+  int missing_drive_ = 0;  // the first drive whose advance ended without its placeholder
+  int cut_drive_ = 0;      // the first drive whose placeholder the template's end cut off
 };
 
 // The ANSI and the ASCII screen, always handled in that order.
@@ -66,9 +100,10 @@ struct Screens {
   std::unique_ptr<ScreenMerge> ascii;
 };
 
-// Creates both outputs in the text-files directory, then opens both templates
-// from the program directory.
-Screens OpenScreens(DosDrives& drives, SettingsRecord& settings);
+// Creates both outputs in the text-files directory (only checks them for
+// writing when `write` is false), then opens both templates from the program
+// directory.
+Screens OpenScreens(DosDrives& drives, SettingsRecord& settings, bool write = true);
 
 // Copies the rest of both templates, then writes both footers.
 void FinishScreens(Screens& screens);

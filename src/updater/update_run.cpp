@@ -4,6 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "base/drive_letter.h"
+#include "base/text_rules.h"
+#include "platform/cp437.h"
+#include "platform/file_checks.h"
 #include "records/catalogue.h"
 #include "records/drive_table.h"
 #include "records/probe.h"
@@ -15,17 +19,17 @@
 
 namespace cord {
 
-void UpdateRun(DosDrives& drives, Console& console) {
+void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   Prober prober(drives, console, UpdaterRules());
 
   console.ClearScreen();
-  if (prober.FileExists(kSettingsName) == 0.0f) {
+  if (!prober.FileExists(kSettingsName)) {
     console.WriteText(kNoSettings, Ending::kLineEnd);
     return;
   }
   SettingsRecord settings = ReadSettings(drives);
 
-  if (prober.FileExists(kDriveTableName) == 0.0f) {
+  if (!prober.FileExists(kDriveTableName)) {
     console.WriteText(kNoDriveTable, Ending::kLineEnd);
     return;
   }
@@ -33,7 +37,7 @@ void UpdateRun(DosDrives& drives, Console& console) {
   ReadDriveTable(drives, drive_table);
 
   std::string catalogue_path = DiscPath(settings);
-  if (prober.FileExists(catalogue_path) == 0.0f) {
+  if (!prober.FileExists(catalogue_path)) {
     console.WriteText(kNoCatalogue, Ending::kLineEnd);
     return;
   }
@@ -47,19 +51,38 @@ void UpdateRun(DosDrives& drives, Console& console) {
     console.WriteText(kSameDirectories, Ending::kLineEnd);
     return;
   }
-  Screens screens = OpenScreens(drives, settings);
+  const bool write = findings == nullptr;
+  // A checking run keeps the groups as loaded, to tell which it would rename.
+  GroupFile loaded;
+  if (!write) loaded = groups;
+  Screens screens = OpenScreens(drives, settings, write);
 
   DiscDetector detector(catalogue, groups, prober);
-  for (int i = 1; i <= 26; ++i) {
+  for (int i = 1; i <= kDriveCount; ++i) {
     if (drive_table[i] == 0.0f) continue;
     screens.ansi->AdvanceToDrive(i);
     screens.ascii->AdvanceToDrive(i);
     std::string name = detector.DetectDisc(i);
     screens.ansi->WriteField(name);
     screens.ascii->WriteField(name);
+    if (!write) {
+      std::string shown = name;
+      findings->drives.push_back({static_cast<char>('A' + i - 1), drives.Root(i).value_or(""), CleanField(shown)});
+    }
   }
 
   FinishScreens(screens);
+  if (!write) {
+    CheckWritable(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName);
+    for (int k = 1; k <= groups.last_slot(); ++k) {
+      std::string old_name(loaded.slot(k).bytes.data(), 80);
+      std::string new_name(groups.slot(k).bytes.data(), 80);
+      if (old_name == new_name) continue;
+      findings->renames.push_back({k, CleanField(old_name), CleanField(new_name)});
+    }
+    findings->finished = true;
+    return;
+  }
   // Every new file is written out in full before the first one replaces its
   // old file: a full disk or a refused write then leaves all three as they were.
   screens.ansi->Finish();
@@ -67,7 +90,23 @@ void UpdateRun(DosDrives& drives, Console& console) {
   std::unique_ptr<ReplacementFile> group_file = groups.WriteGroups(drives, settings);
   screens.ansi->Commit();
   screens.ascii->Commit();
-  group_file->Commit();
+  NamingFailures(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName, Access::kWrite,
+                 [&] { group_file->Commit(); });
+}
+
+void WriteFindings(Console& console, const RunFindings& findings) {
+  for (const RunFindings::Drive& drive : findings.drives) {
+    std::string root = drive.root.empty() ? "no entry in dosdevices" : HostTextToCp437(drive.root);
+    console.WriteWholeLine(std::string("Drive ") + drive.letter + ": (" + root + ") " + drive.name);
+  }
+  for (const RunFindings::Rename& rename : findings.renames) {
+    console.WriteWholeLine("Group " + std::to_string(rename.group) + ": \"" + rename.old_name +
+                           "\" -> \"" + rename.new_name + "\"");
+  }
+  if (!findings.finished) return;
+  if (findings.drives.empty()) console.WriteWholeLine("No drive is enabled in DRIVES.CFG.");
+  if (findings.renames.empty()) console.WriteWholeLine("No group would be renamed.");
+  console.WriteWholeLine("Check finished: nothing was written.");
 }
 
 }  // namespace cord

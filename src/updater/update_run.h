@@ -2,6 +2,9 @@
 // screens to the rewritten group file, in its fixed order of steps.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "base/console.h"
 #include "platform/dos_drives.h"
 
@@ -14,8 +17,36 @@ constexpr const char* kNoCatalogue = "ERROR: DISCS.DAT not found in the Cordvane
 constexpr const char* kSameDirectories =
     "ERROR: Textfiles directory is the Cordvane directory! Run CORDCFG!";
 
+// What a checking run found, for the sysop setting a board up.
+struct RunFindings {
+  // An enabled drive: its letter, its host root (empty when the drive map
+  // has no entry for it) and the name its fields would show.
+  struct Drive {
+    char letter;
+    std::string root;
+    std::string name;
+  };
+  // A group the run would rename: its number and its old and new names, cleaned.
+  struct Rename {
+    int group;
+    std::string old_name;
+    std::string new_name;
+  };
+  std::vector<Drive> drives;
+  std::vector<Rename> renames;
+  bool finished = false;  // the run came to its end
+};
+
 // Runs the update. Failures and early ends unwind to the caller (RunToEnd),
-// leaving the screens and the group file as they were.
-void UpdateRun(DosDrives& drives, Console& console);
+// leaving the screens and the group file as they were. With `findings` (a
+// checking run) the run is the same but writes and creates nothing: the
+// three outputs are only checked for writing, and what the run found goes
+// to `findings` as it goes.
+void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings = nullptr);
+
+// The report of a checking run: a line per enabled drive ("Drive D:
+// (/media/cdrom0) GAMES"), a line per group it would rename ("Group 2:
+// "old" -> "new""), and, when it came to its end, that nothing was written.
+void WriteFindings(Console& console, const RunFindings& findings);
 
 }  // namespace cord

@@ -5,8 +5,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/console.h"
+#include "records/command_line.h"
 #include "records/probe.h"
 #include "records/start_directory.h"
 #include "records/stop_report.h"
@@ -50,20 +52,53 @@ class PromptKeys : public KeySource {
 
 }  // namespace
 
-int UpdaterMain() {
+// What --help prints: the usage, the options, where the manual is.
+constexpr std::string_view kUsage =
+    "Usage: cordvane [--check]\n"
+    "Updates a ProBoard board's file groups and caller screens from the discs in\n"
+    "its CD drives, working from CORDVANE.CFG and DRIVES.CFG in the current directory.\n"
+    "\n"
+    "  --check        do the whole run but write and create nothing, then report\n"
+    "                 each enabled drive, each group it would rename and any failure\n"
+    "  -h, --help     show this text and end\n"
+    "  -V, --version  show the version and end\n"
+    "\n"
+    "Any other argument is ignored. See cordvane(1) for the setting up.\n";
+
+int UpdaterMain(int argc, const char* const* argv) {
+  const Invocation invocation = ReadInvocation(argc, argv, /*takes_check=*/true);
+  if (AnswerInvocation(invocation, "cordvane", kUsage)) return 0;
+
   bool interactive = isatty(0) && isatty(1);
   Console console;
-  StreamView view(1, /*clear_terminal=*/isatty(1) != 0);
+  StreamView view(1, /*clear_terminal=*/isatty(1) != 0, /*charset=*/"");
   console.SetView(&view);
-
-  std::optional<DosDrives> drives = OpenStartDirectory(RealFs(), console);
-  if (!drives) return 0;
 
   // The closing prompt reads one key raw, without echo, at a terminal only;
   // until then Ctrl-C still interrupts a run.
   std::unique_ptr<PromptKeys> keys;
   if (interactive) keys = std::make_unique<PromptKeys>(0);
-  return RunToEnd(console, UpdaterRules(), keys.get(), [&] { UpdateRun(*drives, console); });
+  return RunUpdater(RealFs(), console, keys.get(), invocation == Invocation::kCheck);
+}
+
+int RunUpdater(HostFs& fs, Console& console, KeySource* prompt_keys, bool check) {
+  std::optional<DosDrives> drives = OpenStartDirectory(fs, console);
+  if (!drives) return 0;
+  if (!check) {
+    return RunToEnd(console, UpdaterRules(), prompt_keys, [&] { UpdateRun(*drives, console); });
+  }
+  return RunToEnd(console, UpdaterRules(), prompt_keys, [&] {
+    // What was found is reported also when the run ends early, before the
+    // report of what ended it.
+    RunFindings findings;
+    try {
+      UpdateRun(*drives, console, &findings);
+    } catch (...) {
+      WriteFindings(console, findings);
+      throw;
+    }
+    WriteFindings(console, findings);
+  });
 }
 
 }  // namespace cord

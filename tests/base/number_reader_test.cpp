@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/failure.h"
 
 namespace cord {
@@ -20,7 +22,7 @@ TEST(NumberReaderTest, ReadsItemsLeniently) {
 }
 
 TEST(NumberReaderTest, ValueBeyondARealIsOverflow) {
-  for (const char* text : {"1E39", "-1E39", "3.5E38", "1E99999"}) {
+  for (const char* text : {"1E39", "-1E39", "3.5E38", "1E99999", "3.4028235677973366163753939545814256845E38"}) {
     try {
       ReadNumberItem(text);
       ADD_FAILURE() << "no failure for " << text;
@@ -29,6 +31,25 @@ TEST(NumberReaderTest, ValueBeyondARealIsOverflow) {
     }
   }
   EXPECT_EQ(ReadNumberItem("3.4028235E38"), 3.4028235e38f);
+}
+
+// The digits become the nearest single in one rounding, never through a
+// double first: just above the halfway point between 1 and the next single
+// is the next single.
+TEST(NumberReaderTest, ReadsTheNearestSingle) {
+  const std::pair<const char*, float> cases[] = {
+      {"1.000000059604644775390625001", 1.00000012f},
+      {"1.000000059604644775390625", 1.0f},  // exactly halfway: to even
+      {"1.0000000596046447753906249", 1.0f},
+      {"16777217", 16777216.0f},
+      {"16777219", 16777220.0f},
+      {"+0.1", 0.1f},
+      {"-1E-46", 0.0f},
+      {"1E-40", 1e-40f},
+      {"3.40282356779733661E38", 3.4028235e38f},  // just below the halfway to infinity
+  };
+  for (auto [text, value] : cases) EXPECT_EQ(ReadNumberItem(text), value) << text;
+  EXPECT_TRUE(std::signbit(ReadNumberItem("-1E-46")));
 }
 
 TEST(NumberReaderTest, ScanTellsWhereTheNumberEnds) {

@@ -4,59 +4,23 @@
 #include "platform/posix_fs.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
+
+#include <filesystem>
 
 #include "base/coding.h"
 #include "base/failure.h"
 #include "records/stop_report.h"
+#include "editor/editor_session.h"
 #include "editor/menu_rows.h"
-#include "scripted_keys.h"
-#include "test_support.h"
+#include "kit/files.h"
+#include "kit/scratch_dir.h"
+#include "kit/script_keys.h"
 
 namespace cord::test {
 namespace {
 
-std::string Trimmed(const Console& console, int row) {
-  std::string text = console.RowText(row);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-std::vector<std::string> Rows(const Console& console, int from, int to) {
-  std::vector<std::string> rows;
-  for (int row = from; row <= to; ++row) rows.push_back(Trimmed(console, row));
-  return rows;
-}
-
 const std::vector<std::string> kFreshMenu = FreshMenuRows("\xe0");
-
-// One editor session in a start directory of its own.
-class EditorSession {
- public:
-  explicit EditorSession(const std::string& directory) : directory_(directory) {
-    std::string error;
-    drives_ = DosDrives::Open(RealFs(), directory, &error);
-    EXPECT_TRUE(drives_) << error;
-  }
-  // Runs the editor to its end as the program does; true when it ended by
-  // quitting (all keys used), false when it stopped otherwise.
-  void Run() {
-    RunToEnd(console, EditorRules(), nullptr, [&] {
-      ConfigEditor editor(*drives_, console, keys);
-      editor.Run();
-      quit = true;
-    });
-  }
-  Console console;
-  ScriptKeys keys;
-  bool quit = false;
-
- private:
-  std::string directory_;
-  std::optional<DosDrives> drives_;
-};
 
 TEST(ConfigEditorTest, FirstStartInAnEmptyDirectory) {
   ScratchDir dir;
@@ -95,7 +59,9 @@ TEST(ConfigEditorTest, DirectoryEntriesAreCompletedAndUpperCased) {
       {"pc:\\bbs\r", 160, "C:\\BBS\\"},
       {"c\r", 80, "\\"},
       {"t  c:\\pb\\txt\\  \r", 0, "C:\\PB\\TXT\\"},
-      {"c\"c:\\my, dir\"\r", 80, "C:\\MY, DIR\\"},
+      // A comma is no part of a DOS name: typed in quotes for the text-files
+      // directory, which the quit does not check, it is stored as typed.
+      {"t\"c:\\my, dir\"\r", 0, "C:\\MY, DIR\\"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -362,22 +328,116 @@ TEST(ConfigEditorTest, CorrectingAMissingProgramDirectoryKeepsThatCatalogue) {
   EXPECT_EQ(after.substr(9760), record);
 }
 
-TEST(ConfigEditorTest, QuittingIntoAMissingDirectoryStopsAfterSettingsAndDrives) {
+// A quit that cannot write one of the three files writes none of them: the
+// failure and what failed stand below the menu, which stays with everything
+// typed, and a second Q after the directory is corrected saves it all.
+TEST(ConfigEditorTest, QuitIntoAMissingDirectoryKeepsTheTypedWork) {
   ScratchDir dir;
   EditorSession session(dir.path());
-  session.keys.Type("cc:\\gone\rq");
+  session.keys.Type("cc:\\gone\rdc\x1b" "eg5\rr" "q");
+  bool checked = false;
+  session.keys.before_key = [&] {
+    if (session.keys.left() != 1 || checked) return;
+    checked = true;
+    // Before the second Q: the first one saved nothing and said why.
+    EXPECT_EQ(Rows(session.console, 12, 16),
+              (std::vector<std::string>{"Select:", "Path not found: nothing was saved",
+                                        "C:\\GONE (" + dir.path() + "/GONE): No such file or directory",
+                                        "Correct the directory with C, P or T (or create it), then press Q again.",
+                                        ""}));
+    EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"CORDVANE.CFG", "DISCS.DAT"}));
+    EXPECT_EQ(ReadFile(dir / "CORDVANE.CFG"), "");
+    mkdir((dir / "GONE").c_str(), 0755);  // the sysop makes it in another window
+  };
+  session.keys.Type("q");
   session.Run();
-  EXPECT_FALSE(session.quit);
-  bool found = false;
-  for (int row = 1; row <= 24; ++row) {
-    if (Trimmed(session.console, row).starts_with("Path not found in line 0 of module CORDCFG  at address ")) {
-      found = true;
-    }
-  }
-  EXPECT_TRUE(found);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(session.quit);
   EXPECT_EQ(ReadFile(dir / "CORDVANE.CFG").substr(80, 8), "C:\\GONE\\");
-  EXPECT_TRUE(FileExists(dir / "DRIVES.CFG"));
+  EXPECT_EQ(ReadFile(dir / "DRIVES.CFG").substr(10, 5), "-1 \r\n");  // drive C: on
+  std::string catalogue = ReadFile(dir / "GONE/DISCS.DAT");
+  ASSERT_EQ(catalogue.size(), 9760u);
+  EXPECT_EQ(DecodeFloat(catalogue.data()), 5.0f);
   EXPECT_EQ(ReadFile(dir / "DISCS.DAT"), "");  // the old catalogue stays as it was
+}
+
+// Each file the quit writes is checked: a directory standing where the file
+// goes (DOS's access error, 75; made while the editor runs, as a directory
+// there at the start stops the start) and a drive without an entry (68) are
+// found before anything is written.
+TEST(ConfigEditorTest, QuitChecksEveryFileBeforeWritingAny) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    const char* directory;  // made where a file goes ("" none)
+    const char* message;
+    std::string detail;     // the end of the detail line
+  };
+  const Case cases[] = {
+      {"drive table is a directory", "q", "DRIVES.CFG", "Path/File access error: nothing was saved",
+       "/DRIVES.CFG): Is a directory"},
+      {"catalogue is a directory", "q", "CV/DISCS.DAT", "Path/File access error: nothing was saved",
+       "/CV/DISCS.DAT): Is a directory"},
+      {"program directory on a drive without entry", "cq:\\cv\rq", "", "Device unavailable: nothing was saved",
+       "Q: has no entry in dosdevices"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::string settings(240, ' ');
+    settings.replace(80, 6, "C:\\CV\\");
+    WriteFile(dir / "CORDVANE.CFG", settings);
+    mkdir((dir / "CV").c_str(), 0755);
+    EditorSession session(dir.path());
+    session.keys.before_key = [&] {
+      if (*c.directory == '\0') return;
+      std::filesystem::remove(dir / c.directory);
+      mkdir((dir / c.directory).c_str(), 0755);
+    };
+    session.keys.Type(c.keys);
+    session.Run();
+    EXPECT_FALSE(session.quit) << c.name;  // the keys ran out in the menu
+    EXPECT_EQ(ReadFile(dir / "CORDVANE.CFG"), settings) << c.name;
+    // The catalogue the start created empty stays empty.
+    if (!std::filesystem::is_directory(dir / "CV/DISCS.DAT")) {
+      EXPECT_EQ(ReadFile(dir / "CV/DISCS.DAT"), "") << c.name;
+    }
+    EXPECT_EQ(Trimmed(session.console, 13), c.message) << c.name;
+    EXPECT_TRUE(Trimmed(session.console, 14).ends_with(c.detail)) << c.name << ": " << Trimmed(session.console, 14);
+  }
+}
+
+// A directory where the editor's file is wanted opens as DOS opens it: the
+// probe of the drive table prints 75 and what it is, then stops with STOP and
+// the same detail; the settings file is a stop report with its detail.
+TEST(ConfigEditorTest, DirectoryWhereAFileIsWantedStopsTheStart) {
+  struct Case {
+    const char* directory;
+    std::vector<std::string> rows;  // from row 1, "HOST" for the start directory
+  };
+  const Case cases[] = {
+      {"DRIVES.CFG",
+       {" 75            0", "C:\\DRIVES.CFG (HOST/DRIVES.CFG): Is a directory", "", "",
+        "STOP in line 0 of module CORDCFG  at address ", "C:\\DRIVES.CFG (HOST/DRIVES.CFG): Is a directory"}},
+      {"CORDVANE.CFG",
+       {"", "Path/File access error in line 0 of module CORDCFG  at address ",
+        "C:\\CORDVANE.CFG (HOST/CORDVANE.CFG): Is a directory"}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    mkdir((dir / c.directory).c_str(), 0755);
+    EditorSession session(dir.path());
+    session.keys.Type("q");
+    session.Run();
+    EXPECT_FALSE(session.quit) << c.directory;
+    EXPECT_EQ(session.keys.left(), 1u) << c.directory;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      std::string expected = c.rows[i];
+      if (std::size_t host = expected.find("HOST"); host != std::string::npos) expected.replace(host, 4, dir.path());
+      const std::string row = Trimmed(session.console, static_cast<int>(i) + 1);
+      EXPECT_EQ(row.substr(0, expected.size()), expected) << c.directory << " row " << i + 1;
+    }
+    EXPECT_FALSE(FileExists(dir / "DISCS.DAT")) << c.directory;  // the start stopped before the catalogue
+  }
 }
 
 TEST(ConfigEditorTest, OtherStartFailuresStayFatal) {
@@ -391,39 +451,6 @@ TEST(ConfigEditorTest, OtherStartFailuresStayFatal) {
   EXPECT_FALSE(session.quit);
   EXPECT_EQ(session.keys.left(), 1u);
   EXPECT_EQ(ReadFile(dir / "CORDVANE.CFG"), settings);
-}
-
-TEST(ConfigEditorTest, SaveOnAFullDiskLeavesTheOldFileAndStops) {
-  if (!RunningAsRoot()) GTEST_SKIP() << "mounting a tmpfs needs root";
-  ScratchDir dir;
-  std::string mnt = dir / "full";
-  mkdir(mnt.c_str(), 0755);
-  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs";
-  std::string catalogue(9760, 'c');
-  WriteFile(mnt + "/DISCS.DAT", catalogue);
-  // Fill the disk so that no second catalogue fits beside the first.
-  struct statvfs space;
-  ASSERT_EQ(statvfs(mnt.c_str(), &space), 0);
-  WriteFile(mnt + "/filler", std::string(space.f_bavail * space.f_frsize - 4096, 'f'));
-  std::string settings(240, ' ');
-  settings.replace(80, 7, "C:\\FULL\\");
-  WriteFile(dir / "CORDVANE.CFG", settings);
-  EditorSession session(dir.path());
-  session.keys.Type("q");
-  session.Run();
-  std::string after = ReadFile(mnt + "/DISCS.DAT");
-  std::vector<std::string> left = ListDir(mnt);
-  umount(mnt.c_str());
-  EXPECT_FALSE(session.quit);
-  EXPECT_EQ(after, catalogue);
-  EXPECT_EQ(left, (std::vector<std::string>{"DISCS.DAT", "filler"}));
-  bool found = false;
-  for (int row = 1; row <= 24; ++row) {
-    if (Trimmed(session.console, row).starts_with("Disk full in line 0 of module CORDCFG")) found = true;
-  }
-  EXPECT_TRUE(found);
-  // The settings and the drive table were saved before the catalogue.
-  EXPECT_TRUE(FileExists(dir / "DRIVES.CFG"));
 }
 
 }  // namespace

@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "editor/menu_rows.h"
-#include "test_support.h"
+#include "kit/files.h"
+#include "kit/process.h"
+#include "kit/scratch_dir.h"
+#include "records/catalogue.h"
 #include "tmux_support.h"
 
 namespace cord::test {
@@ -51,9 +55,12 @@ class CordcfgTmuxTest : public ::testing::Test {
   void SetUp() override {
     if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   }
-  // Starts the editor in `directory`.
-  std::unique_ptr<TmuxSession> Start(const std::string& directory) {
-    auto session = std::make_unique<TmuxSession>("cd '" + directory + "' && exec " + CORDCFG_BIN);
+  // Starts the editor in `directory`, with `environment` ("NAME=value ...")
+  // set: by default a UTF-8 locale, whatever the tests were started with, as
+  // the glyphs follow the locale's character set.
+  std::unique_ptr<TmuxSession> Start(const std::string& directory,
+                                     const std::string& environment = "LC_ALL=C.UTF-8") {
+    auto session = std::make_unique<TmuxSession>("cd '" + directory + "' && " + environment + " exec " + CORDCFG_BIN);
     EXPECT_TRUE(session->started());
     EXPECT_TRUE(session->WaitFor("Select:"));
     return session;
@@ -186,6 +193,111 @@ TEST_F(CordcfgTmuxTest, FirstSetupFeedsTheUpdaterOnTheExampleBoard) {
   std::string ascii = ReadFile(dir_ / "c/PB/TXT/CORDVANE.ASC");
   EXPECT_NE(ascii.find("Drive D:  Ultimate Shareware Games"), std::string::npos) << ascii;
   EXPECT_EQ(ReadFile(dir_ / "c/PB/FGROUPS.PB").substr(200, 28), "Shareware Games CD  [online]");
+}
+
+// The first session of the README: the program directory typed does not
+// exist yet. The quit says so below the menu and stays, with the typed work
+// in memory; once the directory is there, Q saves all of it.
+TEST_F(CordcfgTmuxTest, QuitThatCannotSaveStaysInTheMenuWithTheTypedWork) {
+  auto session = Start(dir_.path());
+  session->SendText("cc:\\cordvane");
+  session->SendKeys({"Enter"});
+  ASSERT_TRUE(session->WaitFor("<C>ordvane Directory:  C:\\CORDVANE\\"));
+  session->SendText("eg3");
+  session->SendKeys({"Enter"});
+  ASSERT_TRUE(session->WaitFor("<G>roup Number:  3"));
+  session->SendText("r");
+  ASSERT_TRUE(session->WaitFor("<Q>uit to DOS"));
+  session->SendText("q");
+  ASSERT_TRUE(session->WaitFor("Path not found: nothing was saved"));
+  std::vector<std::string> lines = Lines(session->Capture(), 15);
+  EXPECT_EQ(lines[11], "Select:");
+  EXPECT_EQ(lines[12], "Path not found: nothing was saved");
+  EXPECT_EQ(lines[13], "C:\\CORDVANE (" + dir_.path() + "/CORDVANE): No such file or directory");
+  EXPECT_EQ(lines[14], "Correct the directory with C, P or T (or create it), then press Q again.");
+  EXPECT_EQ(ReadFile(dir_ / "CORDVANE.CFG"), "");  // written by nothing yet
+  EXPECT_FALSE(FileExists(dir_ / "DRIVES.CFG"));
+
+  mkdir((dir_ / "CORDVANE").c_str(), 0755);  // as the sysop would in another terminal
+  session->SendText("q");
+  ASSERT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(ReadFile(dir_ / "CORDVANE.CFG").substr(80, 12), "C:\\CORDVANE\\");
+  std::string catalogue = ReadFile(dir_ / "CORDVANE/DISCS.DAT");
+  ASSERT_EQ(catalogue.size(), 9760u);
+  EXPECT_EQ(catalogue.substr(0, 4), std::string("\x00\x00\x40\x40", 4));  // 3.0
+}
+
+// On a terminal smaller than 80 x 25 the last row tells the size wanted,
+// and the rows above it follow the cursor: the line typed after a "Redo
+// from start" at the bottom of the screen stays in sight.
+TEST_F(CordcfgTmuxTest, SmallTerminalShowsTheSizeWantedAndTheCursorRow) {
+  auto session = Start(dir_.path());
+  session->Resize(60, 10);
+  ASSERT_TRUE(session->WaitFor("Needs a terminal of 80 x 25; this one is 60 x 10"));
+  session->SendText("ec");
+  ASSERT_TRUE(session->WaitFor("CD name for ANSI/ASCII screen:"));
+  session->SendText("a,b");
+  session->SendKeys({"Enter"});
+  ASSERT_TRUE(session->WaitFor("Redo from start"));
+  session->SendText("xyz");
+  ASSERT_TRUE(session->WaitFor("xyz"));
+  // Rows 9 to 17 of the console above the notice: the typing on the last.
+  std::vector<std::string> lines = Lines(session->Capture(), 10);
+  EXPECT_EQ(lines[0], "<N>ext entry");
+  EXPECT_EQ(lines[5], "CD name for ANSI/ASCII screen: a,b");
+  EXPECT_EQ(lines[7], "Redo from start");
+  EXPECT_EQ(lines[8], "xyz");
+  EXPECT_EQ(lines[9], "Needs a terminal of 80 x 25; this one is 60 x 10");
+  PaneCursor cursor = session->Cursor();
+  EXPECT_TRUE(cursor.visible);
+  EXPECT_EQ(cursor.row, 9);
+  EXPECT_EQ(cursor.column, 4);
+  // Back to full size: the whole screen, no notice.
+  session->Resize(80, 25);
+  for (int i = 0; i < 250 && session->Capture().find("Needs a terminal") != std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(Lines(session->Capture(), 1)[0], " Edit CD Information -  1 /40");
+  session->SendKeys({"Enter"});
+  ASSERT_TRUE(session->WaitFor("<C>D Name: xyz"));
+  EXPECT_EQ(Lines(session->Capture(), 1)[0], " Edit CD Information -  1 /40");
+  session->SendText("rq");
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+// A locale whose character set is not UTF-8 gets the screen's glyphs in its
+// own characters: Latin-1 letters as Latin-1 bytes, box drawing and Greek as
+// ASCII look-alikes, and in the C locale ASCII only; never UTF-8 bytes.
+TEST_F(CordcfgTmuxTest, LocaleWithoutUtf8GetsItsOwnCharacters) {
+  DiscRecord disc;
+  disc.DiscName.Assign("Caf\x82 \xc4\xc4 \xe0");  // é, two box lines and the alpha in code page 437
+  disc.UniqueFile.Assign("\\X");
+  WriteFile(dir_ / "DISCS.DAT", EncodeDisc(disc));
+  ScratchDir locales;
+  const bool latin1 = std::system(("localedef -i en_US -f ISO-8859-1 '" + (locales / "en_US.ISO-8859-1") +
+                                   "' >/dev/null 2>&1").c_str()) == 0;
+  struct Case {
+    std::string environment;
+    std::string name_bytes;  // the disc's name as the terminal gets it
+  };
+  std::vector<Case> cases = {{"LC_ALL=C LANG=C", "Cafe -- a"}};
+  if (latin1) {
+    cases.push_back({"LOCPATH='" + locales.path() + "' LC_ALL=en_US.ISO-8859-1", "Caf\xe9 -- a"});
+  }
+  for (const Case& c : cases) {
+    auto session = Start(dir_.path(), c.environment);
+    session->RecordOutput();
+    session->SendText("e");
+    ASSERT_TRUE(session->WaitFor("Edit CD Information")) << c.environment;
+    ASSERT_TRUE(session->WaitForOutput(c.name_bytes)) << c.environment << ": " << session->RecordedOutput();
+    const std::string output = session->RecordedOutput();
+    for (unsigned char byte : output) {
+      EXPECT_TRUE(byte < 0x80 || (latin1 && byte == 0xE9)) << c.environment << ": byte " << int(byte);
+    }
+    session->SendText("rq");
+    EXPECT_EQ(session->WaitForExit(), 0) << c.environment;
+  }
+  if (!latin1) GTEST_SKIP() << "localedef cannot make a Latin-1 locale here; the C locale was checked";
 }
 
 #endif  // CORDCFG_BIN

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "fault_support.h"
+#include "records/drive_table.h"
 #include "updater/board_fixture.h"
 
 namespace cord::test {
@@ -17,11 +18,6 @@ namespace {
 
 const std::string kAnsiFooter = "\x1b[0mDisc status by CORDVANE v1.0\xe0\r\n";
 const std::string kAsciiFooter = "Disc status by CORDVANE v1.0\xe0\r\n";
-
-// A placeholder for `letter` whose field is `width` wide.
-std::string Placeholder(char letter, int width) {
-  return "\x01" + std::string(1, letter) + std::string(static_cast<std::size_t>(width - 2), '.') + "\x02";
-}
 
 std::string Name80(const std::string& text) {
   std::string name = text;
@@ -124,6 +120,11 @@ TEST(BadInputTest, UpdaterGivesTheDocumentedResultAndLosesNothing) {
     EXPECT_TRUE(HiddenFiles(board.c("PB")).empty() && HiddenFiles(board.c("PB/TXT")).empty()) << c.name;
     if (c.stop != nullptr) {
       EXPECT_TRUE(result.output.starts_with("\n" + std::string(c.stop) + " in line 0 of module CORDVANE at address "))
+          << c.name << ": " << result.output;
+      // Below the report, one line says what failed.
+      const std::size_t report_end = result.output.find('\n', 1);
+      EXPECT_TRUE(report_end != std::string::npos && report_end + 2 < result.output.size() &&
+                  result.output.find('\n', report_end + 1) == result.output.size() - 1)
           << c.name << ": " << result.output;
       EXPECT_EQ(after.at("PB/FGROUPS.PB"), old_groups) << c.name;
       EXPECT_EQ(after.at("PB/TXT/CORDVANE.ANS"), "old ansi") << c.name;

@@ -16,7 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "kit/files.h"
+#include "kit/process.h"
 
 namespace cord::test {
 

@@ -19,11 +19,6 @@
 namespace cord::test {
 namespace {
 
-// A placeholder for `letter` whose field is `width` wide.
-std::string Placeholder(char letter, int width) {
-  return "\x01" + std::string(1, letter) + std::string(static_cast<std::size_t>(width - 2), '.') + "\x02";
-}
-
 // A template of about `bytes` bytes with the fields of C and D spread over it.
 std::string LargeTemplate(std::size_t bytes, const std::string& colour) {
   std::string line = colour + std::string(70, '=') + "\r\n";

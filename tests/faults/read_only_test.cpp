@@ -10,11 +10,6 @@
 namespace cord::test {
 namespace {
 
-// A placeholder for `letter` whose field is `width` wide.
-std::string Placeholder(char letter, int width) {
-  return "\x01" + std::string(1, letter) + std::string(static_cast<std::size_t>(width - 2), '.') + "\x02";
-}
-
 TEST(ReadOnlyTest, UpdaterChangesNothingWhenAnyOutputCannotBeWritten) {
   if (!RunningAsRoot()) GTEST_SKIP() << "a read-only bind mount needs root";
   struct Case {
@@ -69,20 +64,21 @@ TEST(ReadOnlyTest, UpdaterChangesNothingWhenAnyOutputCannotBeWritten) {
 }
 
 #ifdef CORDCFG_BIN
-TEST(ReadOnlyTest, EditorKeepsTheFileItCouldNotWriteAndEveryOneAfterIt) {
+// The quit checks all three files before it writes one: a read-only medium
+// under any of them leaves every file as it was, and the editor in its menu.
+TEST(ReadOnlyTest, EditorWritesNothingWhenOneFileCannotBeWritten) {
   if (!RunningAsRoot()) GTEST_SKIP() << "a read-only bind mount needs root";
   struct Case {
     const char* name;
     const char* read_only;      // the directory made read-only ("" the start directory)
     bool drives_linked;         // DRIVES.CFG is a link to a file in RO
-    std::size_t first_refused;  // of the settings, the drive table and the catalogue
+    const char* refused_file;   // the host file the detail line names
   };
   const Case cases[] = {
-      {"start directory", "", false, 0},
-      {"drive table linked into a read-only directory", "RO", true, 1},
-      {"program directory", "CV", false, 2},
+      {"start directory", "", false, "/CORDVANE.CFG"},
+      {"drive table linked into a read-only directory", "RO", true, "/DRIVES.CFG"},
+      {"program directory", "CV", false, "/CV/DISCS.DAT"},
   };
-  const char* const files[] = {"CORDVANE.CFG", "DRIVES.CFG", "CV/DISCS.DAT"};
   long refused = 0;
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -106,15 +102,17 @@ TEST(ReadOnlyTest, EditorKeepsTheFileItCouldNotWriteAndEveryOneAfterIt) {
       result = RunProgram(CORDCFG_BIN, dir.path(), "tc:\\txt\reg7\rrq");
     }
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_NE(result.output.find("\nPermission denied in line 0 of module CORDCFG  at address "), std::string::npos)
-        << c.name << ": " << result.output;
-    const std::map<std::string, std::string> after = Snapshot(dir.path());
-    // Written in order: those before the refused one are new, the rest as they were.
-    for (std::size_t i = 0; i < 3; ++i) {
-      const std::string name = c.drives_linked && i == 1 ? "RO/DRIVES.CFG" : files[i];
-      EXPECT_EQ(after.at(name) == before.at(name), i >= c.first_refused) << c.name << ": " << name;
-    }
-    EXPECT_EQ(after.at("RO/DRIVES.CFG"), "1\r\n");
+    // The failure and what failed stand below the menu: the file, its host
+    // path and the host's reason.
+    const std::string notice = "\nPermission denied: nothing was saved\n";
+    const std::size_t at = result.output.find(notice);
+    ASSERT_NE(at, std::string::npos) << c.name << ": " << result.output;
+    const std::size_t start = at + notice.size();
+    const std::string detail = result.output.substr(start, result.output.find('\n', start) - start);
+    EXPECT_TRUE(detail.starts_with("C:\\")) << c.name << ": " << detail;
+    EXPECT_TRUE(detail.ends_with(std::string(c.refused_file) + "): Read-only file system")) << c.name << ": " << detail;
+    EXPECT_EQ(result.output.find(" in line 0 of module "), std::string::npos) << c.name << ": " << result.output;
+    EXPECT_EQ(States(Snapshot(dir.path()), before, {}), AllOld(before)) << c.name;
     EXPECT_TRUE(HiddenFiles(dir.path()).empty() && HiddenFiles(dir / "CV").empty() && HiddenFiles(dir / "RO").empty());
     ++refused;
 
@@ -125,7 +123,7 @@ TEST(ReadOnlyTest, EditorKeepsTheFileItCouldNotWriteAndEveryOneAfterIt) {
     EXPECT_EQ(ReadFile(dir / (c.drives_linked ? "RO/DRIVES.CFG" : "DRIVES.CFG")).substr(0, 5), " 1 \r\n");
     EXPECT_EQ(ReadFile(dir / "CV/DISCS.DAT").substr(0, 4), std::string("\0\0\xe0\x40", 4));  // 7.0
   }
-  Figure("read-only medium: editor sessions stopped with 70, no file half written", refused);
+  Figure("read-only medium: editor quits that saved nothing and kept every file", refused);
 }
 #endif  // CORDCFG_BIN
 

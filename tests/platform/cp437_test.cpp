@@ -92,5 +92,58 @@ TEST(Cp437Test, AppendUtf8Lengths) {
   EXPECT_EQ(out, "");
 }
 
+// Host text (names, the host's error texts) shows as what it says: each
+// character as its screen code, "?" where code page 437 has none or the
+// bytes are no UTF-8.
+TEST(Cp437Test, HostTextToScreenCodes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/srv/bbs/CV", "/srv/bbs/CV"},
+      {"/srv/Caf\xC3\xA9", "/srv/Caf\x82"},            // é
+      {"\xE2\x82\xAC", "?"},                            // the euro sign
+      {"a\xFF" "b\xC3", "a?b?"},                           // a stray byte, a cut sequence
+      {"\xF0\x9F\x98\x80!", "?!"},                      // beyond code page 437
+      {"line\nend", "line\nend"},                       // control codes as they are
+  };
+  for (const auto& [host, screen] : cases) EXPECT_EQ(HostTextToCp437(host), screen) << host;
+}
+
+// The ASCII look-alikes are single printable characters, and ASCII is itself.
+TEST(Cp437Test, AsciiLookAlikes) {
+  for (int code = 0; code < 256; ++code) {
+    const char c = Cp437ToAscii(static_cast<uint8_t>(code));
+    EXPECT_TRUE(c >= 32 && c < 127) << code;
+    if (code >= 32 && code < 127) {
+      EXPECT_EQ(c, static_cast<char>(code)) << code;
+    }
+  }
+  const std::pair<uint8_t, char> kCases[] = {
+      {0xC4, '-'}, {0xB3, '|'}, {0xDA, '+'}, {0xCD, '='}, {0xDB, '#'}, {0xB0, '#'},
+      {0x82, 'e'}, {0x9A, 'U'}, {0xE0, 'a'}, {0x10, '>'}, {0x00, ' '}, {0xFF, ' '},
+  };
+  for (auto [code, ascii] : kCases) EXPECT_EQ(Cp437ToAscii(code), ascii) << int(code);
+}
+
+// Converted to another set, a glyph is that set's character or else one
+// ASCII character; a set iconv does not know gives the look-alikes.
+TEST(Cp437Test, GlyphSetsOfOtherCharacterSets) {
+  GlyphSet latin1("ISO-8859-1");
+  EXPECT_EQ(latin1.Bytes(0x82), "\xE9");  // é is in Latin-1
+  EXPECT_EQ(latin1.Bytes(0xE6), "\xB5");  // so is the micro sign
+  EXPECT_EQ(latin1.Bytes(0xC9), "+");     // box drawing is not
+  EXPECT_EQ(latin1.Bytes(0), " ");
+  EXPECT_EQ(latin1.Bytes('A'), "A");
+  GlyphSet unknown("NO-SUCH-SET");
+  for (int code = 0; code < 256; ++code) {
+    EXPECT_EQ(unknown.Bytes(static_cast<uint8_t>(code)), std::string(1, Cp437ToAscii(static_cast<uint8_t>(code))));
+  }
+  GlyphSet utf8("utf8");
+  for (int code = 0; code < 256; ++code) {
+    EXPECT_EQ(utf8.Bytes(static_cast<uint8_t>(code)), Cp437ToUtf8(static_cast<uint8_t>(code)));
+  }
+  EXPECT_TRUE(IsUtf8Charset("UTF-8"));
+  EXPECT_TRUE(IsUtf8Charset("utf_8"));
+  EXPECT_FALSE(IsUtf8Charset("ISO-8859-15"));
+}
+
 }  // namespace
 }  // namespace cord

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
+#include "kit/files.h"
+#include "kit/process.h"
+#include "kit/scratch_dir.h"
 #include "platform/dos_file.h"
 #include "platform/memory_fs.h"
-#include "test_support.h"
 
 namespace cord {
 namespace {
@@ -183,10 +185,12 @@ TEST_F(DosDrivesTest, StartDirectoryOutsideCIsRefused) {
   EXPECT_EQ(error.find('\n'), std::string::npos);
 
   fs::remove(start_ + "/dosdevices/c:");
+  // A c: entry whose target does not exist says so, not that the start
+  // directory lies outside it.
   fs::create_directory_symlink(base_ + "/nowhere", start_ + "/dosdevices/c:");
   error.clear();
   EXPECT_FALSE(DosDrives::Open(RealFs(), start_, &error).has_value());
-  EXPECT_NE(error.find("outside drive C:"), std::string::npos) << error;
+  EXPECT_EQ(error, "ERROR: the c: entry of dosdevices leads to " + base_ + "/nowhere, which does not exist");
 }
 
 TEST_F(DosDrivesTest, HostDirectoryComparesPrefixes) {
@@ -309,7 +313,7 @@ TEST_F(MemoryDrivesTest, ProbesAskTheHostOnlyWhatNoListingTells) {
       {"d:\\data\\disc05.id", 0, 1, 0, 1, "another spelling, from the kept listings"},
       {"D:\\GAMES\\SETUP.EXE", 0, 1, 0, 2, "spelled as on the host: open, a stat for its kind, close"},
       {"D:\\GAMES\\SETUP.EXE", 0, 1, 0, 1, "its kind is known now"},
-      {"D:\\GAMES", 53, 0, 0, 0, "a folder is no file, as the listing says"},
+      {"D:\\GAMES", 75, 0, 0, 0, "a folder where a file is wanted, as the listing says"},
       {"C:\\CV\\CORDVANE.CFG", 0, 1, 0, 2, "the start directory is known to exist"},
       {"E:\\DOCS\\README.TXT", 0, 5, 2, 3, "exact try, the folder as spelled, both folders listed"},
       {"E:\\DOCS\\NOTE.TXT", 53, 0, 0, 0, "then nothing"},

@@ -1,7 +1,7 @@
 #include "platform/dos_file.h"
+#include "platform/file_checks.h"
 #include "platform/posix_fs.h"
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,22 +13,17 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
-#include "test_support.h"
+#include "kit/failure_of.h"
+#include "kit/files.h"
+#include "kit/scratch_dir.h"
+#include "platform/memory_fs.h"
 
 namespace cord {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The failure number `action` raises, or 0.
-int FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-    return 0;
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-}
+using test::FailureOf;
 
 mode_t PermissionBits(const std::string& path) {
   struct stat info;
@@ -51,6 +46,11 @@ class DosFileTest : public ::testing::Test {
   }
 
   DosDrives& drives() { return *drives_; }
+  // `text` with ROOT standing for the start directory's host path.
+  std::string Rooted(std::string text) const {
+    for (std::size_t at; (at = text.find("ROOT")) != std::string::npos;) text.replace(at, 4, root_);
+    return text;
+  }
 
   test::ScratchDir scratch_;
   std::string root_;
@@ -61,13 +61,85 @@ TEST_F(DosFileTest, OpeningForReadingFails) {
   test::WriteFile(root_ + "/Sub/Here.txt", "x");
   const std::pair<const char*, int> cases[] = {
       {"SUB\\HERE.TXT", 0}, {"SUB\\GONE.TXT", 53}, {"NODIR\\HERE.TXT", 76},
-      {"SUB", 53},          {"F:\\HERE.TXT", 53},  {"Q:\\HERE.TXT", 68},
+      {"SUB", 75},          {"F:\\HERE.TXT", 53},  {"Q:\\HERE.TXT", 68},
       {"SUB\\HE;RE", 64},
   };
   for (auto [name, failure] : cases) {
     EXPECT_EQ(FailureOf([&] { OpenAndClose(drives(), name); }), failure) << "probe " << name;
     EXPECT_EQ(FailureOf([&] { InputFile input(drives(), name); }), failure) << "input " << name;
   }
+  // A directory where a record file is wanted is refused as DOS refuses it,
+  // whether the open may create the file or not.
+  for (bool create : {false, true}) {
+    EXPECT_EQ(FailureOf([&] { RecordFile file(drives(), "SUB", 240, create); }), 75) << create;
+  }
+}
+
+// What the detail line of a failure says for each kind of name that fails.
+TEST_F(DosFileTest, DetailSaysWhatFailedInTheBoardsTermsAndTheHosts) {
+  test::WriteFile(root_ + "/Sub/Here.txt", "x");
+  test::WriteFile(root_ + "/File.txt", "x");
+  struct Case {
+    const char* name;
+    Access access;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"Q:\\X.TXT", Access::kRead, "Q: has no entry in dosdevices"},
+      {"F:\\GAMES\\SETUP.EXE", Access::kRead, "F: (ROOT/nowhere): No such file or directory"},
+      {"NODIR\\DEEPER\\X.TXT", Access::kWrite, "C:\\NODIR (ROOT/NODIR): No such file or directory"},
+      {"FILE.TXT\\X.TXT", Access::kRead, "C:\\FILE.TXT (ROOT/File.txt): Not a directory"},
+      {"SUB\\GONE.TXT", Access::kRead, "C:\\SUB\\GONE.TXT (ROOT/Sub/GONE.TXT): No such file or directory"},
+      {"sub", Access::kRead, "C:\\SUB (ROOT/Sub): Is a directory"},
+      {"SUB\\A+B.TXT", Access::kRead, "SUB\\A+B.TXT: not a name DOS accepts"},
+      {"SUB\\HERE.TXT  ", Access::kRead, "C:\\SUB\\HERE.TXT (ROOT/Sub/Here.txt): could not be read"},
+  };
+  for (const Case& c : cases) {
+    int failure = 0;
+    try {
+      InputFile input(drives(), c.name);
+    } catch (const Failure& raised) {
+      failure = raised.number();
+      // The open itself gives the same detail.
+      if (c.access == Access::kRead) {
+        EXPECT_EQ(raised.detail(), Rooted(c.detail)) << c.name;
+      }
+    }
+    EXPECT_EQ(DescribeFailure(drives(), c.name, failure == 0 ? kDeviceIoError : failure, c.access), Rooted(c.detail))
+        << c.name;
+  }
+}
+
+// The check of a name for writing that the editor's quit and a checking run
+// make before anything is written.
+TEST_F(DosFileTest, CheckWritableFindsWhatWritingWouldMeet) {
+  test::WriteFile(root_ + "/Sub/Here.txt", "x");
+  struct Case {
+    const char* name;
+    int failure;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"SUB\\HERE.TXT", 0, ""},
+      {"SUB\\NEW.TXT", 0, ""},
+      {"NODIR\\NEW.TXT", 76, "C:\\NODIR (ROOT/NODIR): No such file or directory"},
+      {"SUB", 75, "C:\\SUB (ROOT/Sub): Is a directory"},
+      {"Q:\\NEW.TXT", 68, "Q: has no entry in dosdevices"},
+      {"SUB\\A;B", 64, "SUB\\A;B: not a name DOS accepts"},
+  };
+  for (const Case& c : cases) {
+    int failure = 0;
+    std::string detail;
+    try {
+      CheckWritable(drives(), c.name);
+    } catch (const Failure& raised) {
+      failure = raised.number();
+      detail = raised.detail();
+    }
+    EXPECT_EQ(failure, c.failure) << c.name;
+    EXPECT_EQ(detail, Rooted(c.detail)) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(root_ + "/Sub/NEW.TXT"));  // a check creates nothing
 }
 
 TEST_F(DosFileTest, InputEndsAtTheFirst1AhByte) {
@@ -240,6 +312,49 @@ TEST_F(DosFileTest, ReplacementThatCannotStartLeavesNothing) {
   EXPECT_EQ(test::ListDir(root_), (std::vector<std::string>{"Sub", "dosdevices"}));
 }
 
+// The drive layer over a MemoryFs whose folder DISK holds OLD.DAT: the same
+// full and read-only disks as the root tier's real tmpfs, without root.
+class DosFileMemoryDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs_.AddFile("/r/DISK/OLD.DAT", "old bytes");
+    std::string error;
+    std::optional<DosDrives> drives = DosDrives::Open(fs_, "/r", &error);
+    ASSERT_TRUE(drives.has_value()) << error;
+    drives_.emplace(std::move(*drives));
+  }
+  DosDrives& drives() { return *drives_; }
+
+  MemoryFs fs_;
+  std::optional<DosDrives> drives_;
+};
+
+TEST_F(DosFileMemoryDiskTest, FullDiskIsFailure61AndKeepsTheOldFile) {
+  fs_.FailCall(FsCall::kWrite, 1, ENOSPC);
+  int failure = FailureOf([&] {
+    ReplacementFile file(drives(), "DISK\\OLD.DAT");
+    file.Write(std::string(200000, 'x'));
+    file.Commit();
+  });
+  EXPECT_EQ(failure, 61);
+  EXPECT_EQ(fs_.List("/r/DISK"), std::vector<std::string>{"OLD.DAT"});
+  EXPECT_TRUE(fs_.Contents("/r/DISK/OLD.DAT") == "old bytes");
+  EXPECT_EQ(fs_.OpenDescriptors(), 0);
+}
+
+TEST_F(DosFileMemoryDiskTest, ReadOnlyDiskIsFailure70ForWriting) {
+  fs_.MakeReadOnly(true);
+  EXPECT_EQ(FailureOf([&] { ReplacementFile file(drives(), "DISK\\OLD.DAT"); }), 70);
+  EXPECT_EQ(FailureOf([&] { ReplacementFile file(drives(), "DISK\\NEW.DAT"); }), 70);
+  EXPECT_EQ(FailureOf([&] { RecordFile file(drives(), "DISK\\NEW.DAT", 4, true); }), 70);
+  // Reading still works, also through a random-access open.
+  RecordFile record(drives(), "DISK\\OLD.DAT", 3, true);
+  EXPECT_EQ(record.ReadRecord(2), " by");
+  InputFile input(drives(), "DISK\\OLD.DAT");
+  EXPECT_EQ(input.ReadByte(), 'o');
+  EXPECT_EQ(fs_.List("/r/DISK"), std::vector<std::string>{"OLD.DAT"});
+}
+
 TEST(DosFileErrnoTest, HostErrorsBecomeFailureNumbers) {
   struct Case {
     int error;
@@ -255,70 +370,6 @@ TEST(DosFileErrnoTest, HostErrorsBecomeFailureNumbers) {
     EXPECT_EQ(FailureForError(c.error, Access::kRead), c.reading) << std::strerror(c.error);
     EXPECT_EQ(FailureForError(c.error, Access::kWrite), c.writing) << std::strerror(c.error);
   }
-}
-
-// A small tmpfs mounted on a scratch directory for the life of the object.
-class SmallDisk {
- public:
-  explicit SmallDisk(const std::string& path) : path_(path) {
-    fs::create_directory(path_);
-    if (mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0) {
-      mounted_ = true;
-    } else {
-      reason_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-    }
-  }
-  ~SmallDisk() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& reason() const { return reason_; }
-  bool MakeReadOnly() {
-    return mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
-  }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-  std::string reason_;
-};
-
-class DosFileDiskTest : public DosFileTest {
- protected:
-  void SetUp() override {
-    if (!test::RunningAsRoot()) GTEST_SKIP() << "mounting a tmpfs needs root";
-    DosFileTest::SetUp();
-    disk_.emplace(root_ + "/DISK");
-    if (!disk_->mounted()) GTEST_SKIP() << disk_->reason();
-    test::WriteFile(root_ + "/DISK/OLD.DAT", "old bytes");
-  }
-  void TearDown() override { disk_.reset(); }
-
-  std::optional<SmallDisk> disk_;
-};
-
-TEST_F(DosFileDiskTest, FullDiskIsFailure61AndKeepsTheOldFile) {
-  int failure = FailureOf([&] {
-    ReplacementFile file(drives(), "DISK\\OLD.DAT");
-    file.Write(std::string(200000, 'x'));
-    file.Commit();
-  });
-  EXPECT_EQ(failure, 61);
-  EXPECT_EQ(test::ListDir(root_ + "/DISK"), std::vector<std::string>{"OLD.DAT"});
-  EXPECT_EQ(test::ReadFile(root_ + "/DISK/OLD.DAT"), "old bytes");
-}
-
-TEST_F(DosFileDiskTest, ReadOnlyDiskIsFailure70ForWriting) {
-  ASSERT_TRUE(disk_->MakeReadOnly()) << std::strerror(errno);
-  EXPECT_EQ(FailureOf([&] { ReplacementFile file(drives(), "DISK\\OLD.DAT"); }), 70);
-  EXPECT_EQ(FailureOf([&] { ReplacementFile file(drives(), "DISK\\NEW.DAT"); }), 70);
-  EXPECT_EQ(FailureOf([&] { RecordFile file(drives(), "DISK\\NEW.DAT", 4, true); }), 70);
-  // Reading still works, also through a random-access open.
-  RecordFile record(drives(), "DISK\\OLD.DAT", 3, true);
-  EXPECT_EQ(record.ReadRecord(2), " by");
-  InputFile input(drives(), "DISK\\OLD.DAT");
-  EXPECT_EQ(input.ReadByte(), 'o');
-  EXPECT_EQ(test::ListDir(root_ + "/DISK"), std::vector<std::string>{"OLD.DAT"});
 }
 
 }  // namespace

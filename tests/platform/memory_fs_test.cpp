@@ -244,10 +244,14 @@ void PopulateForPermissions(MemoryFs& fs) {
 
 TEST(MemoryFsPermissions, ChecksAsTheKernelDoes) {
   using Call = std::function<int(MemoryFs&)>;
-  auto open = [](std::string path, int flags) { return Call([=](MemoryFs& fs) { return TryOpen(fs, path, flags); }); };
+  auto open = [](std::string path, int flags) {
+    return Call([=](MemoryFs& fs) { return TryOpen(fs, path, flags); });
+  };
   auto access = [](std::string path, int mode) { return Call([=](MemoryFs& fs) { return fs.Access(path, mode); }); };
   auto chown = [](std::string path, uid_t owner, gid_t group) {
-    return Call([=](MemoryFs& fs) { return WithFd(fs, path, [&](int fd) { return fs.ChangeOwner(fd, owner, group); }); });
+    return Call([=](MemoryFs& fs) {
+      return WithFd(fs, path, [&](int fd) { return fs.ChangeOwner(fd, owner, group); });
+    });
   };
   auto chmod = [](std::string path) {
     return Call([=](MemoryFs& fs) { return WithFd(fs, path, [&](int fd) { return fs.ChangeMode(fd, 0666); }); });
@@ -467,6 +471,9 @@ void PopulateForRename(MemoryFs& fs) {
   fs.AddDirectory("/r/empty");
   fs.AddFile("/r/full/x", "x");
   fs.AddLink("/r/link", "file");
+  const int fd = fs.Open("/r/file", O_RDONLY);
+  EXPECT_EQ(fs.Link(fd, "/r/hard"), 0);
+  EXPECT_EQ(fs.Close(fd), 0);
 }
 
 TEST(MemoryFsRename, ReplacesWhatMayBeReplaced) {
@@ -483,6 +490,7 @@ TEST(MemoryFsRename, ReplacesWhatMayBeReplaced) {
       {"/r/dir", "/r/empty", 0},
       {"/r/dir", "/r/full/dir", 0},
       {"/r/file", "/r/file", 0},
+      {"/r/file", "/r/hard", 0},
       {"/r/file", "/r/empty", -EISDIR},
       {"/r/dir", "/r/file", -ENOTDIR},
       {"/r/dir", "/r/full", -ENOTEMPTY},
@@ -498,12 +506,14 @@ TEST(MemoryFsRename, ReplacesWhatMayBeReplaced) {
     PopulateForRename(fs);
     const std::string before = Describe(fs);
     const ino_t moved = fs.Exists(c.from) ? InodeOf(fs, c.from) : 0;
+    // Two names of one file are left as they are.
+    const bool same_file = fs.Exists(c.to) && InodeOf(fs, c.to) == moved;
     ASSERT_EQ(fs.Rename(c.from, c.to), c.result);
-    if (c.result < 0) {
+    if (c.result < 0 || same_file) {
       EXPECT_EQ(Describe(fs), before);
     } else {
       EXPECT_EQ(InodeOf(fs, c.to), moved);
-      EXPECT_EQ(fs.Exists(c.from), std::string(c.from) == c.to);
+      EXPECT_FALSE(fs.Exists(c.from));
     }
   }
 }
@@ -529,8 +539,8 @@ TEST(MemoryFsUnlink, RemovesNamesButNotDirectories) {
     PopulateForRename(fs);
     EXPECT_EQ(fs.Unlink(c.path), c.result) << c.path;
     EXPECT_EQ(fs.Exists(c.path), c.result == -EISDIR) << c.path;
-    EXPECT_EQ(fs.Contents("/r/file"), std::string(c.path) == "/r/file" ? std::nullopt : std::optional<std::string>("f"))
-        << c.path;
+    const bool removed = std::string(c.path) == "/r/file";
+    EXPECT_EQ(fs.Contents("/r/file"), removed ? std::nullopt : std::optional<std::string>("f")) << c.path;
   }
 }
 
@@ -655,7 +665,8 @@ TEST(MemoryFsReadOnly, EveryChangeIsRefused) {
          return fs.CreateTemporary(&name, 0);
        },
        -EROFS},
-      {"open an existing file with O_CREAT", [](MemoryFs& fs, int) { return TryOpen(fs, "/d/f", O_RDONLY | O_CREAT); }, 0},
+      {"open an existing file with O_CREAT",
+       [](MemoryFs& fs, int) { return TryOpen(fs, "/d/f", O_RDONLY | O_CREAT); }, 0},
       {"read", [](MemoryFs& fs, int fd) { return ReadRest(fs, fd) == "abc" ? 0 : -1; }, 0},
       {"access for reading", [](MemoryFs& fs, int) { return fs.Access("/d/f", R_OK); }, 0},
   };

@@ -102,5 +102,38 @@ TEST_F(StreamViewTest, MirrorsConsoleWriting) {
                            std::string(80, 'x') + "\nx►⌂\n");
 }
 
+// A whole line (the programs' own messages, failure details) stays one line
+// on a stream however long it is, while the console wraps it as ever; its
+// bytes show as glyphs, so a name with a line end in it cannot start a line.
+TEST_F(StreamViewTest, WholeLineIsOneLineOnTheStream) {
+  StreamView view(write_fd());
+  Console console;
+  console.SetView(&view);
+  console.WriteText("ab", Ending::kNone);
+  const std::string line = std::string(150, 'x') + "\n" + std::string(20, 'y');
+  console.WriteWholeLine(line);
+  console.WriteText("after", Ending::kLineEnd);
+  console.Refresh();
+  EXPECT_EQ(Written(), "ab\n" + std::string(150, 'x') + "◙" + std::string(20, 'y') + "\nafter\n");
+  EXPECT_EQ(console.RowText(2), std::string(80, 'x'));  // the model still wraps at column 80
+  EXPECT_EQ(console.CursorRow(), 6);
+}
+
+// In a character set other than UTF-8 the glyphs are that set's characters,
+// look-alikes where it has none, never UTF-8 bytes.
+TEST_F(StreamViewTest, GlyphsInTheOutputsCharacterSet) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"UTF-8", "é─ß☺"},
+      {"ISO-8859-1", "\xe9-\xdfo"},
+      {"ANSI_X3.4-1968", "e-Bo"},
+  };
+  for (const auto& [charset, expected] : cases) {
+    StreamView view(write_fd(), false, charset);
+    for (uint8_t code : {0x82, 0xC4, 0xE1, 0x01}) view.Shown(code);
+    view.Flush();
+    EXPECT_EQ(Written(), expected) << charset;
+  }
+}
+
 }  // namespace
 }  // namespace cord

@@ -6,7 +6,7 @@
 
 #include "base/failure.h"
 #include "base/program_end.h"
-#include "recording_view.h"
+#include "kit/recording_view.h"
 
 namespace cord {
 namespace {
@@ -40,8 +40,22 @@ TEST(StopReportTest, EveryWayOutEndsWithStatusZeroAndTheRightText) {
        "[0-9A-F]{4}:[0-9A-F]{4}\n\nHit any key to return to system\n$",
        true},
       {"unknown number", [] { Fail(99); }, "^before\n\nUnprintable error in line 0 of", true},
+      // The detail line stands right below the report, the prompt after it.
+      {"failure with its detail", [] { Fail(53, "C:\\CV\\CORDVANE.ASC (/srv/bbs/CV/CORDVANE.ASC): No such file"); },
+       "^before\n\nFile not found in line 0 of module CORDVANE at address [0-9A-F]{4}:[0-9A-F]{4}\n"
+       "C:\\\\CV\\\\CORDVANE\\.ASC \\(/srv/bbs/CV/CORDVANE\\.ASC\\): No such file\n"
+       "\nHit any key to return to system\n$",
+       true},
       {"stop", [] { throw StopRequested{}; },
        "^before\n\n\nSTOP in line 0 of module CORDVANE at address ", true},
+      {"stop with its detail", [] {
+         StopRequested stop;
+         stop.detail = "G: has no entry in dosdevices";
+         throw stop;
+       },
+       "\nSTOP in line 0 of module CORDVANE at address [0-9A-F]{4}:[0-9A-F]{4}\n"
+       "G: has no entry in dosdevices\n\nHit any key to return to system\n$",
+       true},
       {"break", [] { throw BreakRequested{}; }, "^before\n\nHit any key to return to system\n$", true},
       {"run ended", [] { throw RunEnded{}; }, "^before\n$", false},
       {"terminated", [] { throw Terminated{}; }, "^before\n$", false},

@@ -16,7 +16,8 @@ rm -f "$prefix.log"
 # What is installed, and only programs in bin.
 expected=(bin/cordvane share/man/man1/cordvane.1 lib/systemd/system/cordvane.service
           lib/systemd/system/cordvane.timer share/doc/cordvane/examples/cordvane.cron
-          share/doc/cordvane/examples/99-cordvane-cdrom.rules)
+          share/doc/cordvane/examples/99-cordvane-cdrom.rules
+          share/cordvane/templates/CORDVANE.ANS share/cordvane/templates/CORDVANE.ASC)
 [ -n "$with_cordcfg" ] && expected+=(bin/cordcfg share/man/man1/cordcfg.1)
 for file in "${expected[@]}"; do
   [ -e "$prefix/$file" ] || [ -e "$prefix/$file.gz" ] || fail "not installed: $file"

@@ -50,7 +50,7 @@ for message in "${failure_messages[@]}" "${editor_messages[@]}"; do
   [[ $editor_text == *"$message"* ]] || missing+=("cordcfg.1: $message")
 done
 # The start-up lines of the drive map, as both pages give them.
-for message in "lies outside drive C:" "cannot open the start directory" \
+for message in "lies outside drive C:" "cannot open the start directory" "which does not exist" \
                "cannot read the drive map" "the current directory cannot be read"; do
   [[ $updater_text == *"$message"* ]] || missing+=("cordvane.1: $message")
   [[ $editor_text == *"$message"* ]] || missing+=("cordcfg.1: $message")

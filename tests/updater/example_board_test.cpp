@@ -4,12 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "records/catalogue.h"
 #include "records/drive_table.h"
 #include "records/settings.h"
-#include "test_support.h"
+#include "kit/files.h"
+#include "kit/process.h"
+#include "kit/scratch_dir.h"
 
 namespace cord::test {
 namespace {
@@ -91,6 +94,40 @@ TEST_F(ExampleBoardTest, RunSetsTheFoundDiscOnlineAndTheOthersOffline) {
   EXPECT_EQ(ansi.find('\x1a'), std::string::npos);  // the SAUCE trailer stays behind
   EXPECT_EQ(ansi.find('\x01'), std::string::npos);
   EXPECT_TRUE(ansi.ends_with("\x1b[0mDisc status by CORDVANE v1.0\xe0\r\n"));
+}
+
+// The sample templates installed for a new board: well-formed for drives D
+// to G (one placeholder each, in letter order, a field of 40, each on a line
+// of its own so that a drive's line can be deleted, no stray 02h), CR LF
+// lines, and the ANSI one with its colours.
+TEST(SampleTemplatesTest, HoldOneLineForEachOfTheDrivesDToG) {
+  for (const char* name : {"CORDVANE.ANS", "CORDVANE.ASC"}) {
+    const std::string bytes = ReadFile(std::string(CORD_SOURCE_DIR) + "/examples/templates/" + name);
+    std::string letters;
+    std::size_t from = 0;
+    for (std::size_t at; (at = bytes.find('\x01', from)) != std::string::npos; from = at + 1) {
+      ASSERT_LT(at + 1, bytes.size()) << name;
+      letters += bytes[at + 1];
+      EXPECT_EQ(bytes.find('\x02', at), at + 40) << name << " " << bytes[at + 1];  // a field 40 wide
+    }
+    EXPECT_EQ(letters, "DEFG") << name;
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\x02'), 4) << name;
+    EXPECT_EQ(bytes.find('\x1a'), std::string::npos) << name;
+    EXPECT_TRUE(bytes.ends_with("\r\n")) << name;
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), std::count(bytes.begin(), bytes.end(), '\r')) << name;
+    // Each placeholder on its own line.
+    std::size_t lines_with_placeholders = 0;
+    for (std::size_t start = 0; start < bytes.size();) {
+      std::size_t end = bytes.find('\n', start);
+      std::string line = bytes.substr(start, end - start);
+      lines_with_placeholders += std::count(line.begin(), line.end(), '\x01') == 1 ? 1 : 0;
+      EXPECT_LE(std::count(line.begin(), line.end(), '\x01'), 1) << name;
+      start = end + 1;
+    }
+    EXPECT_EQ(lines_with_placeholders, 4u) << name;
+  }
+  EXPECT_NE(ReadFile(std::string(CORD_SOURCE_DIR) + "/examples/templates/CORDVANE.ANS").find("\x1b[1;33m"),
+            std::string::npos);
 }
 
 }  // namespace

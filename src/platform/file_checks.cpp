@@ -1,0 +1,142 @@
+#include "platform/file_checks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+namespace cord {
+namespace {
+
+// A DOS name without the blanks a fixed-width field leaves after it.
+std::string_view TrimTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// ASCII upper case, as DOS folds drive letters.
+char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The drive letter a name is on: its own, or C:, the current drive.
+char DriveLetter(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':') return UpperLetter(name[0]);
+  return 'C';
+}
+
+// The host's error for a name that resolved, or 0 when the host sees nothing
+// wrong with it (the failure came from reading or writing, not the open).
+int HostError(HostFs& fs, const HostName& host, Access access) {
+  FileInfo info;
+  if (!host.exists) {
+    if (access == Access::kRead) return ENOENT;
+    if (int answer = fs.Access(host.directory, W_OK | X_OK); answer < 0) return -answer;
+    return 0;
+  }
+  if (int answer = fs.Stat(host.path, &info); answer < 0) return -answer;
+  if (S_ISDIR(info.mode)) return EISDIR;
+  if (access == Access::kRead) {
+    int fd = fs.Open(host.path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -fd;
+    fs.Close(fd);
+    return 0;
+  }
+  if (int answer = fs.Access(host.path, W_OK); answer < 0) return -answer;
+  if (int answer = fs.Access(host.directory, W_OK | X_OK); answer < 0) return -answer;
+  return 0;
+}
+
+// The first directory on the way to `name` that is missing or no directory,
+// as a detail; nothing when every one is there.
+std::optional<std::string> MissingDirectory(DosDrives& drives, std::string_view name) {
+  std::string prefix;
+  if (name.size() >= 2 && name[1] == ':') {
+    prefix = std::string(name.substr(0, 2));
+    name.remove_prefix(2);
+  }
+  for (;;) {
+    std::size_t separator = name.find_first_of("\\/");
+    if (separator == std::string_view::npos) return std::nullopt;  // the rest is the file
+    std::string_view part = name.substr(0, separator);
+    prefix += part;
+    name.remove_prefix(separator + 1);
+    if (TrimTrailingBlanks(part).empty() || part == "." || part == "..") {
+      prefix += '\\';
+      continue;
+    }
+    HostName directory = drives.Resolve(prefix, Access::kRead);
+    if (!directory.exists) return HostDetail(directory.dos_path, directory.path, ENOENT);
+    FileInfo info;
+    if (int answer = drives.fs().Stat(directory.path, &info); answer < 0) {
+      return HostDetail(directory.dos_path, directory.path, -answer);
+    }
+    if (!S_ISDIR(info.mode)) return HostDetail(directory.dos_path, directory.path, ENOTDIR);
+    prefix += '\\';
+  }
+}
+
+// DescribeFailure, which may throw: the drive, the drive root, the
+// directories on the way, then the file itself.
+std::string Describe(DosDrives& drives, std::string_view name, int failure, Access access) {
+  const std::string bad_name = std::string(name) + ": not a name DOS accepts";
+  if (name.empty()) return "an empty file name";
+  const char letter = DriveLetter(name);
+  if (letter < 'A' || letter > 'Z') return bad_name;
+  const std::string drive = std::string(1, letter) + ":";
+  std::optional<std::string> root = drives.Root(letter - 'A' + 1);
+  if (!root) return drive + " has no entry in dosdevices";
+
+  HostName host;
+  try {
+    host = drives.Resolve(name, access);
+  } catch (const Failure& refused) {
+    if (refused.number() == kBadFileName) return bad_name;
+    FileInfo info;
+    if (int answer = drives.fs().Stat(*root, &info); answer < 0) {
+      return HostDetail(drive, *root, -answer);
+    } else if (!S_ISDIR(info.mode)) {
+      return HostDetail(drive, *root, ENOTDIR);
+    }
+    if (std::optional<std::string> missing = MissingDirectory(drives, name)) return *missing;
+    return std::string(name);
+  }
+  if (failure == kBadFileName) return bad_name;
+  if (int error = HostError(drives.fs(), host, access)) return HostDetail(host.dos_path, host.path, error);
+  // The name opens now: what failed was the reading or writing itself (a
+  // full disk, a read error), whose answer is gone.
+  return HostDetail(host.dos_path, host.path, 0) +
+         (access == Access::kRead ? ": could not be read" : ": could not be written");
+}
+
+}  // namespace
+
+std::string DescribeFailure(DosDrives& drives, std::string_view dos_name, int failure,
+                            Access access) {
+  std::string_view name = TrimTrailingBlanks(dos_name);
+  try {
+    return Describe(drives, name, failure, access);
+  } catch (...) {
+    // Describing must not fail in its turn: the name as given is still worth a line.
+    return std::string(name);
+  }
+}
+
+void CheckWritable(DosDrives& drives, std::string_view dos_name) {
+  HostName host = NamingFailures(drives, dos_name, Access::kWrite,
+                                 [&] { return drives.Resolve(dos_name, Access::kWrite); });
+  HostFs& fs = drives.fs();
+  auto refuse = [&](int error) {
+    Fail(error == EISDIR ? kPathFileAccessError : FailureForError(error, Access::kWrite),
+         HostDetail(host.dos_path, host.path, error));
+  };
+  FileInfo info;
+  if (host.exists && fs.Stat(host.path, &info) == 0) {
+    if (S_ISDIR(info.mode)) refuse(EISDIR);
+    if (int answer = fs.Access(host.path, W_OK); answer < 0) refuse(-answer);
+  }
+  // The new content becomes a new entry of the directory.
+  if (int answer = fs.Access(host.directory, W_OK | X_OK); answer < 0) refuse(-answer);
+}
+
+}  // namespace cord
