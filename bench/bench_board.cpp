@@ -35,15 +35,20 @@ std::string Number(int k) {
   return text;
 }
 
-// Disc k's unique file as catalogued, and as a relative host path in `lower` case.
-std::string UniqueFile(int k) { return "\\DISC" + Number(k) + "\\DATA\\DISC" + Number(k) + ".ID"; }
+// Disc k's unique file as catalogued, and as a relative host path in `lower` case:
+// every disc keeps it in the same folder, so a drive's probes all ask one directory.
+std::string UniqueFile(int k) { return "\\DATA\\DISC" + Number(k) + ".ID"; }
 std::string HostUniqueFile(int k, bool lower) {
-  std::string path = "DISC" + Number(k) + "/DATA/DISC" + Number(k) + ".ID";
+  std::string path = "DATA/DISC" + Number(k) + ".ID";
   if (lower) {
     for (char& c : path) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   }
   return path;
 }
+
+// The catalogue slot of the disc in drive i (1 = A): spread from slot 1 in A:
+// to slot 40 in Z:, a different one in every drive.
+int DiscInDrive(int i) { return 1 + ((i - 1) * (kDiscs - 1) + 12) / 25; }
 
 // One filler row of about 80 bytes; ANSI rows carry colour codes.
 std::string FillerRow(int n, bool ansi) {
@@ -145,23 +150,15 @@ BoardFacts WriteBoard(const std::string& dir, Layout layout, std::size_t templat
       }
     }
   }
-  for (int k = 1; k <= kDiscs; ++k) {
-    const bool lower = layout == Layout::kLower;
-    if (layout == Layout::kHits) break;
-    Write(roots[(k - 1) % 26] / HostUniqueFile(k, lower), "disc " + Number(k) + "\r\n");
+  // Each drive holds one disc; probes of the catalogue's earlier entries miss.
+  for (int i = 1; i <= 26; ++i) {
+    const int k = layout == Layout::kHits ? 1 : DiscInDrive(i);
+    Write(roots[i - 1] / HostUniqueFile(k, layout == Layout::kLower), "disc " + Number(k) + "\r\n");
+    if (layout == Layout::kExact || layout == Layout::kLower) facts.probes += k;
+    if (layout != Layout::kBlank) ++facts.found;
   }
-  if (layout == Layout::kHits) {
-    for (int i = 0; i < 26; ++i) Write(roots[i] / HostUniqueFile(1, false), "disc 01\r\n");
-  }
-
-  // Drive i (1 = A) holds disc i first in catalogue order, found by probe i;
-  // with every drive holding disc 1 each drive needs one probe.
-  if (layout == Layout::kExact || layout == Layout::kLower) {
-    facts.probes = 26 * 27 / 2;
-    facts.found = 26;
-  } else if (layout == Layout::kHits) {
-    facts.probes = facts.found = 26;
-  }
+  if (layout == Layout::kHits) facts.probes = 26;
+  if (layout == Layout::kBlank) facts.found = 0;
   return facts;
 }
 

@@ -20,7 +20,8 @@ std::string MakeTemplate(std::size_t size, bool ansi);
 
 // How the generated board's unique files appear on the drives.
 enum class Layout {
-  kExact,  // disc k's files under drive (k-1) mod 26, spelled as catalogued
+  kExact,  // each drive holds one disc's \DATA\DISCnn.ID, spelled as catalogued, found
+           // at a different catalogue slot in every drive (1 in A: to 40 in Z:)
   kLower,  // the same files, every host name in lower case
   kHits,   // every drive holds disc 1's file, so each drive's first probe finds it
   kBlank,  // as kExact, but no catalogue entry names a unique file (no probes)

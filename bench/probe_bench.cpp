@@ -1,9 +1,15 @@
 // Cost of the presence probe: an existing and a missing file, spelled as on
 // the host and in a case that needs the case-insensitive lookup. Listings
-// are kept between calls as within one run.
+// are kept between calls as within one run, so a missing name costs no system
+// call; each probe's heap allocations are counted, and one system call is
+// timed beside them for scale.
 #include <benchmark/benchmark.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -14,6 +20,21 @@
 #include "platform/dos_drives.h"
 #include "platform/posix_fs.h"
 #include "platform/dos_file.h"
+
+// Every heap allocation of the benchmark program, counted.
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+// The replacements pair malloc with free, which the compiler cannot see through.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace cord::bench {
 namespace {
@@ -63,10 +84,19 @@ void BM_Prober(benchmark::State& state) {
     state.SkipWithError("probe gave the wrong answer");
     return;
   }
+  const long before = allocations.load();
   for (auto _ : state) benchmark::DoNotOptimize(prober.FileExists(name));
+  state.counters["allocs/probe"] = benchmark::Counter(
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
   state.SetLabel(kLabels[state.range(0)]);
 }
 BENCHMARK(BM_Prober)->DenseRange(0, 3);
+
+// One system call that does no work, for scale: what a probe costs beyond it.
+void BM_OneSystemCall(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(syscall(SYS_getppid));
+}
+BENCHMARK(BM_OneSystemCall);
 
 void BM_OpenAndClose(benchmark::State& state) {
   ProbeDrive drive;

@@ -1,32 +1,39 @@
 #!/bin/bash
-# Whole-run benchmark of the updater on a generated large board in memory:
-# wall time against cp of the same inputs, system calls per probe, directory
-# listings per run and peak memory, each checked against its budget.
+# Whole-run benchmark of the updater on a generated large board in memory,
+# each figure printed beside its budget:
+#   wall time against cp of the same six input files (hyperfine, JSON kept),
+#   system calls per probe and per run (strace -c -f),
+#   a run on a slow share: 2 ms added to every file-system call (strace inject),
+#   peak memory with 64 KB and with 64 MB templates (GNU time).
 #
-# usage: bench/run-board.sh PATH-TO-CORDVANE PATH-TO-CORD_MAKE_BOARD [RUNS]
+# usage: bench/run-board.sh PATH-TO-CORDVANE PATH-TO-CORD_MAKE_BOARD [RESULTS-DIR]
 #
-# The board: 26 enabled drives, 40 catalogue entries whose unique files are
-# spread over the drives, 1,000 group records and two 64 KB templates. It lies
-# on a tmpfs mounted for the purpose when run as root (else in /dev/shm), so
-# that flushing to disk costs nothing and the figures measure the program.
-# Exits 1 when a budget is exceeded.
+# The board: 26 enabled drives where C: is the board itself, 40 catalogue
+# entries whose unique files lie in one folder per drive (\DATA\DISCnn.ID),
+# the disc in each drive found at a different catalogue slot (1 in A: to 40 in
+# Z:), 1,000 group records and two 64 KB templates. It lies on a tmpfs mounted
+# for the purpose when run as root (else in /dev/shm), so that the figures
+# measure the program, not a disk. Results (hyperfine's JSON, the strace
+# summaries, figures.txt) go to RESULTS-DIR (default ./bench-results).
+# Exits 1 when a budget is exceeded, 2 when a tool is missing.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
-  echo "usage: $0 PATH-TO-CORDVANE PATH-TO-CORD_MAKE_BOARD [RUNS]" >&2
+  echo "usage: $0 PATH-TO-CORDVANE PATH-TO-CORD_MAKE_BOARD [RESULTS-DIR]" >&2
   exit 2
 fi
 cordvane=$(realpath "$1")
 make_board=$(realpath "$2")
-runs=${3:-15}
-for tool in strace /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "$0: needs $tool" >&2; exit 2; }
+results=$(realpath -m "${3:-bench-results}")
+mkdir -p "$results"
+for tool in hyperfine strace /usr/bin/time awk; do
+  command -v "$tool" >/dev/null || { echo "$0: needs $tool (apt-get install hyperfine strace time)" >&2; exit 2; }
 done
 
 # A tmpfs of our own when allowed, else the shared one.
 work=$(mktemp -d /tmp/cord-board-XXXXXX)
 mounted=0
-if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=256m cord-bench "$work" 2>/dev/null; then
+if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=512m cord-bench "$work" 2>/dev/null; then
   mounted=1
   where="tmpfs mounted at $work"
 else
@@ -42,8 +49,9 @@ trap cleanup EXIT
 # An interrupted run ends through the EXIT trap as well.
 for signal in HUP INT PIPE TERM; do trap "exit $((128 + $(kill -l "$signal")))" "$signal"; done
 
-# The boards: host names as catalogued, the same in lower case, one where each
-# drive's first probe finds its file, and one without probes.
+# The boards: the one measured, the same in lower case on the host, one
+# where each drive's first probe finds its file, one without probes (what a
+# run costs besides its probes), and one with 64 MB templates.
 declare -A probes found
 for layout in exact lower hits blank; do
   mkdir "$work/$layout"
@@ -51,97 +59,122 @@ for layout in exact lower hits blank; do
   probes[$layout]=$p
   found[$layout]=$f
 done
+mkdir "$work/large"
+"$make_board" "$work/large" exact $((64 << 20)) >/dev/null
 start() { echo "$work/$1/c/CORDVANE"; }
 
 failed=0
-# Prints one budget line and remembers a failure.
+figures="$results/figures.txt"
+: >"$figures"
+# Prints one budget line (and keeps it in figures.txt), remembering a failure.
 verdict() {  # name measured budget holds(0/1)
   local mark=ok
   if [ "$4" != 1 ]; then mark="OVER BUDGET"; failed=1; fi
-  printf '  %-52s %12s   budget %-10s %s\n' "$1" "$2" "$3" "$mark"
+  printf '  %-48s %14s   budget %-9s %s\n' "$1" "$2" "$3" "$mark" | tee -a "$figures"
 }
-# a <= b for decimal numbers
+# Prints one figure without a budget.
+figure() { printf '  %-48s %14s\n' "$1" "$2" | tee -a "$figures"; }
 le() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+holds() { le "$1" "$2" && echo 1 || echo 0; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # The check of a run: no output, both screens and the group file written.
-cd "$(start exact)"
-out=$("$cordvane")
-if [ -n "$out" ] || [ ! -s ../PB/TXT/CORDVANE.ANS ] || [ ! -s ../PB/TXT/CORDVANE.ASC ]; then
-  echo "$0: the run on the generated board failed: $out" >&2
-  exit 1
-fi
+for layout in exact large; do
+  out=$(cd "$(start "$layout")" && "$cordvane")
+  if [ -n "$out" ] || [ ! -s "$work/$layout/c/PB/TXT/CORDVANE.ANS" ] || [ ! -s "$work/$layout/c/PB/TXT/CORDVANE.ASC" ]; then
+    echo "$0: the run on the generated board ($layout) failed: $out" >&2
+    exit 1
+  fi
+done
 
 echo "Board: $where"
-echo "  26 drives, 40 catalogue entries, 1000 group records, 64 KB templates;"
+echo "  26 drives (C: the board), 40 catalogue entries, 1000 group records, 64 KB templates;"
 echo "  ${probes[exact]} unique-file probes a run, ${found[exact]} of them finding their file"
 echo
 
-# Wall time, cordvane and cp alternating; cp copies the run's six input files
-# to the directory the screens go to, in one process.
+# Wall time: hyperfine runs the updater and cp of the same six input files
+# side by side, warm, without a shell: five rounds, the two commands in turn
+# first, so that a change in the machine's load between them evens out; the
+# ratio is the median of the rounds' ratios of medians.
+cd "$(start exact)"
+mkdir -p ../COPY
 inputs=(CORDVANE.CFG DRIVES.CFG DISCS.DAT CORDVANE.ANS CORDVANE.ASC ../PB/FGROUPS.PB)
-copy_dir=../PB/TXT
-cord_times=()
-cp_times=()
-for ((i = 0; i < runs; i++)); do
-  t0=$EPOCHREALTIME
-  "$cordvane" >/dev/null
-  t1=$EPOCHREALTIME
-  cp "${inputs[@]}" "$copy_dir/"
-  t2=$EPOCHREALTIME
-  cord_times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", (b - a) * 1000 }')")
-  cp_times+=("$(awk -v a="$t1" -v b="$t2" 'BEGIN { printf "%.6f", (b - a) * 1000 }')")
+: >"$results/hyperfine.txt"
+ratios=()
+cord_all=()
+cp_all=()
+for round in 1 2 3 4 5; do
+  commands=(-n cordvane "$cordvane" -n cp "cp ${inputs[*]} ../COPY/")
+  if [ $((round % 2)) = 0 ]; then commands=(-n cp "cp ${inputs[*]} ../COPY/" -n cordvane "$cordvane"); fi
+  hyperfine -N --style basic --warmup 20 --runs 200 --export-json "$results/hyperfine-$round.json" \
+    "${commands[@]}" >>"$results/hyperfine.txt" 2>&1
+  # The median of each command, in seconds, from the JSON.
+  read -r cord_s cp_s < <(awk -F': ' '/"command"/ { gsub(/[",]/, "", $2); name = $2 }
+    /"median"/ { gsub(/[ ,]/, "", $2); median[name] = $2 }
+    END { print median["cordvane"], median["cp"] }' "$results/hyperfine-$round.json")
+  ratios+=("$(awk -v a="$cord_s" -v b="$cp_s" 'BEGIN { printf "%.3f", a / b }')")
+  cord_all+=("$cord_s")
+  cp_all+=("$cp_s")
 done
-cord_ms=$(printf '%s\n' "${cord_times[@]}" | median)
-cp_ms=$(printf '%s\n' "${cp_times[@]}" | median)
-ratio=$(awk -v a="$cord_ms" -v b="$cp_ms" 'BEGIN { printf "%.2f", a / b }')
-echo "Wall time, median of $runs runs each, alternating:"
-printf '  cordvane %.3f ms, cp %.3f ms\n' "$cord_ms" "$cp_ms"
-verdict "run time / cp time" "$ratio" "<= 1.5" "$(le "$ratio" 1.5 && echo 1 || echo 0)"
+ratio=$(printf '%s\n' "${ratios[@]}" | median)
+ratio=$(awk -v r="$ratio" 'BEGIN { printf "%.2f", r }')
+cord_ms=$(printf '%s\n' "${cord_all[@]}" | median | awk '{ printf "%.3f", $1 * 1000 }')
+cp_ms=$(printf '%s\n' "${cp_all[@]}" | median | awk '{ printf "%.3f", $1 * 1000 }')
+echo "Wall time (hyperfine, 5 rounds of 200 runs each): cordvane ${cord_ms} ms, cp ${cp_ms} ms; rounds' ratios ${ratios[*]}" | tee -a "$figures"
+verdict "run time / cp time" "$ratio" "<= 1.2" "$(holds "$ratio" 1.2)"
 echo
 
-# System calls of a whole run, from strace -c -f. Memory management calls
-# are left out: their number moves with the address layout from run to run.
+# System calls of a whole run, every kind counted.
 calls() {  # layout -> system calls of one run
-  (cd "$(start "$1")" && strace -c -f -o "$work/$1.strace" "$cordvane" >/dev/null)
-  awk '$4 ~ /^[0-9]+$/ && $NF != "total" && $NF !~ /^(brk|mmap|munmap|mprotect|mremap|madvise)$/ { n += $4 }
-       END { print n }' "$work/$1.strace"
+  (cd "$(start "$1")" && strace -c -f -o "$results/strace-$1.txt" "$cordvane" >/dev/null)
+  awk '$NF == "total" { print $4 }' "$results/strace-$1.txt"
 }
 declare -A total
 for layout in exact lower hits blank; do total[$layout]=$(calls "$layout"); done
 per() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.2f", (a - b) / n }'; }
-hit=$(per "${total[hits]}" "${total[blank]}" "${probes[hits]}")
-exact=$(per "${total[exact]}" "${total[blank]}" "${probes[exact]}")
-miss=$(awk -v a="${total[exact]}" -v b="${total[blank]}" -v h="$hit" -v n="${probes[exact]}" \
-  -v f="${found[exact]}" 'BEGIN { printf "%.2f", (a - b - h * f) / (n - f) }')
-lower=$(per "${total[lower]}" "${total[blank]}" "${probes[lower]}")
-echo "System calls (strace -c -f, memory calls left out; a run's count less that of the same board without probes):"
-printf '  whole run: %s (exact spelling), %s (lower case on the host), %s (no probes)\n' \
-  "${total[exact]}" "${total[lower]}" "${total[blank]}"
-verdict "per probe finding its file, exact spelling" "$hit" "<= 3" "$(le "$hit" 3 && echo 1 || echo 0)"
-verdict "per probe of the run, exact spelling" "$exact" "<= 3" "$(le "$exact" 3 && echo 1 || echo 0)"
-printf '  %-52s %12s\n' "per probe not finding its file, exact spelling" "$miss"
-printf '  %-52s %12s\n' "per probe of the run, lower case on the host" "$lower"
+per_probe=$(per "${total[exact]}" "${total[blank]}" "${probes[exact]}")
+echo "System calls (strace -c -f; a probe's share is the run's count less that of the same board without probes):" | tee -a "$figures"
+verdict "per run" "${total[exact]}" "<= 450" "$(holds "${total[exact]}" 450)"
+verdict "per probe" "$per_probe" "<= 0.5" "$(holds "$per_probe" 0.5)"
+figure "per run without probes" "${total[blank]}"
+figure "per probe, every drive finding disc 1 at once" "$(per "${total[hits]}" "${total[blank]}" "${probes[hits]}")"
+figure "per probe, every host name in lower case" "$(per "${total[lower]}" "${total[blank]}" "${probes[lower]}")"
 
-# Directory listings with the case-insensitive fallback: every directory
-# read with getdents64, counted per opening, from a traced run.
-(cd "$(start lower)" && strace -f -e trace=openat,getdents64,close -o "$work/lower.trace" "$cordvane" >/dev/null)
-read -r listed most < <(awk '
-  / openat\(/ && / = [0-9]+$/ { match($0, /"[^"]*"/); fd = $NF; path[fd] = substr($0, RSTART + 1, RLENGTH - 2); read_[fd] = 0 }
+# Each directory is listed once a run, whatever the spelling.
+(cd "$(start lower)" && strace -f -e trace=openat,openat2,getdents64,close -o "$work/lower.trace" "$cordvane" >/dev/null)
+most=$(awk '
+  / (openat|openat2)\(/ && / = [0-9]+$/ { match($0, /"[^"]*"/); fd = $NF; path[fd] = substr($0, RSTART + 1, RLENGTH - 2); read_[fd] = 0 }
   / getdents64\(/ { split($0, a, /[(,]/); fd = a[2]; if (fd in path && !read_[fd]) { read_[fd] = 1; count[path[fd]]++ } }
   / close\(/ { split($0, a, /[()]/); delete path[a[2]] }
-  END { n = 0; m = 0; for (p in count) { n++; if (count[p] > m) m = count[p] } print n, m }' "$work/lower.trace")
-echo "  directories listed in a lower-case run: $listed"
-verdict "listings of one directory in a run, at most" "$most" "<= 1" "$([ "$most" -le 1 ] && echo 1 || echo 0)"
+  END { m = 0; for (p in count) if (count[p] > m) m = count[p]; print m }' "$work/lower.trace")
+verdict "listings of one directory in a run, at most" "$most" "<= 1" "$(holds "$most" 1)"
 echo
 
-# Peak memory against the largest input file.
-cd "$(start exact)"
-rss_kb=$(/usr/bin/time -f '%M' "$cordvane" 2>&1 >/dev/null | tail -n 1)
-largest=$(stat -c %s "${inputs[@]}" | sort -n | tail -n 1)
-above_kb=$(( rss_kb - largest / 1024 ))
-echo "Peak memory (maximum resident set size):"
-printf '  cordvane %d KB, largest input file %d KB\n' "$rss_kb" "$((largest / 1024))"
-verdict "above the largest input file" "${above_kb} KB" "<= 4096 KB" "$([ "$above_kb" -le 4096 ] && echo 1 || echo 0)"
+# A slow share: 2 ms added before every file-system call of the run (the
+# loader's opens of the C library too), the median of three runs.
+fs_calls=access,openat,openat2,close,read,pread64,write,pwrite64,newfstatat,fstat,statx,readlink,getdents64,fsync,fdatasync,rename,renameat2,unlink,fchmod,fchown,linkat,getcwd,lseek
+slow=()
+for _ in 1 2 3; do
+  t0=$EPOCHREALTIME
+  (cd "$(start exact)" && strace -f -o /dev/null -e inject="$fs_calls":delay_enter=2000 "$cordvane" >/dev/null)
+  t1=$EPOCHREALTIME
+  slow+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')")
+done
+slow_s=$(printf '%s\n' "${slow[@]}" | median)
+delayed=$(awk -v list="$fs_calls" 'BEGIN { n = split(list, k, ","); for (i = 1; i <= n; i++) want[k[i]] = 1 }
+  $NF in want && $4 ~ /^[0-9]+$/ { s += $4 } END { print s }' "$results/strace-exact.txt")
+echo "A slow share (strace -e inject=...:delay_enter=2000 on the $delayed file-system calls):" | tee -a "$figures"
+verdict "run with 2 ms per file-system call" "${slow_s} s" "<= 0.6 s" "$(holds "$slow_s" 0.6)"
+echo
+
+# Peak memory, with 64 KB and with 64 MB templates.
+rss() { (cd "$(start "$1")" && /usr/bin/time -f '%M' "$cordvane" 2>&1 >/dev/null | tail -n 1); }
+small_kb=$(rss exact)
+large_kb=$(rss large)
+apart=$(( large_kb > small_kb ? large_kb - small_kb : small_kb - large_kb ))
+most_kb=$(( large_kb > small_kb ? large_kb : small_kb ))
+echo "Peak memory (GNU time, maximum resident set size): ${small_kb} KB with 64 KB templates, ${large_kb} KB with 64 MB" | tee -a "$figures"
+verdict "64 MB templates against 64 KB" "${apart} KB" "<= 1024 KB" "$(holds "$apart" 1024)"
+verdict "the larger of the two" "${most_kb} KB" "<= 4096 KB" "$(holds "$most_kb" 4096)"
 
 exit "$failed"

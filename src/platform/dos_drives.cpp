@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/drive_letter.h"
@@ -27,18 +26,34 @@ constexpr std::size_t kMaxDosPath = 129;
 // Characters DOS refuses in a name (besides control characters and colons).
 constexpr std::string_view kRefused = "\"+,;<=>[]|";
 
+// The bytes refused anywhere in a name, as a table: control characters and
+// kRefused (the colon is checked apart, for its one allowed place).
+struct RefusedBytes {
+  bool refused[256] = {};
+  constexpr RefusedBytes() {
+    for (int c = 0; c < 32; ++c) refused[c] = true;
+    for (char c : kRefused) refused[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr RefusedBytes kRefusedBytes;
+
+// How a directory is opened to be listed: never blocking on a device.
+constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+
 // ASCII upper case, as DOS folds names.
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Equal apart from the case of ASCII letters.
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
+// Byte order of two names with ASCII letters folded to upper case.
+int CompareFolded(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto ca = static_cast<unsigned char>(Upper(a[i]));
+    const auto cb = static_cast<unsigned char>(Upper(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
   }
-  return true;
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 std::string_view TrimTrailingBlanks(std::string_view text) {
@@ -46,12 +61,57 @@ std::string_view TrimTrailingBlanks(std::string_view text) {
   return text;
 }
 
+// Appends `name` to host path `path` as a new last part.
+void Append(std::string& path, std::string_view name) {
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+}
+
 // The host path of `name` inside directory `dir`.
 std::string Join(const std::string& dir, std::string_view name) {
   std::string path = dir;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
+  Append(path, name);
   return path;
+}
+
+// The length of the directory part of absolute host path `path`.
+std::size_t DirectorySize(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string_view::npos ? 1 : slash;
+}
+
+// The DT_ type of a stat mode.
+unsigned char TypeOf(mode_t mode) {
+  if (S_ISREG(mode)) return DT_REG;
+  if (S_ISDIR(mode)) return DT_DIR;
+  if (S_ISLNK(mode)) return DT_LNK;
+  if (S_ISFIFO(mode)) return DT_FIFO;
+  if (S_ISCHR(mode)) return DT_CHR;
+  if (S_ISBLK(mode)) return DT_BLK;
+  return DT_SOCK;
+}
+
+// True for an absolute path with no empty, "." or ".." part: one that names
+// its file as it reads, provided no part of it is a link.
+bool PlainAbsolute(std::string_view path) {
+  if (path.empty() || path.front() != '/') return false;
+  if (path == "/") return true;
+  if (path.back() == '/') return false;
+  path.remove_prefix(1);
+  while (true) {
+    const std::size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    path.remove_prefix(slash + 1);
+  }
+}
+
+// True when canonical `path` is `root` or lies below it.
+bool Below(std::string_view path, std::string_view root) {
+  if (root == "/") return true;
+  return path.substr(0, root.size()) == root &&
+         (path.size() == root.size() || path[root.size()] == '/');
 }
 
 // The most symbolic links followed in one path, as the kernel allows.
@@ -72,7 +132,8 @@ void SplitInto(std::string_view path, std::vector<std::string>& parts) {
 // host's error in `error`) when some part of it is missing. `known` holds
 // canonical paths that are no links; their readlink is skipped and every such
 // path met is added, so the drive roots, which share most of their paths,
-// cost a call or two each.
+// cost a call or two each. Only trusted paths (the start directory and the
+// drive map's roots) are made canonical so: every link on the way is followed.
 std::optional<std::string> RealPath(HostFs& fs, const std::string& path,
                                     std::set<std::string>& known, int* error) {
   if (path.empty()) {
@@ -136,30 +197,14 @@ std::string LexicalTarget(HostFs& fs, const std::string& entry, const std::strin
   return target.front() == '/' ? target : Join(map_folder, target);
 }
 
-// The components of canonical `path` below canonical `root`, or nothing when
-// the path lies outside it.
+// The components of canonical `path` below `root`, or nothing when the path
+// lies outside it.
 std::optional<std::vector<std::string>> ComponentsBelow(const std::string& root,
                                                         const std::string& path) {
-  std::string_view rest = path;
-  if (root != "/") {
-    if (rest.substr(0, root.size()) != root) return std::nullopt;
-    rest.remove_prefix(root.size());
-    if (!rest.empty() && rest.front() != '/') return std::nullopt;
-  }
+  if (!Below(path, root)) return std::nullopt;
   std::vector<std::string> parts;
-  SplitInto(rest, parts);
+  SplitInto(std::string_view(path).substr(root == "/" ? 0 : root.size()), parts);
   return parts;
-}
-
-// The listed name that `wanted` names: the exact spelling, else the first
-// case-insensitive match in byte order (the listing is sorted).
-const std::string* Match(const std::vector<std::string>& names, const std::string& wanted) {
-  auto exact = std::lower_bound(names.begin(), names.end(), wanted);
-  if (exact != names.end() && *exact == wanted) return &*exact;
-  for (const std::string& name : names) {
-    if (SameIgnoringCase(name, wanted)) return &name;
-  }
-  return nullptr;
 }
 
 // The failure of a drive root that cannot be used (host_errors.cpp).
@@ -167,13 +212,31 @@ int RootFailure(int error, Access access) {
   return FailureForError(error, access, HostPlace::kDriveRoot);
 }
 
+// Where in the path a host error met the walk: at the file or on the way.
+HostPlace PlaceOf(bool last) { return last ? HostPlace::kFile : HostPlace::kDirectory; }
+
 }  // namespace
 
+DosDrives::DosDrives(HostFs& fs) : fs_(&fs) {
+  // A lookup's host path grows in this memory, not anew for every probe.
+  path_.reserve(4096);
+}
+
 std::optional<DosDrives> DosDrives::Open(HostFs& fs, const std::string& start_directory,
-                                         std::string* error) {
+                                         std::string* error, bool start_is_canonical) {
   DosDrives drives(fs);
   int host_error = 0;
-  std::optional<std::string> start = RealPath(fs, start_directory, drives.canonical_, &host_error);
+  std::optional<std::string> start;
+  if (start_is_canonical && PlainAbsolute(start_directory)) {
+    start = start_directory;
+    for (std::size_t slash = start->find('/', 1); slash != std::string::npos;
+         slash = start->find('/', slash + 1)) {
+      drives.canonical_.insert(start->substr(0, slash));
+    }
+    drives.canonical_.insert(*start);
+  } else {
+    start = RealPath(fs, start_directory, drives.canonical_, &host_error);
+  }
   if (!start) {
     *error = "ERROR: cannot open the start directory " + start_directory + ": " +
              std::strerror(host_error);
@@ -185,259 +248,688 @@ std::optional<DosDrives> DosDrives::Open(HostFs& fs, const std::string& start_di
     std::vector<DirEntry> listing;
     fs.ListDirectory(folder, &listing);
     fs.Close(folder);
-    std::vector<std::string> entries;
-    for (const DirEntry& entry : listing) {
+    std::vector<DirEntry> entries;
+    for (DirEntry& entry : listing) {
       std::string_view name = entry.name;
-      if (name.size() == 2 && IsLetter(name[0]) && name[1] == ':') entries.emplace_back(name);
+      if (name.size() == 2 && IsLetter(name[0]) && name[1] == ':') entries.push_back(std::move(entry));
     }
     // With both spellings of one letter present, the first in byte order counts.
-    std::sort(entries.begin(), entries.end());
-    for (const std::string& name : entries) {
-      std::string& root = drives.roots_[DriveNumber(name[0])];
-      if (!root.empty()) continue;
-      const std::string entry = Join(map_folder, name);
-      std::optional<std::string> real = RealPath(fs, entry, drives.canonical_, &host_error);
-      root = real ? *real : LexicalTarget(fs, entry, map_folder);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    for (const DirEntry& entry : entries) {
+      DriveRoot& root = drives.roots_[DriveNumber(entry.name[0])];
+      if (!root.path.empty()) continue;
+      const std::string path = Join(map_folder, entry.name);
+      root.path = path;  // a directory in the map, or what is no link
+      if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) continue;
+      std::string text;
+      if (fs.ReadLink(path, &text) < 0) continue;
+      if (PlainAbsolute(text)) {
+        // Taken as it reads; the first lookup that meets a link in it makes
+        // it canonical (dos_drives.h), so most roots cost this one call.
+        root.path = text;
+        continue;
+      }
+      std::optional<std::string> real = RealPath(fs, path, drives.canonical_, &host_error);
+      root.path = real ? *real : LexicalTarget(fs, path, map_folder);
+      root.canonical = real.has_value();
     }
   } else if (folder != -ENOENT && folder != -ENOTDIR) {
     *error = "ERROR: cannot read the drive map " + map_folder + ": " + std::strerror(-folder);
     return std::nullopt;
   }
 
-  std::string& c_root = drives.roots_[kDriveC];
-  if (c_root.empty()) c_root = *start;
-  std::optional<std::string> real_root = RealPath(fs, c_root, drives.canonical_, &host_error);
+  DriveRoot& c_root = drives.roots_[kDriveC];
+  if (c_root.path.empty()) {
+    c_root.path = *start;
+    c_root.canonical = true;
+  }
+  // A root the canonical start directory lies below is canonical itself.
   std::optional<std::vector<std::string>> below;
-  if (real_root) below = ComponentsBelow(*real_root, *start);
-  if (!real_root) {
-    *error = "ERROR: the c: entry of dosdevices leads to " + c_root +
-             (host_error == ENOENT ? std::string(", which does not exist")
-                                   : ", which cannot be opened: " + std::string(std::strerror(host_error)));
-    return std::nullopt;
+  if (PlainAbsolute(c_root.path)) below = ComponentsBelow(c_root.path, *start);
+  if (!below) {
+    std::optional<std::string> real_root = RealPath(fs, c_root.path, drives.canonical_, &host_error);
+    if (!real_root) {
+      *error = "ERROR: the c: entry of dosdevices leads to " + c_root.path +
+               (host_error == ENOENT ? std::string(", which does not exist")
+                                     : ", which cannot be opened: " + std::string(std::strerror(host_error)));
+      return std::nullopt;
+    }
+    below = ComponentsBelow(*real_root, *start);
+    if (below) c_root.path = *real_root;
   }
   if (!below) {
     *error = "ERROR: the start directory " + start_directory + " lies outside drive C: (" +
-             c_root + ") of dosdevices";
+             c_root.path + ") of dosdevices";
     return std::nullopt;
   }
+  c_root.canonical = true;
   drives.c_cwd_ = std::move(*below);
+  // The start directory and the directories above it on C: exist.
+  std::string chain = c_root.path;
+  drives.start_chain_.push_back(chain);
+  for (const std::string& part : drives.c_cwd_) {
+    Append(chain, part);
+    drives.start_chain_.push_back(chain);
+  }
+  drives.ForgetListings();
   return drives;
 }
 
-HostName DosDrives::Resolve(std::string_view dos_name, Access access) {
-  HostName host;
-  ExactTry lstat_only;
-  if (int failure = Lookup(dos_name, access, &host, &lstat_only)) Fail(failure);
-  return host;
-}
-
-int DosDrives::OpenExisting(std::string_view dos_name, int flags, int* failure) {
-  HostName host;
-  ExactTry exact_try{flags, -1};
-  *failure = Lookup(dos_name, Access::kRead, &host, &exact_try);
-  if (*failure != 0) return -1;
-  if (exact_try.fd >= 0) return exact_try.fd;
-  if (!host.exists) {
-    *failure = kFileNotFound;
-    return -1;
-  }
-  int fd = fs_->Open(host.path, flags);
-  if (fd < 0) *failure = FailureForError(-fd, Access::kRead);
-  return fd < 0 ? -1 : fd;
-}
-
-// Failures are returned, not thrown: a probe of a missing file, the common
-// case on a drive, then costs no exception.
-int DosDrives::Lookup(std::string_view dos_name, Access access, HostName* host_out,
-                      ExactTry* exact_try) {
+int DosDrives::Parse(std::string_view dos_name) {
   std::string_view name = TrimTrailingBlanks(dos_name);
   if (name.empty()) return kBadFileName;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
-    if (static_cast<unsigned char>(c) < 32 || kRefused.find(c) != std::string_view::npos) {
-      return kBadFileName;
-    }
+    if (kRefusedBytes.refused[static_cast<unsigned char>(c)]) return kBadFileName;
     if (c == ':' && !(i == 1 && IsLetter(name[0]))) return kBadFileName;
   }
 
-  int drive = kDriveC;
+  drive_ = kDriveC;
   if (name.size() >= 2 && name[1] == ':') {
-    drive = DriveNumber(name[0]);
+    drive_ = DriveNumber(name[0]);
     name.remove_prefix(2);
   }
-  if (roots_[drive].empty()) return kDeviceUnavailable;
+  if (roots_[drive_].path.empty()) return kDeviceUnavailable;
 
   // The absolute component list, with "." and ".." applied as DOS does.
   const bool absolute = !name.empty() && (name.front() == '\\' || name.front() == '/');
-  std::vector<std::string> parts;
-  if (!absolute && drive == kDriveC) parts = c_cwd_;
+  part_count_ = 0;
+  if (!absolute && drive_ == kDriveC) {
+    if (c_cwd_.size() > kMaxParts) return kBadFileName;
+    for (const std::string& part : c_cwd_) parts_[part_count_++] = part;
+  }
   while (!name.empty()) {
-    std::size_t end = name.find_first_of("\\/");
-    std::string_view part = TrimTrailingBlanks(name.substr(0, end));
+    const std::size_t end = name.find_first_of("\\/");
+    const std::string_view part = TrimTrailingBlanks(name.substr(0, end));
     if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
+      if (part_count_ > 0) --part_count_;
     } else if (!part.empty() && part != ".") {
-      parts.emplace_back(part);
+      if (part_count_ == kMaxParts) return kBadFileName;
+      parts_[part_count_++] = part;
     }
     if (end == std::string_view::npos) break;
     name.remove_prefix(end + 1);
   }
+  std::size_t length = 3;  // "C:\"
+  for (std::size_t i = 0; i < part_count_; ++i) length += parts_[i].size() + (i > 0 ? 1 : 0);
+  return length > kMaxDosPath ? kBadFileName : 0;
+}
 
-  HostName& host = *host_out;
-  host.dos_path = std::string(1, DriveLetter(drive)) + ":\\";
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) host.dos_path += '\\';
-    for (char c : parts[i]) host.dos_path += Upper(c);
+std::string DosDrives::DosPrefix(std::size_t count) const {
+  std::string dos(1, DriveLetter(drive_));
+  dos += ":\\";
+  for (std::size_t i = 0; i < count && i < part_count_; ++i) {
+    if (i > 0) dos += '\\';
+    for (char c : parts_[i]) dos += Upper(c);
   }
-  if (host.dos_path.size() > kMaxDosPath) return kBadFileName;
+  return dos;
+}
 
-  const std::string& root = roots_[drive];
-  int error = 0;
-  if (parts.empty()) {
-    if (!IsDirectory(root, &error, /*to_be_listed=*/false)) return RootFailure(error, access);
-    host.path = host.directory = root;
-    host.exists = true;
-    return 0;
-  }
+int DosDrives::Walk(Access access, int open_flags, Found* found) {
+  bool retry = false;
+  int result = WalkOnce(access, open_flags, found, &retry);
+  // Once more when the root turned out to hold a link and was made canonical.
+  if (retry) result = WalkOnce(access, open_flags, found, &retry);
+  return result;
+}
 
-  // The common case: every component spelled as on the host. Opening it at
-  // once (for a probe or a read) stands for the existence check. A directory
-  // component missing from its directory's listing, kept for the run, rules
-  // the exact spelling out without a system call: most probes on a drive ask
-  // for a folder of another disc.
-  std::string directory = root;
-  bool ruled_out = false;
-  bool listed = true;  // every directory so far has a listing kept
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    if (listed) {
-      auto known = directories_.find(directory);
-      listed = known != directories_.end() && known->second.listed;
-      if (listed && !std::binary_search(known->second.names.begin(), known->second.names.end(),
-                                        parts[i])) {
-        ruled_out = true;
-        break;
-      }
-    }
-    directory = Join(directory, parts[i]);
-  }
-  std::string exact;
-  if (ruled_out) {
-    error = ENOENT;
-  } else {
-    exact = Join(directory, parts.back());
-    if (exact_try->open_flags >= 0) {
-      exact_try->fd = fs_->Open(exact, exact_try->open_flags);
-      if (exact_try->fd < 0) {
-        error = -exact_try->fd;
-        exact_try->fd = -1;
-      }
-    } else {
+// Failures are returned, not thrown: a probe of a missing file, the common
+// case on a drive, then costs no exception.
+int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry) {
+  *found = Found{};
+  *retry = false;
+  DriveRoot& root = roots_[drive_];
+  // Resolve asks lstat part by part, which follows links in the root's own
+  // path: make it canonical first, so the path handed back holds no link.
+  if (open_flags < 0 && !root.canonical) CanonicalRoot(drive_);
+  if (root.error != 0) return RootFailure(root.error, access);
+  // A root met a link where none was expected: once canonical, start again.
+  auto root_had_link = [&](int error) {
+    if (error != ELOOP || root.canonical) return false;
+    CanonicalRoot(drive_);
+    *retry = true;
+    return true;
+  };
+
+  path_.assign(root.path);
+  const std::size_t n = part_count_;
+  if (n == 0) {
+    if (FindDirectory(path_) == nullptr) {
       FileInfo info;
-      if (int answer = fs_->LinkStat(exact, &info); answer < 0) error = -answer;
+      const int answer = fs_->Stat(path_, &info);
+      const int error = answer < 0 ? -answer : (S_ISDIR(info.mode) ? 0 : ENOTDIR);
+      if (error != 0) {
+        root.error = error;
+        return RootFailure(error, access);
+      }
+      NoteDirectory(path_);
     }
-  }
-  if (error == 0) {
-    host.path = std::move(exact);
-    host.directory = std::move(directory);
-    host.exists = true;
+    found->exists = true;
+    found->type = DT_DIR;
+    found->directory_size = path_.size();
     return 0;
   }
-  if (error != ENOENT && error != ENOTDIR) return FailureForError(error, access);
 
-  // Otherwise each component is looked up in its directory's listing.
-  if (!IsDirectory(root, &error, /*to_be_listed=*/true)) return RootFailure(error, access);
-  directory = root;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string* match = Match(Listing(directory), parts[i]);
-    const bool last = i + 1 == parts.size();
+  std::size_t i = 0;
+  bool exact_worth = true;  // the exact spelling of the rest is still to be tried here
+  // What the walk does with the entry now at path_ (of `type`, owned by
+  // `owner` when known): 1 when it is the last part, 0 to go on, or a failure.
+  // `spelled` says the entry has the part's own spelling: a folder that had
+  // another likely holds the rest in another spelling too, so the exact try
+  // of the rest is left out there.
+  auto take = [&](unsigned char type, int64_t owner, bool spelled) -> int {
+    const bool last = i + 1 == n;
+    const std::size_t here = DirectorySize(path_);
+    if (type == DT_LNK) {
+      spelled = true;  // where a link leads, nothing tells the spelling
+      const LinkAnswer& answer = FollowLink(path_, owner, 0);
+      if (answer.error == kRefusedLink) {
+        found->refused = static_cast<int>(i);
+        found->directory_size = here;
+        last_refusal_ = DosPrefix(i + 1) + answer.refusal;
+        return kRefusedLink;
+      }
+      if (answer.error == ENOENT && last && access == Access::kRead) {
+        found->directory_size = here;
+        return 1;  // leads nowhere: read, the name is not there
+      }
+      if (answer.error != 0) return FailureForError(answer.error, access, PlaceOf(last));
+      if (!answer.type && !last) return kPathNotFound;  // a dangling link as a directory
+      path_.assign(answer.destination);
+      if (!answer.type) {
+        found->directory_size = DirectorySize(path_);
+        return 1;  // leads to a name not there yet
+      }
+      type = answer.type;
+    }
     if (last) {
-      host.path = Join(directory, match != nullptr ? *match : parts[i]);
-      host.directory = std::move(directory);
-      host.exists = match != nullptr;
+      found->exists = true;
+      found->type = type;
+      found->directory_size = DirectorySize(path_);
+      return 1;
+    }
+    if (type != DT_DIR) return kPathNotFound;  // a file used as a directory
+    exact_worth = spelled;  // a directory not met before, perhaps
+    ++i;
+    return 0;
+  };
+
+  // The directory at path_ when the step that led there found it already:
+  // most probes of a drive go through the same known folders.
+  bool known = root.generation == generation_;
+  Directory* next = root.directory;
+  for (;;) {
+    const bool last = i + 1 == n;
+    const std::string_view part = parts_[i];
+    const std::size_t here = path_.size();  // path_ is the directory of part i
+    Directory* directory = known ? next : FindDirectory(path_);
+    if (i == 0 && !known) {
+      root.directory = directory;
+      root.generation = generation_;
+    }
+    known = false;
+
+    if (directory != nullptr && directory->listed) {
+      Entry* entry = Match(*directory, part);
+      const bool spelled = entry != nullptr && NameOf(*directory, *entry) == part;
+      if (open_flags < 0 && last && !spelled) {
+        // Resolve: a name made since the listing, in its exact spelling.
+        Append(path_, part);
+        FileInfo info;
+        const int answer = fs_->LinkStat(path_, &info);
+        if (answer == 0) {
+          const int step = take(TypeOf(info.mode), info.owner, true);
+          return step == 1 ? 0 : step;
+        }
+        if (answer != -ENOENT) return FailureForError(-answer, access);
+        path_.resize(here);
+      }
+      if (entry == nullptr) {
+        if (!last) return kPathNotFound;
+        Append(path_, part);
+        found->directory_size = here;
+        return 0;  // not there
+      }
+      Append(path_, NameOf(*directory, *entry));
+      int64_t owner = -1;
+      if (entry->type == DT_UNKNOWN) {
+        // The host's listing does not say what it is.
+        FileInfo info;
+        if (int answer = fs_->LinkStat(path_, &info); answer < 0) {
+          return FailureForError(-answer, access, PlaceOf(last));
+        }
+        entry->type = TypeOf(info.mode);
+        owner = info.owner;
+      }
+      const int step = take(entry->type, owner, spelled);
+      if (step == 1) return 0;
+      if (step != 0) return step;
+      continue;
+    }
+
+    // A directory without a listing. A directory or file met before, spelled
+    // as asked, costs nothing.
+    Append(path_, part);
+    if (!last && (next = FindDirectory(path_)) != nullptr) {
+      known = true;
+      ++i;
+      continue;
+    }
+    if (last && (files_.find(path_) != files_.end() || FindDirectory(path_) != nullptr)) {
+      found->exists = true;
+      found->type = files_.find(path_) != files_.end() ? DT_REG : DT_DIR;
+      found->directory_size = here;
       return 0;
     }
-    if (match == nullptr) return kPathNotFound;
-    std::string next = Join(directory, *match);
-    if (!IsDirectory(next, &error, /*to_be_listed=*/true)) {
+
+    if (open_flags < 0) {
+      // Resolve: the part as spelled, asked of the host.
+      FileInfo info;
+      const int answer = fs_->LinkStat(path_, &info);
+      if (answer == 0) {
+        const unsigned char type = TypeOf(info.mode);
+        if (type == DT_DIR) {
+          Directory& noted = NoteDirectory(path_);
+          noted.identified = true;
+          noted.device = info.device;
+          noted.inode = info.inode;
+        }
+        if (type == DT_REG) files_.emplace(path_);
+        const int step = take(type, info.owner, true);
+        if (step == 1) return 0;
+        if (step != 0) return step;
+        continue;
+      }
+      path_.resize(here);
+      if (answer == -ENOTDIR) return kPathNotFound;
+      if (answer != -ENOENT) return FailureForError(-answer, access, PlaceOf(last));
+    } else {
+      path_.resize(here);
+      if (exact_worth) {
+        // The rest as spelled, opened at once: the common case costs this call.
+        exact_worth = false;
+        std::array<std::size_t, kMaxParts> ends;
+        for (std::size_t j = i; j < n; ++j) {
+          Append(path_, parts_[j]);
+          ends[j] = path_.size();
+        }
+        const int fd = fs_->OpenNoLinks(path_, open_flags);
+        if (fd >= 0) {
+          // Every directory on the way exists and is no link, the root's too.
+          root.canonical = true;
+          for (std::size_t j = i; j + 1 < n; ++j) NoteDirectory(std::string_view(path_).substr(0, ends[j]));
+          found->exists = true;
+          found->fd = fd;
+          found->directory_size = DirectorySize(path_);
+          return 0;
+        }
+        path_.resize(here);
+        if (root_had_link(-fd)) return 0;
+        if (fd != -ENOENT && fd != -ENOTDIR && fd != -ELOOP) return FailureForError(-fd, access);
+      }
+      if (!last) {
+        // The directory as spelled, listed at once if it is one.
+        Append(path_, part);
+        const int fd = fs_->OpenNoLinks(path_, kListFlags);
+        if (fd >= 0) {
+          root.canonical = true;
+          ReadListing(fd, NoteDirectory(path_));
+          ++i;
+          continue;
+        }
+        path_.resize(here);
+        if (root_had_link(-fd)) return 0;
+      }
+    }
+
+    // Otherwise the directory is listed, and the loop looks the part up there.
+    Directory* listed = nullptr;
+    if (int error = ListHere(&listed); error != 0) {
+      if (root_had_link(error)) return 0;
+      if (path_ == root.path) {
+        root.error = error;
+        return RootFailure(error, access);
+      }
       return FailureForError(error, access, HostPlace::kDirectory);
     }
-    directory = std::move(next);
   }
-  return 0;  // not reached: the loop returns at the last component
+}
+
+HostName DosDrives::Lookup(std::string_view dos_name, Access access, unsigned char* type) {
+  if (int failure = Parse(dos_name)) Fail(failure);
+  Found found;
+  const int result = Walk(access, -1, &found);
+  if (result == kRefusedLink) {
+    if (access == Access::kWrite) Fail(kPathFileAccessError, last_refusal_);
+    // Read, a link not followed is a name not there.
+    if (static_cast<std::size_t>(found.refused) + 1 < part_count_) Fail(kPathNotFound);
+  } else if (result != 0) {
+    Fail(result);
+  }
+  HostName host;
+  host.path = path_;
+  host.directory = path_.substr(0, found.directory_size);
+  host.dos_path = DosPrefix(part_count_);
+  host.exists = found.exists;
+  *type = found.type;
+  return host;
+}
+
+HostName DosDrives::Resolve(std::string_view dos_name, Access access) {
+  unsigned char type = 0;
+  return Lookup(dos_name, access, &type);
+}
+
+HostName DosDrives::ResolveForReplacing(std::string_view dos_name) {
+  unsigned char type = 0;
+  HostName host = Lookup(dos_name, Access::kWrite, &type);
+  if (host.exists && type != DT_REG) {
+    Fail(kPathFileAccessError, host.dos_path + " (" + host.path + ") is no regular file");
+  }
+  return host;
+}
+
+int DosDrives::OpenExisting(std::string_view dos_name, int flags, int* failure) {
+  if ((*failure = Parse(dos_name)) != 0) return -1;
+  Found found;
+  const int result = Walk(Access::kRead, flags, &found);
+  if (result == kRefusedLink) {
+    // Read, a link not followed is a name not there.
+    const bool on_the_way = static_cast<std::size_t>(found.refused) + 1 < part_count_;
+    *failure = on_the_way ? kPathNotFound : kFileNotFound;
+    return -1;
+  }
+  if ((*failure = result) != 0) return -1;
+  if (found.fd >= 0) return found.fd;
+  if (!found.exists) {
+    *failure = kFileNotFound;
+    return -1;
+  }
+  // The path holds no link; one planted since is not followed either.
+  const int fd = fs_->OpenNoLinks(path_, flags);
+  if (fd < 0) {
+    *failure = fd == -ELOOP ? kFileNotFound : FailureForError(-fd, Access::kRead);
+    return -1;
+  }
+  return fd;
+}
+
+int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure) {
+  if ((*failure = Parse(dos_name)) != 0) return -1;
+  Found found;
+  const int result = Walk(Access::kRead, flags, &found);
+  if (result == kRefusedLink) {
+    const bool on_the_way = static_cast<std::size_t>(found.refused) + 1 < part_count_;
+    *failure = on_the_way ? kPathNotFound : kFileNotFound;
+    return -1;
+  }
+  if ((*failure = result) != 0) return -1;
+  int fd = found.fd;
+  if (fd < 0) {
+    if (!found.exists) {
+      *failure = kFileNotFound;
+      return -1;
+    }
+    if (found.type == DT_DIR) {
+      *failure = kPathFileAccessError;  // as DOS refuses a directory opened as a file
+      return -1;
+    }
+    fd = fs_->OpenNoLinks(path_, flags);
+    if (fd < 0) {
+      *failure = fd == -ELOOP ? kFileNotFound : FailureForError(-fd, Access::kRead);
+      return -1;
+    }
+  }
+  if (found.type == DT_UNKNOWN) {
+    // Opened by its exact spelling: only the host can tell a directory.
+    FileInfo info;
+    if (int answer = fs_->FileStat(fd, &info); answer < 0) {
+      fs_->Close(fd);
+      *failure = FailureForError(-answer, Access::kRead);
+      return -1;
+    }
+    if (S_ISDIR(info.mode)) {
+      fs_->Close(fd);
+      *failure = kPathFileAccessError;
+      return -1;
+    }
+    if (S_ISREG(info.mode)) files_.emplace(path_);
+  }
+  return fd;
 }
 
 std::optional<std::string> DosDrives::HostDirectory(std::string_view dos_prefix) {
-  std::string name(TrimTrailingBlanks(dos_prefix));
+  std::string_view name = TrimTrailingBlanks(dos_prefix);
   if (name.empty()) name = ".";
-  try {
-    HostName host = Resolve(name, Access::kRead);
-    FileInfo info;
-    if (!host.exists || fs_->Stat(host.path, &info) != 0 || !S_ISDIR(info.mode)) {
-      return std::nullopt;
-    }
-    int error = 0;
-    std::optional<std::string> real = RealPath(*fs_, host.path, canonical_, &error);
-    if (real) return real;
-    return host.path;
-  } catch (const Failure&) {
+  if (Parse(name) != 0) return std::nullopt;
+  Found found;
+  if (Walk(Access::kRead, -1, &found) != 0 || !found.exists || found.type != DT_DIR) {
     return std::nullopt;
   }
+  return path_;
+}
+
+bool DosDrives::SameDirectory(std::string_view dos_prefix_a, std::string_view dos_prefix_b) {
+  std::optional<std::string> host[2] = {HostDirectory(dos_prefix_a), HostDirectory(dos_prefix_b)};
+  if (!host[0] || !host[1]) return false;
+  if (*host[0] == *host[1]) return true;
+  FileInfo info[2];
+  for (int k = 0; k < 2; ++k) {
+    Directory* known = FindDirectory(*host[k]);
+    if (known != nullptr && known->identified) {
+      info[k].device = known->device;
+      info[k].inode = known->inode;
+    } else if (fs_->Stat(*host[k], &info[k]) != 0) {
+      return false;
+    }
+  }
+  return info[0].device == info[1].device && info[0].inode == info[1].inode;
+}
+
+void DosDrives::ForgetListings() {
+  directories_.clear();
+  ++generation_;
+  files_.clear();
+  links_.clear();
+  for (const std::string& directory : start_chain_) NoteDirectory(directory);
 }
 
 std::optional<std::string> DosDrives::Root(int drive) const {
-  if (drive < 1 || drive > kDriveCount || roots_[drive].empty()) return std::nullopt;
-  return roots_[drive];
+  if (drive < 1 || drive > kDriveCount || roots_[drive].path.empty()) return std::nullopt;
+  return roots_[drive].path;
 }
 
-bool DosDrives::IsDirectory(const std::string& path, int* error, bool to_be_listed) {
-  if (directories_.count(path) != 0) return true;
-  if (to_be_listed) {
-    // Its listing is wanted next: a directory that opens as one is one, and
-    // the stat is saved.
-    int fd = fs_->Open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-      ReadListing(fd, directories_[path]);
-      return true;
-    }
-    if (fd == -ENOENT || fd == -ENOTDIR || fd == -ELOOP) {
-      *error = -fd;
-      return false;
-    }
-    // Refused, say for want of read permission: the stat decides.
-  }
-  FileInfo info;
-  if (int answer = fs_->Stat(path, &info); answer < 0) {
-    *error = -answer;
-    return false;
-  }
-  if (!S_ISDIR(info.mode)) {
-    *error = ENOTDIR;
-    return false;
-  }
-  directories_.emplace(path, Directory{});
-  return true;
+DosDrives::Directory* DosDrives::FindDirectory(std::string_view path) {
+  auto known = directories_.find(path);
+  return known == directories_.end() ? nullptr : &known->second;
 }
 
-const std::vector<std::string>& DosDrives::Listing(const std::string& host_directory) {
-  Directory& known = directories_[host_directory];
-  if (!known.listed) {
-    // A directory that cannot be listed offers no other spellings.
-    ReadListing(fs_->Open(host_directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK), known);
+DosDrives::Directory& DosDrives::NoteDirectory(std::string_view path) {
+  auto known = directories_.find(path);
+  if (known == directories_.end()) {
+    known = directories_.emplace(std::string(path), Directory{}).first;
+    ++generation_;  // a root's directory looked up before may be this one
   }
-  return known.names;
+  return known->second;
+}
+
+int DosDrives::ListHere(Directory** directory) {
+  const int fd = fs_->OpenNoLinks(path_, kListFlags);
+  if (fd == -ENOENT || fd == -ENOTDIR || fd == -ELOOP) return -fd;
+  // A directory that cannot be listed offers no other spellings.
+  *directory = &NoteDirectory(path_);
+  ReadListing(fd, **directory);
+  return 0;
 }
 
 void DosDrives::ReadListing(int fd, Directory& directory) {
-  std::vector<std::string>& names = directory.names;
+  directory.names.clear();
+  directory.entries.clear();
   if (fd >= 0) {
-    std::vector<DirEntry> entries;
-    fs_->ListDirectory(fd, &entries);
+    std::vector<DirEntry> listing;
+    fs_->ListDirectory(fd, &listing);
     fs_->Close(fd);
-    names.reserve(entries.size());
-    for (DirEntry& entry : entries) names.push_back(std::move(entry.name));
+    std::size_t bytes = 0;
+    for (const DirEntry& entry : listing) bytes += entry.name.size();
+    directory.names.reserve(bytes);
+    directory.entries.reserve(listing.size());
+    for (const DirEntry& entry : listing) {
+      directory.entries.push_back(Entry{static_cast<uint32_t>(directory.names.size()),
+                                        static_cast<uint32_t>(entry.name.size()), entry.type});
+      directory.names += entry.name;
+    }
   }
-  std::sort(names.begin(), names.end());
+  const std::string& names = directory.names;
+  auto name = [&](const Entry& e) { return std::string_view(names).substr(e.offset, e.length); };
+  std::sort(directory.entries.begin(), directory.entries.end(), [&](const Entry& a, const Entry& b) {
+    const int folded = CompareFolded(name(a), name(b));
+    return folded != 0 ? folded < 0 : name(a) < name(b);
+  });
   directory.listed = true;
+}
+
+std::string_view DosDrives::NameOf(const Directory& directory, const Entry& entry) {
+  return std::string_view(directory.names).substr(entry.offset, entry.length);
+}
+
+DosDrives::Entry* DosDrives::Match(Directory& directory, std::string_view wanted) {
+  std::vector<Entry>& entries = directory.entries;
+  auto first = std::lower_bound(entries.begin(), entries.end(), wanted,
+                                [&](const Entry& entry, std::string_view name) {
+                                  return CompareFolded(NameOf(directory, entry), name) < 0;
+                                });
+  Entry* match = nullptr;
+  for (auto it = first; it != entries.end() && CompareFolded(NameOf(directory, *it), wanted) == 0;
+       ++it) {
+    if (NameOf(directory, *it) == wanted) return &*it;
+    if (match == nullptr) match = &*it;  // the first in byte order
+  }
+  return match;
+}
+
+const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int64_t owner,
+                                                   int depth) {
+  if (auto known = links_.find(link); known != links_.end()) return known->second;
+  LinkAnswer answer;
+  auto keep = [&]() -> const LinkAnswer& {
+    return links_.insert_or_assign(link, std::move(answer)).first->second;
+  };
+  std::string text;
+  if (depth > kMaxLinks) {
+    answer.error = ELOOP;
+    return keep();
+  }
+  if (int result = fs_->ReadLink(link, &text); result < 0 || text.empty()) {
+    answer.error = result < 0 ? -result : ENOENT;
+    return keep();
+  }
+
+  // The link's text, walked part by part from its directory (canonical), each
+  // link in it followed under the same policy.
+  std::string& destination = answer.destination;
+  if (text.front() != '/') destination = link.substr(0, DirectorySize(link));
+  if (destination == "/") destination.clear();
+  answer.type = DT_DIR;
+  std::vector<std::string> parts;
+  SplitInto(text, parts);
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const std::string& part = parts[k];
+    const bool last = k + 1 == parts.size();
+    if (part == ".") continue;
+    if (part == "..") {
+      destination.erase(std::min(destination.size(), destination.rfind('/')));
+      continue;
+    }
+    std::string next = destination + "/" + part;
+    if (FindDirectory(next) != nullptr) {
+      destination = std::move(next);
+      answer.type = DT_DIR;
+      continue;
+    }
+    FileInfo info;
+    if (int result = fs_->LinkStat(next, &info); result < 0) {
+      if (result == -ENOENT && last) {
+        destination = std::move(next);  // a dangling link: the name it would make
+        answer.type = 0;
+        break;
+      }
+      answer.error = -result;
+      return keep();
+    }
+    if (S_ISLNK(info.mode)) {
+      const LinkAnswer& inner = FollowLink(next, info.owner, depth + 1);
+      if (inner.error != 0) {
+        answer.error = inner.error;
+        if (inner.error == kRefusedLink) answer.refusal = " leads to " + next + ", which" + inner.refusal;
+        return keep();
+      }
+      if (!inner.type && !last) {
+        answer.error = ENOENT;
+        return keep();
+      }
+      destination = inner.destination;
+      answer.type = inner.type;
+      continue;
+    }
+    answer.type = TypeOf(info.mode);
+    if (answer.type == DT_DIR) NoteDirectory(next);
+    if (answer.type == DT_REG) files_.emplace(next);
+    destination = std::move(next);
+    if (!last && answer.type != DT_DIR) {
+      answer.error = ENOTDIR;
+      return keep();
+    }
+  }
+  if (destination.empty()) destination = "/";
+
+  // The policy: inside the drives, or the running user's own (or root's) link.
+  if (!InsideRoots(destination)) {
+    if (owner < 0) {
+      FileInfo info;
+      if (fs_->LinkStat(link, &info) == 0) owner = info.owner;
+    }
+    if (owner != static_cast<int64_t>(fs_->EffectiveUser()) && owner != 0) {
+      answer.error = kRefusedLink;
+      answer.refusal = " is a link to " + destination + " outside the drives, owned by uid " +
+                       std::to_string(owner) + ": not followed";
+    }
+  }
+  return keep();
+}
+
+bool DosDrives::InsideRoots(std::string_view path) {
+  if (!policy_roots_known_) {
+    policy_roots_.clear();
+    for (int drive = 1; drive <= kDriveCount; ++drive) {
+      DriveRoot& root = roots_[drive];
+      if (root.path.empty() || root.error != 0) continue;
+      if (!root.canonical) CanonicalRoot(drive);
+      if (root.error == 0) policy_roots_.push_back(root.path);
+    }
+    policy_roots_known_ = true;
+  }
+  for (const std::string& root : policy_roots_) {
+    if (Below(path, root)) return true;
+  }
+  return false;
+}
+
+bool DosDrives::CanonicalRoot(int drive) {
+  DriveRoot& root = roots_[drive];
+  if (root.canonical) return false;
+  root.canonical = true;
+  int error = 0;
+  std::optional<std::string> real = RealPath(*fs_, root.path, canonical_, &error);
+  if (!real) {
+    root.error = error;  // missing: every lookup on the drive fails as at its root
+    return true;
+  }
+  if (*real == root.path) return false;
+  root.path = std::move(*real);
+  ++generation_;
+  policy_roots_known_ = false;
+  return true;
 }
 
 }  // namespace cord

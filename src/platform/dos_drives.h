@@ -7,19 +7,38 @@
 // drive that does not exist (failure 68). C: is the current drive; its root is
 // the `c:` entry, or the start directory itself when there is none, and its
 // current directory is the start directory's place below that root. Every
-// other drive's current directory is its root.
+// other drive's current directory is its root. Each entry is read once, when
+// the drives are opened, and each root is checked once a run.
 //
 // Path names: an optional letter and colon, "\" or "/" as separators, names
 // relative to the drive's current directory, "." and ".." as DOS handles them
 // (".." at a root stays there), so no name ever leads outside its drive's root
-// on the host. Each component is matched case-insensitively, the exact spelling
-// tried first; among several matches the exact spelling wins, else the first
-// in byte order. A created file gets the name as given. Directory listings
-// are kept until ForgetListings (discs do not change during a run): a folder
-// missing from a kept listing is taken as missing without asking the host,
-// while a last component is always tried in its exact spelling first.
+// on the host. Each component is matched case-insensitively: among several
+// matches the exact spelling wins, else the first in byte order. A created
+// file gets the name as given.
+//
+// Lookups: a directory's listing, once read, is kept until ForgetListings
+// (discs do not change during a run), and a name in a listed directory is
+// looked up there: a probe of a name missing from it costs no system call.
+// In a directory not listed yet the exact spelling of the rest of the path is
+// tried first, in one call; only when that misses is a directory listed.
+// Resolve (creating and record files) still tries a last component missing
+// from its listing in its exact spelling, for a name made since the listing.
+//
+// Links: the map's own entries are trusted. Any other symbolic link met on the
+// way, a directory or the file itself, is followed only when it belongs to the
+// user the program runs as (or to root, who can do anything anyway) or when
+// it leads inside one of the mapped drive roots. A link that is not followed
+// reads as a missing name (53, or 76 for a directory on the way) and refuses
+// any writing (75); last_refusal() says which link and why. A resolved host
+// path holds no link, and every open of one follows none (OpenNoLinks), so a
+// link planted after the check is not followed either.
 #pragma once
 
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -34,7 +53,7 @@ namespace cord {
 
 // A DOS name resolved to the host.
 struct HostName {
-  std::string path;       // host path of the file (or directory) named
+  std::string path;       // host path of the file (or directory) named, links followed
   std::string directory;  // host path of the directory that holds it
   std::string dos_path;   // the absolute DOS form, "C:\DIR\FILE"
   bool exists = false;    // the last component matched an existing entry
@@ -44,10 +63,12 @@ class DosDrives {
  public:
   // Reads the drive map of `start_directory` (a host directory). Returns
   // nothing and sets `error` to one line for the sysop when the start directory
-  // lies outside a mapped C: root.
-  // Every host call goes to `fs`, which must outlive the drives.
+  // lies outside a mapped C: root. `start_is_canonical` says the path holds no
+  // link and no "." or ".." (the kernel's answer to getcwd), which saves
+  // checking each of its parts. Every host call goes to `fs`, which must
+  // outlive the drives.
   static std::optional<DosDrives> Open(HostFs& fs, const std::string& start_directory,
-                                       std::string* error);
+                                       std::string* error, bool start_is_canonical = false);
 
   // The host file system the drives lie on.
   HostFs& fs() const { return *fs_; }
@@ -56,67 +77,162 @@ class DosDrives {
   // " + , ; < = > [ ] |, a colon other than the one after the letter, more than
   // 129 characters once made absolute), 68 for a letter without an entry, 76
   // for a directory component that is missing or no directory, 53 (reading) or
-  // 71 (writing) for a drive whose root is missing or has no medium.
+  // 71 (writing) for a drive whose root is missing or has no medium, 75 for
+  // writing through a link that is not followed (with the refusal as detail).
   // A missing last component is no failure: `exists` is false and `path` ends
-  // in the name as given.
+  // in the name as given (or where a followed dangling link leads).
   HostName Resolve(std::string_view dos_name, Access access);
+
+  // Resolves the name of a file about to be replaced: as Resolve for writing,
+  // every link on the way and the file's own followed only as the link policy
+  // allows, and failure 75 for an existing target that is no regular file.
+  // `path` is the file to rename the new one over, `directory` where the new
+  // one is to be made.
+  HostName ResolveForReplacing(std::string_view dos_name);
 
   // Opens an existing file (or directory) with open(2) `flags`, as Resolve for
   // reading and then open would, without throwing: returns the descriptor, or
   // -1 with `failure` set (Resolve's failures, 53 for a missing last
-  // component, or what the open met). The exact spelling is opened at once,
-  // so a file spelled as on the host costs that one system call.
+  // component, or what the open met). A file spelled as on the host costs
+  // that one system call; a name in a listed directory costs only its open.
   int OpenExisting(std::string_view dos_name, int flags, int* failure);
+
+  // The same for a file that is to be read: a directory standing where the
+  // file is wanted is refused (75), as DOS refuses it. Its kind is asked of
+  // the host only when no listing told it.
+  int OpenFile(std::string_view dos_name, int flags, int* failure);
 
   // The host directory that a directory prefix such as "C:\CV\" (or the empty
   // prefix, the current directory) leads to, or nothing when it leads nowhere.
   std::optional<std::string> HostDirectory(std::string_view dos_prefix);
 
+  // True when two directory prefixes lead to the same host directory: the
+  // same host path, or the same device and inode (a bind mount). Only what
+  // the lookups did not tell is asked of the host.
+  bool SameDirectory(std::string_view dos_prefix_a, std::string_view dos_prefix_b);
+
   // Forgets the directory listings kept for case-insensitive matching (and
-  // the directories known to exist); called after this layer adds a name to a
-  // directory.
-  void ForgetListings() {
-    directories_.clear();
-    canonical_.clear();
-  }
+  // what is known of files, directories and links); called after this layer
+  // adds a name to a directory. The drive roots stay as checked.
+  void ForgetListings();
 
   // The host root of a drive letter (1 for A to 26 for Z), if mapped.
   std::optional<std::string> Root(int drive) const;
 
+  // Why the last link was not followed, for the sysop: "C:\PB\TXT\CORDVANE.ASC
+  // is a link to /etc/shadow outside the drives, owned by uid 1001: not
+  // followed". Empty while no link was refused.
+  const std::string& last_refusal() const { return last_refusal_; }
+
  private:
-  // What is known of one host directory: kept for the run (discs do not
-  // change during one), so that a lookup lists each directory once.
+  // One name of a kept listing, a view into Directory::names, with its type
+  // as the listing gave it (DT_UNKNOWN until asked where the host gave none).
+  struct Entry {
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    unsigned char type = 0;
+  };
+  // What is known of one host directory (a canonical path, no link): kept
+  // for the run, so that a lookup lists each directory once.
   struct Directory {
-    bool listed = false;             // `names` has been read
-    std::vector<std::string> names;  // its entries, sorted
+    bool listed = false;         // `entries` has been read
+    bool identified = false;     // `device` and `inode` are known
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string names;           // every name, one after the other
+    std::vector<Entry> entries;  // sorted by upper-case name, then byte order
   };
-
-  // How Lookup tries the exact spelling first: lstat, or open with
-  // `open_flags` (when 0 or more), leaving the descriptor in `fd`.
-  struct ExactTry {
-    int open_flags = -1;
-    int fd = -1;
+  // What following one link came to, kept for the run.
+  struct LinkAnswer {
+    int error = 0;            // 0 followed; kRefusedLink; or the errno the way met
+    std::string destination;  // canonical host path it leads to (may be missing)
+    unsigned char type = 0;   // DT_ type of the destination; 0 when missing or unknown
+    std::string refusal;      // the refused link and why, when refused
   };
+  // A drive root: the host directory as the map gives it, and whether it is
+  // known to be canonical and how it answered once asked.
+  struct DriveRoot {
+    std::string path;       // empty when the letter is not mapped
+    bool canonical = false;  // holds no link, no "." or ".."
+    int error = 0;          // errno of a root that is missing or no directory
+    // The root's entry in directories_ (null when none), while `generation`
+    // matches the drives' generation_.
+    Directory* directory = nullptr;
+    uint64_t generation = 0;
+  };
+  // What Walk found: the host path (links followed) is in `path_`.
+  struct Found {
+    bool exists = false;
+    unsigned char type = 0;          // DT_ type of what was found, 0 when unknown
+    std::size_t directory_size = 0;  // path_'s first bytes that name its directory
+    int fd = -1;                     // open when the exact try opened it
+    int refused = -1;                // part whose link was not followed, -1 none
+  };
+  // The most parts a DOS path may have on the way to its absolute form.
+  static constexpr std::size_t kMaxParts = 128;
+  // Walk's answer when a link was not followed.
+  static constexpr int kRefusedLink = -1000;
 
-  explicit DosDrives(HostFs& fs) : fs_(&fs) {}
-  // Resolve without throwing: 0, or the failure number.
-  int Lookup(std::string_view dos_name, Access access, HostName* host, ExactTry* exact_try);
-  // True when `path` is an existing directory (links followed); otherwise
-  // false with the stat error in `error` (ENOTDIR for another kind of file).
-  // Only existing directories are remembered; one `to_be_listed` is listed
-  // at once when it can be.
-  bool IsDirectory(const std::string& path, int* error, bool to_be_listed);
-  // The sorted names in a directory, listed once.
-  const std::vector<std::string>& Listing(const std::string& host_directory);
-  // Reads the names of the directory open on `fd` (none when -1) into
-  // `directory` and closes it.
+  explicit DosDrives(HostFs& fs);
+
+  // Splits and checks a DOS name into drive_ and parts_: 0 or the failure.
+  int Parse(std::string_view dos_name);
+  // Resolves the parsed name without throwing: 0 or the failure number.
+  // `open_flags` >= 0 has the exact try open the file with them; below 0 it
+  // asks lstat. A refused link gives kRefusedLink with `found->refused` set.
+  int Walk(Access access, int open_flags, Found* found);
+  // One walk from the root; `retry` is set when the root turned out not to
+  // be canonical and the walk must start again.
+  int WalkOnce(Access access, int open_flags, Found* found, bool* retry);
+  // The lookup of Resolve: Walk, failures thrown, refusals too for writing.
+  HostName Lookup(std::string_view dos_name, Access access, unsigned char* type);
+  // The DOS form of parts 0 to `count` - 1 of the parsed name.
+  std::string DosPrefix(std::size_t count) const;
+
+  // The known directory at `path`, or null.
+  Directory* FindDirectory(std::string_view path);
+  // Marks `path` a directory that exists and holds no link.
+  Directory& NoteDirectory(std::string_view path);
+  // Lists the directory open on `fd` (closed here) into `directory`.
   void ReadListing(int fd, Directory& directory);
+  // Lists the directory at path_ (a host directory that is not listed yet).
+  // Returns 0 or the errno of a directory that cannot be opened as one.
+  int ListHere(Directory** directory);
+  // The name of an entry of `directory`.
+  static std::string_view NameOf(const Directory& directory, const Entry& entry);
+  // The entry `wanted` names in a listed directory: the exact spelling, else
+  // the first case-insensitive match in byte order; null when none.
+  static Entry* Match(Directory& directory, std::string_view wanted);
+
+  // Follows the link at host path `link` (canonical up to its last part) as
+  // the policy allows; `owner` is its owner when known (-1 otherwise).
+  const LinkAnswer& FollowLink(const std::string& link, int64_t owner, int depth);
+  // True when canonical host path `path` lies inside a mapped drive root.
+  bool InsideRoots(std::string_view path);
+  // Makes drive `drive`'s root canonical (reading its links); true when it
+  // changed.
+  bool CanonicalRoot(int drive);
 
   HostFs* fs_;
-  std::string roots_[27];           // index 1-26; empty when not mapped
+  DriveRoot roots_[27];             // index 1-26 (kDriveCount)
   std::vector<std::string> c_cwd_;  // components of C:'s current directory
-  std::map<std::string, Directory> directories_;  // existing directories met
+  std::vector<std::string> start_chain_;  // the start directory and its parents below C:'s root
+  std::map<std::string, Directory, std::less<>> directories_;  // directories met
+  std::set<std::string, std::less<>> files_;  // regular files met, no link
+  std::map<std::string, LinkAnswer, std::less<>> links_;  // links followed or refused
   std::set<std::string> canonical_;  // canonical host paths that are no links
+  std::vector<std::string> policy_roots_;  // canonical roots, once a link needs them
+  bool policy_roots_known_ = false;
+  std::string last_refusal_;
+  // Counts changes to directories_ that can make a kept root entry stale.
+  uint64_t generation_ = 1;
+
+  // The parsed name: its drive and parts, views into the name or c_cwd_.
+  int drive_ = 0;
+  std::array<std::string_view, kMaxParts> parts_;
+  std::size_t part_count_ = 0;
+  // The host path being walked, kept so that a lookup reuses its memory.
+  std::string path_;
 };
 
 }  // namespace cord

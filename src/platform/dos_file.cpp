@@ -16,9 +16,6 @@
 namespace cord {
 namespace {
 
-// The most links followed from a replaced name to its file.
-constexpr int kMaxLinks = 40;
-
 // The permission bits a newly created file gets: 0666 less the umask.
 mode_t NewFileMode(HostFs& fs) { return 0666 & ~fs.Umask(); }
 
@@ -32,21 +29,7 @@ std::string ParentOf(const std::string& path) {
 // refused as DOS refuses it (75). Returns the descriptor, or -1 with the
 // failure number in `failure`.
 int TryOpenForReading(DosDrives& drives, std::string_view dos_name, int extra_flags, int* failure) {
-  HostFs& fs = drives.fs();
-  int fd = drives.OpenExisting(dos_name, O_RDONLY | O_CLOEXEC | extra_flags, failure);
-  if (fd < 0) return -1;
-  FileInfo info;
-  if (int answer = fs.FileStat(fd, &info); answer < 0) {
-    *failure = FailureForError(-answer, Access::kRead);
-    fs.Close(fd);
-    return -1;
-  }
-  if (S_ISDIR(info.mode)) {
-    fs.Close(fd);
-    *failure = kPathFileAccessError;
-    return -1;
-  }
-  return fd;
+  return drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC | extra_flags, failure);
 }
 
 // The same, throwing the failure with the detail of what stood in the way.
@@ -133,10 +116,11 @@ RecordFile::RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t
   const Access access = create ? Access::kWrite : Access::kRead;
   name_ = NamingFailures(drives, dos_name, access, [&] { return drives.Resolve(dos_name, access); });
   if (!name_.exists && !create) return;
-  int fd = fs_.Open(name_.path, O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+  // The resolved path holds no link; one planted since is not followed.
+  int fd = fs_.OpenNoLinks(name_.path, O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
   if (fd == -EACCES || fd == -EPERM || fd == -EROFS) {
     // A file that may only be read is still read.
-    int read_only = fs_.Open(name_.path, O_RDONLY | O_CLOEXEC);
+    int read_only = fs_.OpenNoLinks(name_.path, O_RDONLY | O_CLOEXEC);
     if (read_only >= 0) fd = read_only;
   }
   if (fd < 0) {
@@ -211,27 +195,10 @@ std::string RecordFile::ReadAll() {
 
 ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name)
     : drives_(drives), fs_(drives.fs()) {
-  HostName host = drives.Resolve(dos_name, Access::kWrite);
-  // Follow links, so the link stays and the file it leads to is replaced.
+  // The file a link leads to is replaced and the link stays, where the
+  // link policy lets it be followed (dos_drives.h).
+  HostName host = drives.ResolveForReplacing(dos_name);
   std::string target = host.path;
-  for (int links = 0;; ++links) {
-    FileInfo info;
-    if (int answer = fs_.LinkStat(target, &info); answer < 0) {
-      if (answer == -ENOENT) break;  // a new file, perhaps at the end of a dangling link
-      Fail(FailureForError(-answer, Access::kWrite));
-    }
-    if (!S_ISLNK(info.mode)) {
-      if (!S_ISREG(info.mode)) Fail(kPathFileAccessError);
-      break;
-    }
-    if (links == kMaxLinks) Fail(FailureForError(ELOOP, Access::kWrite));
-    std::string link;
-    if (int answer = fs_.ReadLink(target, &link); answer < 0) {
-      Fail(answer == -ENAMETOOLONG ? kBadFileName : FailureForError(-answer, Access::kWrite));
-    }
-    if (link.empty()) Fail(kBadFileName);
-    target = link.front() == '/' ? link : ParentOf(target) + "/" + link;
-  }
 
   // The new file is a hidden name beside the target: ".NAME.XXXXXX".
   std::string temp = target;

@@ -41,6 +41,10 @@ class HostFs {
 
   // open(2): a descriptor, or -errno. `flags` are the O_ flags.
   virtual int Open(const std::string& path, int flags, mode_t mode = 0) = 0;
+  // open(2) that follows no symbolic link in any part of `path` (openat2(2)
+  // with RESOLVE_NO_SYMLINKS): -ELOOP when a part is one. The drive layer
+  // opens every path it has checked so, so a link planted since is refused.
+  virtual int OpenNoLinks(const std::string& path, int flags, mode_t mode = 0) = 0;
   virtual int Close(int fd) = 0;
   // read(2), pread(2), write(2): the count, or -errno. Interrupted calls are
   // retried inside; a count short of `size` is the host's answer.

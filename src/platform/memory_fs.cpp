@@ -103,7 +103,7 @@ int MemoryFs::Resolve(const std::string& path, bool follow_last, bool check, Wal
       return 0;
     }
     if (next->kind == Kind::kLink && (!last || follow_last)) {
-      if (++links > kMaxLinks) return -ELOOP;
+      if (refuse_links_ || ++links > kMaxLinks) return -ELOOP;
       if (next->data.empty()) return -ENOENT;
       PushParts(next->data, parts);
       if (next->data.front() == '/') dir = root_;
@@ -223,13 +223,26 @@ void MemoryFs::ShortWrite(int nth, std::size_t bytes) { short_writes_.emplace_ba
 // ---- The calls ----
 
 int MemoryFs::Open(const std::string& path, int flags, mode_t mode) {
+  return OpenCounted(path, flags, mode, /*no_links=*/false);
+}
+
+int MemoryFs::OpenNoLinks(const std::string& path, int flags, mode_t mode) {
+  return OpenCounted(path, flags, mode, /*no_links=*/true);
+}
+
+int MemoryFs::OpenCounted(const std::string& path, int flags, mode_t mode, bool no_links) {
   int error = Enter(FsCall::kOpen, path);
   if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
     int create_error = Count(FsCall::kCreate);
     if (error == 0) error = create_error;
   }
   if (error != 0) return Leave(-error);
-  return Leave(OpenPath(path, flags, mode));
+  // No link in any part: one on the way is refused in Resolve, the last one
+  // by O_NOFOLLOW.
+  refuse_links_ = no_links;
+  const int fd = OpenPath(path, no_links ? flags | O_NOFOLLOW : flags, mode);
+  refuse_links_ = false;
+  return Leave(fd);
 }
 
 int MemoryFs::OpenPath(const std::string& path, int flags, mode_t mode) {

@@ -54,6 +54,8 @@ class MemoryFs : public HostFs {
   MemoryFs();
 
   int Open(const std::string& path, int flags, mode_t mode = 0) override;
+  // Counted as an Open.
+  int OpenNoLinks(const std::string& path, int flags, mode_t mode = 0) override;
   // Releases the descriptor even when it reports a failure, as Linux does.
   int Close(int fd) override;
   ssize_t Read(int fd, void* buffer, std::size_t size) override;
@@ -155,6 +157,7 @@ class MemoryFs : public HostFs {
   NodePtr Place(const std::string& path, Kind kind, mode_t mode);
   Description* Find(int fd);
   int NewDescriptor(const NodePtr& node, int flags);
+  int OpenCounted(const std::string& path, int flags, mode_t mode, bool no_links);
   int OpenPath(const std::string& path, int flags, mode_t mode);
   int OpenUnnamed(const std::string& path, int flags, mode_t mode);
   int StatPath(const std::string& path, bool follow, FileInfo* info) const;
@@ -179,6 +182,8 @@ class MemoryFs : public HostFs {
   ino_t next_inode_ = 2;
   uint64_t next_temporary_ = 0;
   bool read_only_ = false;
+  // Set while OpenNoLinks resolves its path: any link on the way is refused.
+  bool refuse_links_ = false;
 
   std::array<int, static_cast<std::size_t>(FsCall::kCreate) + 1> calls_{};
   std::vector<Armed> failures_;

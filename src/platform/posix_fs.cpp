@@ -3,12 +3,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <string_view>
 
 namespace cord {
 namespace {
@@ -27,7 +30,61 @@ void Fill(const struct stat& st, FileInfo* info) {
   info->inode = st.st_ino;
 }
 
+// OpenNoLinks where the kernel has no openat2 (before Linux 5.6, or a
+// system-call filter that refuses it): each directory opened in turn beneath
+// the one before, none of them a link, then the file without following one.
+int OpenPartByPart(const std::string& path, int flags, mode_t mode) {
+  int dir = open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -errno;
+  std::string_view rest = path;
+  for (;;) {
+    while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    const std::size_t slash = rest.find('/');
+    const std::string part(rest.substr(0, slash));
+    const bool last = slash == std::string_view::npos || rest.find_first_not_of('/', slash) == std::string_view::npos;
+    int fd;
+    do {
+      fd = last ? openat(dir, part.empty() ? "." : part.c_str(), flags | O_NOFOLLOW, mode)
+                : openat(dir, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    const int error = errno;
+    close(dir);
+    if (fd < 0) return -error;
+    if (last) return fd;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+      const int kind = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+      close(fd);
+      return -kind;
+    }
+    dir = fd;
+    rest.remove_prefix(slash + 1);
+  }
+}
+
 }  // namespace
+
+int PosixFs::OpenNoLinks(const std::string& path, int flags, mode_t mode) {
+  static bool have_openat2 = true;
+  if (have_openat2) {
+    struct open_how how = {};
+    how.flags = static_cast<uint64_t>(flags);
+    how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    for (;;) {
+      const long fd = syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+      if (fd >= 0) return static_cast<int>(fd);
+      if (errno == EINTR) continue;
+      if (errno != ENOSYS && errno != EPERM) return -errno;
+      break;
+    }
+    // Refused by the kernel or a filter: the slower way, from now on when it works.
+    const int fd = OpenPartByPart(path, flags, mode);
+    if (fd >= 0 || fd == -ENOSYS) have_openat2 = false;
+    return fd;
+  }
+  return OpenPartByPart(path, flags, mode);
+}
 
 int PosixFs::Open(const std::string& path, int flags, mode_t mode) {
   for (;;) {

@@ -9,6 +9,7 @@ namespace cord {
 class PosixFs : public HostFs {
  public:
   int Open(const std::string& path, int flags, mode_t mode = 0) override;
+  int OpenNoLinks(const std::string& path, int flags, mode_t mode = 0) override;
   int Close(int fd) override;
   ssize_t Read(int fd, void* buffer, std::size_t size) override;
   ssize_t ReadAt(int fd, void* buffer, std::size_t size, uint64_t offset) override;

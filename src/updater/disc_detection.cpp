@@ -32,14 +32,23 @@ std::string DiscDetector::DetectDisc(int i) {
     for (DiscRecord& entry : catalogue_) groups_.SetGroupName(GroupOf(entry, ++k), entry.OfflineName);
     offline_pass_done_ = true;
   }
-  std::size_t k = 0;
-  for (DiscRecord& entry : catalogue_) {
-    ++k;
-    if (CleanAndStore(entry.UniqueFile).empty()) continue;
-    std::string field = entry.UniqueFile.Text();
-    field.erase(field.find_last_not_of(' ') + 1);  // trailing blanks are no part of a name
-    std::string path = std::string(1, DriveLetter(i)) + ":" + field;
-    if (!prober_.FileExists(path)) continue;
+  if (unique_files_.empty()) {
+    // Cleaning is the same for every drive, so each field is cleaned once a
+    // run; a probe then only puts the letter before it, in memory kept.
+    for (DiscRecord& entry : catalogue_) {
+      std::string field = CleanAndStore(entry.UniqueFile).empty() ? "" : entry.UniqueFile.Text();
+      field.erase(field.find_last_not_of(' ') + 1);  // trailing blanks are no part of a name
+      unique_files_.push_back(std::move(field));
+    }
+  }
+  for (std::size_t k = 1; k <= catalogue_.size(); ++k) {
+    const std::string& field = unique_files_[k - 1];
+    if (field.empty()) continue;
+    path_.assign(1, DriveLetter(i));
+    path_ += ':';
+    path_ += field;
+    if (!prober_.FileExists(path_)) continue;
+    DiscRecord& entry = catalogue_[k - 1];
     name = entry.DiscName.Text();
     groups_.SetGroupName(GroupOf(entry, k), entry.OnlineName);
     break;

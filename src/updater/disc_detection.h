@@ -31,6 +31,10 @@ class DiscDetector {
   GroupFile& groups_;
   Prober& prober_;
   bool offline_pass_done_ = false;
+  // Each entry's cleaned unique file without trailing blanks, empty for none.
+  std::vector<std::string> unique_files_;
+  // The path probed, built anew in the same memory for every probe.
+  std::string path_;
 };
 
 }  // namespace cord

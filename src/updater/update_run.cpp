@@ -19,21 +19,6 @@
 
 namespace cord {
 
-namespace {
-
-// True when two directory prefixes lead to the same host directory, so that
-// the screens would overwrite their own templates.
-bool SameDirectory(DosDrives& drives, const std::string& a, const std::string& b) {
-  std::optional<std::string> host_a = drives.HostDirectory(a);
-  std::optional<std::string> host_b = drives.HostDirectory(b);
-  if (!host_a || !host_b) return false;
-  FileInfo sa, sb;
-  if (drives.fs().Stat(*host_a, &sa) != 0 || drives.fs().Stat(*host_b, &sb) != 0) return false;
-  return sa.device == sb.device && sa.inode == sb.inode;
-}
-
-}  // namespace
-
 void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   Prober prober(drives, console, UpdaterRules());
 
@@ -61,7 +46,8 @@ void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   GroupFile groups;
   groups.LoadGroups(drives, settings);
 
-  if (SameDirectory(drives, DirPrefix(settings.TextFilesDir), DirPrefix(settings.CordvaneDir))) {
+  // The screens must not overwrite their own templates.
+  if (drives.SameDirectory(DirPrefix(settings.TextFilesDir), DirPrefix(settings.CordvaneDir))) {
     console.WriteText(kSameDirectories, Ending::kLineEnd);
     return;
   }

@@ -1,6 +1,7 @@
 #include "platform/dos_drives.h"
 #include "platform/posix_fs.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,7 +10,10 @@
 
 #include "base/failure.h"
 #include "kit/files.h"
+#include "kit/process.h"
 #include "kit/scratch_dir.h"
+#include "platform/dos_file.h"
+#include "platform/memory_fs.h"
 
 namespace cord {
 namespace {
@@ -204,6 +208,25 @@ TEST_F(DosDrivesTest, HostDirectoryComparesPrefixes) {
   }
 }
 
+TEST_F(DosDrivesTest, SameDirectoryByPathOrIdentity) {
+  DosDrives drives = OpenDrives();
+  EXPECT_TRUE(drives.SameDirectory("C:\\DATA\\", "c:/data"));
+  EXPECT_TRUE(drives.SameDirectory("", "C:\\BBS\\WORK\\"));
+  EXPECT_FALSE(drives.SameDirectory("C:\\DATA\\", "C:\\"));
+  EXPECT_FALSE(drives.SameDirectory("C:\\NODIR\\", "C:\\NODIR\\"));
+  if (!test::RunningAsRoot()) GTEST_SKIP() << "a bind mount needs root";
+  // One directory under two host paths.
+  const std::string other = base_ + "/edrive/Mounted";
+  fs::create_directory(other);
+  if (system(("mount --bind " + base_ + "/cdrive/Data " + other + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no bind mount here";
+  }
+  DosDrives again = OpenDrives();
+  const bool same = again.SameDirectory("C:\\DATA\\", "E:\\MOUNTED\\");
+  EXPECT_EQ(system(("umount " + other).c_str()), 0);
+  EXPECT_TRUE(same);
+}
+
 TEST_F(DosDrivesTest, ListingsAreKeptUntilForgotten) {
   DosDrives drives = OpenDrives();
   EXPECT_TRUE(drives.Resolve("C:\\DATA\\README.TXT", Access::kRead).exists);
@@ -214,6 +237,259 @@ TEST_F(DosDrivesTest, ListingsAreKeptUntilForgotten) {
   drives.ForgetListings();
   EXPECT_EQ(drives.Resolve("C:\\DATA\\LATER.TXT", Access::kRead).path,
             base_ + "/cdrive/Data/later.txt");
+}
+
+// The failure number `work` raises, or 0; `detail` gets the failure's detail.
+template <typename Work>
+int FailureIn(Work work, std::string* detail = nullptr) {
+  try {
+    work();
+    return 0;
+  } catch (const Failure& failure) {
+    if (detail != nullptr) *detail = failure.detail();
+    return failure.number();
+  }
+}
+
+// A board in memory: the start directory /board/c/CV (C:\CV), discs below
+// /cd mapped as D: and E:, a root-only file outside every drive, and a drive
+// G: whose map entry leads through a link (/mnt -> /cd) the sysop made.
+class MemoryDrivesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs_.AddFile("/board/c/CV/CORDVANE.CFG", "cfg");
+    fs_.AddFile("/board/c/PB/TXT/WELCOME.ASC", "hello");
+    fs_.AddFile("/board/c/PB/FILE.TXT", "board file");
+    fs_.AddFile("/cd/d/DATA/DISC05.ID", "5");
+    for (int i = 0; i < 5; ++i) fs_.AddFile("/cd/d/DATA/OTHER" + std::to_string(i) + ".TXT", "o");
+    fs_.AddFile("/cd/d/GAMES/SETUP.EXE", "x");
+    fs_.AddFile("/cd/e/docs/readme.txt", "r");
+    fs_.AddFile("/cd/g/G.TXT", "g");
+    fs_.AddFile("/outside/secret", "secret bytes", 0600);
+    fs_.AddDirectory("/outside/dir");
+    fs_.AddFile("/outside/dir/SECRET", "deep secret");
+    fs_.AddLink("/mnt", "/cd");
+    for (const char* entry : {"c:/board/c", "d:/cd/d", "e:/cd/e", "f:/cd/f", "g:/mnt/g"}) {
+      fs_.AddLink(std::string("/board/c/CV/dosdevices/") + std::string(entry, 2), entry + 2);
+    }
+  }
+
+  DosDrives OpenDrives() {
+    std::string error;
+    std::optional<DosDrives> drives = DosDrives::Open(fs_, "/board/c/CV", &error);
+    EXPECT_TRUE(drives.has_value()) << error;
+    if (!drives) std::abort();
+    return std::move(*drives);
+  }
+
+  // Every call the drive layer made since the counts were reset.
+  int AllCalls() const {
+    int n = 0;
+    for (int kind = 0; kind <= static_cast<int>(FsCall::kLink); ++kind) {
+      n += fs_.Calls(static_cast<FsCall>(kind));
+    }
+    return n;
+  }
+
+  MemoryFs fs_;
+};
+
+TEST_F(MemoryDrivesTest, ProbesAskTheHostOnlyWhatNoListingTells) {
+  struct Case {
+    const char* name;
+    int failure;
+    int opens;
+    int listings;
+    int others;  // stats, closes, link reads
+    const char* why;
+  };
+  const Case cases[] = {
+      {"D:\\DATA\\DISC01.ID", 53, 2, 1, 1, "exact try, then the folder opened, listed, closed"},
+      {"D:\\DATA\\DISC02.ID", 53, 0, 0, 0, "a miss in a kept listing costs nothing"},
+      {"D:\\DATA\\DISC05.ID", 0, 1, 0, 1, "a hit costs its open and close"},
+      {"D:\\DATA\\DATA", 53, 0, 0, 0, "missing again"},
+      {"D:\\NODIR\\X.ID", 76, 3, 1, 1, "exact try, the folder as spelled, then the root listed"},
+      {"D:\\NODIR\\Y.ID", 76, 0, 0, 0, "a folder missing from a kept listing"},
+      {"d:\\data\\disc05.id", 0, 1, 0, 1, "another spelling, from the kept listings"},
+      {"D:\\GAMES\\SETUP.EXE", 0, 1, 0, 2, "spelled as on the host: open, a stat for its kind, close"},
+      {"D:\\GAMES\\SETUP.EXE", 0, 1, 0, 1, "its kind is known now"},
+      {"D:\\GAMES", 75, 0, 0, 0, "a folder where a file is wanted, as the listing says"},
+      {"C:\\CV\\CORDVANE.CFG", 0, 1, 0, 2, "the start directory is known to exist"},
+      {"E:\\DOCS\\README.TXT", 0, 5, 2, 3, "exact try, the folder as spelled, both folders listed"},
+      {"E:\\DOCS\\NOTE.TXT", 53, 0, 0, 0, "then nothing"},
+  };
+  DosDrives drives = OpenDrives();
+  for (const Case& c : cases) {
+    fs_.ResetCounts();
+    EXPECT_EQ(TryOpenAndClose(drives, c.name), c.failure) << c.name;
+    const int opens = fs_.Calls(FsCall::kOpen);
+    const int listings = fs_.Calls(FsCall::kListDirectory);
+    EXPECT_EQ(opens, c.opens) << c.name << ": " << c.why;
+    EXPECT_EQ(listings, c.listings) << c.name << ": " << c.why;
+    EXPECT_EQ(AllCalls() - opens - listings, c.others) << c.name << ": " << c.why;
+    EXPECT_EQ(fs_.OpenDescriptors(), 0) << c.name;
+  }
+}
+
+TEST_F(MemoryDrivesTest, EachMapEntryAndRootIsAskedForOnce) {
+  DosDrives drives = OpenDrives();
+  // One link read for each of the five entries, the start directory's parts
+  // one each; the roots are taken as their entries read.
+  EXPECT_EQ(fs_.Calls(FsCall::kReadLink), 5 + 3);
+  fs_.ResetCounts();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(TryOpenAndClose(drives, "D:\\DATA\\DISC05.ID"), 0);
+    EXPECT_EQ(TryOpenAndClose(drives, "E:\\DOCS\\README.TXT"), 0);
+    EXPECT_EQ(TryOpenAndClose(drives, "F:\\X.ID"), 53);  // a root that is missing
+    EXPECT_EQ(TryOpenAndClose(drives, "G:\\G.TXT"), 0);  // a root through the sysop's link
+    if (round == 0) fs_.ResetCounts();
+  }
+  // The second round opens and closes the two files alone.
+  EXPECT_EQ(fs_.Calls(FsCall::kReadLink), 0);
+  EXPECT_EQ(AllCalls(), 3 * 2);
+  EXPECT_EQ(drives.Root(7), "/cd/g");
+  EXPECT_EQ(drives.Resolve("G:\\G.TXT", Access::kRead).path, "/cd/g/G.TXT");
+}
+
+TEST_F(MemoryDrivesTest, LinksAreFollowedOnlyAsThePolicyAllows) {
+  constexpr uid_t kSysop = 1000;  // the effective user
+  constexpr uid_t kOther = 1001;
+  struct Case {
+    const char* where;   // host path of the link
+    const char* target;  // its text
+    uid_t owner;
+    const char* dos_name;  // a name that leads through it
+    bool followed;
+    const char* leads_to;  // host path the name resolves to when followed
+  };
+  const Case cases[] = {
+      {"/board/c/PB/TXT/OWN.TXT", "/outside/secret", kSysop, "C:\\PB\\TXT\\OWN.TXT", true,
+       "/outside/secret"},
+      {"/board/c/PB/TXT/OTHER.TXT", "/outside/secret", kOther, "C:\\PB\\TXT\\OTHER.TXT", false, ""},
+      {"/board/c/PB/TXT/ROOTS.TXT", "/outside/secret", 0, "C:\\PB\\TXT\\ROOTS.TXT", true,
+       "/outside/secret"},
+      {"/board/c/PB/TXT/DISC.TXT", "/cd/d/DATA/DISC05.ID", kOther, "C:\\PB\\TXT\\DISC.TXT", true,
+       "/cd/d/DATA/DISC05.ID"},
+      {"/board/c/PB/TXT/UP.TXT", "../FILE.TXT", kOther, "c:\\pb\\txt\\up.txt", true,
+       "/board/c/PB/FILE.TXT"},
+      {"/board/c/PB/TXT/ESCAPE.TXT", "../../../../outside/secret", kOther, "C:\\PB\\TXT\\ESCAPE.TXT",
+       false, ""},
+      {"/board/c/PB/ODIR", "/outside/dir", kOther, "C:\\PB\\ODIR\\SECRET", false, ""},
+      {"/board/c/PB/MYDIR", "/outside/dir", kSysop, "C:\\PB\\MYDIR\\SECRET", true,
+       "/outside/dir/SECRET"},
+      {"/board/c/PB/DDIR", "/cd/d/DATA", kOther, "C:\\PB\\DDIR\\DISC05.ID", true,
+       "/cd/d/DATA/DISC05.ID"},
+      {"/board/c/PB/TXT/HOP.TXT", "/board/c/PB/TXT/OTHER.TXT", kSysop, "C:\\PB\\TXT\\HOP.TXT", false,
+       ""},  // the sysop's link to another user's link outside
+      {"/board/c/PB/TXT/VIA.TXT", "/board/c/PB/TXT/OWN.TXT", kOther, "C:\\PB\\TXT\\VIA.TXT", false,
+       ""},  // another user's link through the sysop's own to outside
+  };
+  for (const Case& c : cases) {
+    fs_.AddLink(c.where, c.target);
+    fs_.SetOwner(c.where, c.owner, c.owner);
+  }
+  DosDrives drives = OpenDrives();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos_name);
+    const bool on_the_way = std::string_view(c.where).find("DIR") != std::string_view::npos;
+    for (int pass = 0; pass < 2; ++pass) {  // the exact try, then from kept listings
+      EXPECT_EQ(TryOpenAndClose(drives, c.dos_name), c.followed ? 0 : on_the_way ? 76 : 53);
+    }
+    std::string detail;
+    if (c.followed) {
+      EXPECT_EQ(drives.Resolve(c.dos_name, Access::kRead).path, c.leads_to);
+      EXPECT_EQ(FailureIn([&] { EXPECT_EQ(drives.ResolveForReplacing(c.dos_name).path, c.leads_to); }), 0);
+      continue;
+    }
+    EXPECT_NE(drives.last_refusal().find("not followed"), std::string::npos) << drives.last_refusal();
+    EXPECT_EQ(FailureIn([&] { drives.Resolve(c.dos_name, Access::kWrite); }, &detail), 75);
+    EXPECT_EQ(detail, drives.last_refusal());
+    EXPECT_EQ(FailureIn([&] { ReplacementFile file(drives, c.dos_name); }, &detail), 75);
+    if (!on_the_way) {
+      EXPECT_FALSE(drives.Resolve(c.dos_name, Access::kRead).exists);
+    }
+  }
+  EXPECT_EQ(fs_.Contents("/outside/secret"), "secret bytes");
+  EXPECT_EQ(fs_.List("/board/c/PB/TXT").size(), 9u);  // WELCOME.ASC and the links, nothing new
+  drives.Resolve("C:\\PB\\TXT\\OTHER.TXT", Access::kRead);
+  EXPECT_EQ(drives.last_refusal(),
+            "C:\\PB\\TXT\\OTHER.TXT is a link to /outside/secret outside the drives, owned by uid "
+            "1001: not followed");
+}
+
+TEST_F(MemoryDrivesTest, DanglingLinksAndLoops) {
+  fs_.AddLink("/board/c/PB/TXT/NEW.ANS", "LATER.ANS");                // inside, the user's
+  fs_.AddLink("/board/c/PB/TXT/GONE.ANS", "/outside/nothing");         // outside, another's
+  fs_.SetOwner("/board/c/PB/TXT/GONE.ANS", 1001, 1001);
+  fs_.AddLink("/board/c/PB/TXT/NODIR.ANS", "/board/c/NOWHERE/X.ANS");  // its folder missing
+  fs_.AddLink("/board/c/PB/TXT/LOOP1", "LOOP2");
+  fs_.AddLink("/board/c/PB/TXT/LOOP2", "LOOP1");
+  DosDrives drives = OpenDrives();
+  struct Case {
+    const char* name;
+    int probe;
+    int replace;  // failure of ResolveForReplacing
+  };
+  const Case cases[] = {
+      {"C:\\PB\\TXT\\NEW.ANS", 53, 0},
+      {"C:\\PB\\TXT\\GONE.ANS", 53, 75},
+      {"C:\\PB\\TXT\\NODIR.ANS", 53, 76},
+      {"C:\\PB\\TXT\\LOOP1", 53, 75},
+      {"C:\\PB\\TXT\\LOOP1\\X", 76, 76},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TryOpenAndClose(drives, c.name), c.probe) << c.name;
+    EXPECT_EQ(FailureIn([&] { drives.ResolveForReplacing(c.name); }), c.replace) << c.name;
+  }
+  HostName later = drives.ResolveForReplacing("C:\\PB\\TXT\\NEW.ANS");
+  EXPECT_EQ(later.path, "/board/c/PB/TXT/LATER.ANS");
+  EXPECT_FALSE(later.exists);
+  EXPECT_NE(drives.last_refusal().find("GONE.ANS is a link to /outside/nothing"), std::string::npos)
+      << drives.last_refusal();
+}
+
+// The two attacks on a board, on the real file system: as root, with the
+// links owned by another user and leading outside the board.
+TEST_F(DosDrivesTest, AnotherUsersLinksDoNotSteerARootRun) {
+  if (!test::RunningAsRoot()) GTEST_SKIP() << "needs root to give links away";
+  const std::string outside = base_ + "/outside";
+  test::WriteFile(outside + "/target", "not to be replaced");
+  test::WriteFile(outside + "/root-only", "root's secret");
+  ASSERT_EQ(chmod((outside + "/root-only").c_str(), 0600), 0);
+  const std::string txt = base_ + "/cdrive/PB/TXT";
+  fs::create_directories(txt);
+  fs::create_symlink(outside + "/target", txt + "/CORDVANE.ASC");
+  ASSERT_EQ(lchown((txt + "/CORDVANE.ASC").c_str(), 1001, 1001), 0);
+  fs::create_symlink(outside + "/root-only", start_ + "/CORDVANE.ANS");
+  ASSERT_EQ(lchown((start_ + "/CORDVANE.ANS").c_str(), 65534, 65534), 0);
+  DosDrives drives = OpenDrives();
+
+  // The screen is not written through the planted link.
+  std::string detail;
+  EXPECT_EQ(FailureIn([&] {
+              ReplacementFile screen(drives, "C:\\PB\\TXT\\CORDVANE.ASC");
+              screen.Write("screen");
+              screen.Commit();
+            }, &detail),
+            75);
+  EXPECT_EQ(detail, "C:\\PB\\TXT\\CORDVANE.ASC is a link to " + outside +
+                        "/target outside the drives, owned by uid 1001: not followed");
+  EXPECT_EQ(test::ReadFile(outside + "/target"), "not to be replaced");
+  EXPECT_EQ(test::ListDir(txt), std::vector<std::string>{"CORDVANE.ASC"});
+  EXPECT_EQ(test::ListDir(outside), (std::vector<std::string>{"root-only", "target"}));
+
+  // The template that leads to a root-only file reads as missing.
+  EXPECT_EQ(FailureIn([&] { InputFile ansi(drives, "CORDVANE.ANS"); }), 53);
+  EXPECT_NE(drives.last_refusal().find("C:\\BBS\\WORK\\CORDVANE.ANS is a link to " + outside +
+                                       "/root-only"),
+            std::string::npos)
+      << drives.last_refusal();
+
+  // The same links made by the user who runs are followed.
+  ASSERT_EQ(lchown((start_ + "/CORDVANE.ANS").c_str(), 0, 0), 0);
+  DosDrives again = OpenDrives();
+  InputFile ansi(again, "CORDVANE.ANS");
+  EXPECT_EQ(ansi.ReadByte(), 'r');
 }
 
 }  // namespace
