@@ -44,6 +44,7 @@ cord_test_tier(cord_unit_tests unit
   tests/platform/dos_drives_test.cpp
   tests/platform/dos_file_test.cpp
   tests/platform/stream_view_test.cpp
+  tests/platform/terminfo_test.cpp
   tests/platform/xterm_keys_test.cpp
   tests/records/catalogue_test.cpp
   tests/records/drive_table_test.cpp
@@ -54,6 +55,7 @@ cord_test_tier(cord_unit_tests unit
   tests/editor/line_entry_test.cpp)
 
 cord_test_tier(cord_process_tests process
+  tests/platform/terminfo_system_test.cpp
   tests/updater/update_run_test.cpp
   tests/updater/example_board_test.cpp)
 

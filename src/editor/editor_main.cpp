@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "platform/posix_fs.h"
 #include "platform/raw_terminal.h"
 #include "platform/stream_view.h"
+#include "platform/terminfo.h"
 #include "platform/terminal_view.h"
 #include "platform/xterm_keys.h"
 
@@ -34,11 +36,21 @@ int RunEditor(Console& console, KeySource& keys, KeySource* prompt_keys) {
   });
 }
 
+// True when the terminal type can show the full screen: TERM names one, and
+// its entry, where one is found, can address the cursor. The dumb terminal
+// and the like get the plain stream, which they show as it is written.
+bool FullScreenTerminal() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return false;
+  std::optional<TerminalType> type = LookUpTerminal(RealFs(), term, TerminfoDirectories());
+  return !type || type->cursor_addressing;
+}
+
 }  // namespace
 
 int EditorMain() {
   Console console;
-  if (isatty(0) && isatty(1)) {
+  if (isatty(0) && isatty(1) && FullScreenTerminal()) {
     std::unique_ptr<TerminalView> view;
     try {
       view = std::make_unique<TerminalView>();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -14,7 +15,7 @@ constexpr size_t kFlushAt = 8192;
 
 }  // namespace
 
-StreamView::StreamView(int fd, bool clear_terminal) : fd_(fd), clear_terminal_(clear_terminal) {}
+StreamView::StreamView(int fd, std::string clear_sequence) : fd_(fd), clear_(std::move(clear_sequence)) {}
 
 StreamView::~StreamView() { Flush(); }
 
@@ -28,9 +29,7 @@ void StreamView::LineEnded() {
   if (buffer_.size() >= kFlushAt) Flush();
 }
 
-void StreamView::Cleared() {
-  if (clear_terminal_) buffer_ += "\033[H\033[2J";
-}
+void StreamView::Cleared() { buffer_ += clear_; }
 
 void StreamView::Refresh(const Console& /*console*/) { Flush(); }
 

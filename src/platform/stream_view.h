@@ -13,9 +13,9 @@ namespace cord {
 // goes out at every Refresh, before waiting for input, and at destruction.
 class StreamView : public ConsoleView {
  public:
-  // `clear_terminal`: a clear is sent to the terminal as cursor-home and
-  // erase-screen (the updater writing to a terminal); otherwise clears write nothing.
-  explicit StreamView(int fd, bool clear_terminal = false);
+  // `clear_sequence`: what a clear sends, the terminal's own clear (the
+  // updater writing to a terminal); empty, clears write nothing.
+  explicit StreamView(int fd, std::string clear_sequence = {});
   ~StreamView() override;
   StreamView(const StreamView&) = delete;
   StreamView& operator=(const StreamView&) = delete;
@@ -24,7 +24,7 @@ class StreamView : public ConsoleView {
   void Shown(uint8_t ch) override;
   // A newline.
   void LineEnded() override;
-  // The terminal's erase sequence when so constructed.
+  // The clear sequence given at construction.
   void Cleared() override;
   // Sends the buffered output.
   void Refresh(const Console& console) override;
@@ -34,7 +34,7 @@ class StreamView : public ConsoleView {
 
  private:
   int fd_;               // where the output goes
-  bool clear_terminal_;  // clears erase the terminal
+  std::string clear_;   // sent for a clear
   std::string buffer_;   // output not yet written
 };
 

@@ -14,6 +14,7 @@
 #include "platform/posix_fs.h"
 #include "platform/raw_terminal.h"
 #include "platform/stream_view.h"
+#include "platform/terminfo.h"
 #include "platform/xterm_keys.h"
 #include "updater/update_run.h"
 
@@ -53,7 +54,12 @@ class PromptKeys : public KeySource {
 int UpdaterMain() {
   bool interactive = isatty(0) && isatty(1);
   Console console;
-  StreamView view(1, /*clear_terminal=*/isatty(1) != 0);
+  // A terminal is cleared with its own sequence, and not at all without one.
+  std::string clear;
+  if (isatty(1)) {
+    if (std::optional<TerminalType> terminal = CurrentTerminal()) clear = terminal->clear;
+  }
+  StreamView view(1, clear);
   console.SetView(&view);
 
   std::optional<DosDrives> drives = OpenStartDirectory(RealFs(), console);

@@ -61,7 +61,7 @@ TEST_F(StreamViewTest, ClearSendsEraseOnlyWhenAskedTo) {
     plain.Refresh(console);
     EXPECT_EQ(Written(), "");
   }
-  StreamView terminal(write_fd(), /*clear_terminal=*/true);
+  StreamView terminal(write_fd(), "\033[H\033[2J");
   terminal.Cleared();
   terminal.Refresh(console);
   EXPECT_EQ(Written(), "\033[H\033[2J");
@@ -88,7 +88,7 @@ TEST_F(StreamViewTest, LongOutputGoesOutWithoutWaitingForRefresh) {
 // What the console's writing rules produce on a stream: items, wraps and
 // acting codes become characters and newlines.
 TEST_F(StreamViewTest, MirrorsConsoleWriting) {
-  StreamView view(write_fd(), /*clear_terminal=*/true);
+  StreamView view(write_fd(), "\033[H\033[2J");
   Console console;
   console.SetView(&view);
   console.ClearScreen();
