@@ -71,7 +71,8 @@ if(TARGET cordcfg)
   cord_test_tier(cord_terminal_tests terminal
     tests/platform/terminal_view_test.cpp
     tests/platform/tmux_support_test.cpp
-    tests/editor/cordcfg_tmux_test.cpp)
+    tests/editor/cordcfg_tmux_test.cpp
+    tests/updater/cordvane_tmux_test.cpp)
   target_link_libraries(cord_terminal_tests PRIVATE cordterminal)
 endif()
 

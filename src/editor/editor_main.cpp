@@ -17,6 +17,7 @@
 #include "platform/posix_fs.h"
 #include "platform/raw_terminal.h"
 #include "platform/stream_view.h"
+#include "platform/termination.h"
 #include "platform/terminfo.h"
 #include "platform/terminal_view.h"
 #include "platform/xterm_keys.h"
@@ -65,7 +66,9 @@ int EditorMain() {
       return status;
     }
   }
-  // Keys typed at a terminal whose output goes elsewhere still come one by one.
+  // Keys typed at a terminal whose output goes elsewhere still come one by one;
+  // a termination gives the terminal back.
+  EndOnTermination();
   RawTerminal raw(0);
   StreamView view(1);
   console.SetView(&view);

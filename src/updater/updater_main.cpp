@@ -14,6 +14,7 @@
 #include "platform/posix_fs.h"
 #include "platform/raw_terminal.h"
 #include "platform/stream_view.h"
+#include "platform/termination.h"
 #include "platform/terminfo.h"
 #include "platform/xterm_keys.h"
 #include "updater/update_run.h"
@@ -52,6 +53,9 @@ class PromptKeys : public KeySource {
 }  // namespace
 
 int UpdaterMain() {
+  // Told to end at any moment, a run leaves the old files and no new one,
+  // and the closing prompt gives the terminal back.
+  EndOnTermination();
   bool interactive = isatty(0) && isatty(1);
   Console console;
   // A terminal is cleared with its own sequence, and not at all without one.
@@ -66,7 +70,7 @@ int UpdaterMain() {
   if (!drives) return 0;
 
   // The closing prompt reads one key raw, without echo, at a terminal only;
-  // until then Ctrl-C still interrupts a run.
+  // until then Ctrl-C still ends a run.
   std::unique_ptr<PromptKeys> keys;
   if (interactive) keys = std::make_unique<PromptKeys>(0);
   return RunToEnd(console, UpdaterRules(), keys.get(), [&] { UpdateRun(*drives, console); });
