@@ -4,11 +4,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <string>
 
 namespace cord {
 namespace {
@@ -29,7 +31,19 @@ void Fill(const struct stat& st, FileInfo* info) {
 
 }  // namespace
 
+namespace {
+
+// An unnamed file is given its name through /proc/self/fd (linkat with
+// AT_EMPTY_PATH needs a capability); without /proc it could never be named.
+bool CanNameUnnamedFiles() {
+  static const bool can = access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+}  // namespace
+
 int PosixFs::Open(const std::string& path, int flags, mode_t mode) {
+  if ((flags & O_TMPFILE) == O_TMPFILE && !CanNameUnnamedFiles()) return -EOPNOTSUPP;
   for (;;) {
     int fd = open(path.c_str(), flags, mode);
     if (fd >= 0 || errno != EINTR) return Answer(fd);
@@ -59,7 +73,28 @@ ssize_t PosixFs::Write(int fd, const void* buffer, std::size_t size) {
   }
 }
 
+ssize_t PosixFs::WriteAt(int fd, const void* buffer, std::size_t size, uint64_t offset) {
+  for (;;) {
+    ssize_t n = pwrite(fd, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0 || errno != EINTR) return Answer(n);
+  }
+}
+
+int PosixFs::Truncate(int fd, uint64_t length) {
+  for (;;) {
+    int result = ftruncate(fd, static_cast<off_t>(length));
+    if (result == 0 || errno != EINTR) return Answer(result);
+  }
+}
+
 int PosixFs::Sync(int fd) { return Answer(fsync(fd)); }
+
+int PosixFs::Lock(int fd) {
+  for (;;) {
+    int result = flock(fd, LOCK_EX);
+    if (result == 0 || errno != EINTR) return Answer(result);
+  }
+}
 
 int PosixFs::FileStat(int fd, FileInfo* info) {
   struct stat st;
@@ -114,6 +149,11 @@ int PosixFs::CreateTemporary(std::string* path_template, int flags) {
 
 int PosixFs::Rename(const std::string& from, const std::string& to) {
   return Answer(rename(from.c_str(), to.c_str()));
+}
+
+int PosixFs::Link(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return Answer(linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW));
 }
 
 int PosixFs::Unlink(const std::string& path) { return Answer(unlink(path.c_str())); }

@@ -9,6 +9,7 @@
 #include "records/probe.h"
 #include "records/settings.h"
 #include "platform/dos_file.h"
+#include "platform/termination.h"
 #include "updater/disc_detection.h"
 #include "updater/group_file.h"
 #include "updater/screen_merge.h"
@@ -61,6 +62,8 @@ void UpdateRun(DosDrives& drives, Console& console) {
     console.WriteText(kSameDirectories, Ending::kLineEnd);
     return;
   }
+  // Every output is checked and begun before anything is written.
+  std::unique_ptr<ReplacementFile> group_file = GroupFile::BeginGroups(drives, settings);
   Screens screens = OpenScreens(drives, settings);
 
   DiscDetector detector(catalogue, groups, prober);
@@ -78,7 +81,9 @@ void UpdateRun(DosDrives& drives, Console& console) {
   // old file: a full disk or a refused write then leaves all three as they were.
   screens.ansi->Finish();
   screens.ascii->Finish();
-  std::unique_ptr<ReplacementFile> group_file = groups.WriteGroups(drives, settings);
+  groups.WriteGroups(*group_file);
+  // A termination waits for all three, so they are replaced together.
+  HeldTermination held;
   screens.ansi->Commit();
   screens.ascii->Commit();
   group_file->Commit();
