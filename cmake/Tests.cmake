@@ -59,9 +59,20 @@ cord_test_tier(cord_process_tests process
   tests/updater/update_run_test.cpp
   tests/updater/example_board_test.cpp)
 
+# Preloaded into the programs by fault tests: a host without unnamed files.
+add_library(cord_no_unnamed_files SHARED tests/faults/no_unnamed_files.cpp)
+target_compile_options(cord_no_unnamed_files PRIVATE -U_FORTIFY_SOURCE)
+target_compile_definitions(cordtestkit PUBLIC
+  CORD_NO_UNNAMED_FILES="$<TARGET_FILE:cord_no_unnamed_files>")
+
 cord_test_tier(cord_fault_tests faults
   tests/faults/bad_input_test.cpp
-  tests/faults/kill_test.cpp)
+  tests/faults/concurrency_test.cpp
+  tests/faults/kill_test.cpp
+  tests/faults/leftover_test.cpp
+  tests/faults/permission_test.cpp
+  tests/faults/termination_test.cpp)
+add_dependencies(cord_fault_tests cord_no_unnamed_files)
 
 cord_test_tier(cord_root_tests root
   tests/faults/disk_full_test.cpp

@@ -279,9 +279,15 @@ ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name)
 int ReplacementFile::CreateBeside(const std::string& directory) {
   int fd = fs_.Open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd >= 0) {
-    kind_ = Kind::kUnnamed;
-    fd_ = fd;
-    return 0;
+    // Locked while the run lives: the hidden name it has for a moment at the
+    // commit is known to be a live run's (RemoveLeftovers).
+    if (fs_.Lock(fd, /*wait=*/false) == 0) {
+      kind_ = Kind::kUnnamed;
+      fd_ = fd;
+      return 0;
+    }
+    fs_.Close(fd);
+    fd = -EOPNOTSUPP;
   }
   // No unnamed files here (vfat, CIFS, NFS, or an old kernel): a named one,
   // noted for the termination handler as it is made.
@@ -330,9 +336,26 @@ void ReplacementFile::RemoveLeftovers(const std::string& directory) {
     const std::string path = directory + "/" + entry.name;
     FileInfo info;
     if (path == temp_path_ || fs_.LinkStat(path, &info) != 0 || !S_ISREG(info.mode)) continue;
-    // Younger ones may belong to a run going on now.
-    if (info.modified + kLeftoverAge < now.modified) fs_.Unlink(path);
+    if (info.modified + kLeftoverAge < now.modified) {
+      fs_.Unlink(path);
+    } else if (kind_ == Kind::kUnnamed) {
+      // Here every run locks its new file: a younger one nobody holds is a
+      // dead run's, named by a kill between the two calls of its commit.
+      RemoveIfUnheld(path, info);
+    }
+    // Elsewhere a younger one may belong to a run going on now.
   }
+}
+
+void ReplacementFile::RemoveIfUnheld(const std::string& path, const FileInfo& seen) {
+  int fd = fs_.Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  FileInfo info;
+  if (fs_.FileStat(fd, &info) == 0 && info.device == seen.device && info.inode == seen.inode &&
+      fs_.Lock(fd, /*wait=*/false) == 0) {
+    fs_.Unlink(path);
+  }
+  fs_.Close(fd);
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -469,7 +492,7 @@ void ReplacementFile::RewriteInPlace() {
   };
   // One rewrite of the file at a time, whichever run does it; the wait is
   // before the signals are held.
-  if (int answer = fs_.Lock(out); answer < 0 && answer != -ENOLCK && answer != -EOPNOTSUPP) fail(-answer);
+  if (int answer = fs_.Lock(out, /*wait=*/true); answer < 0 && answer != -ENOLCK && answer != -EOPNOTSUPP) fail(-answer);
   FileInfo old;
   if (int answer = fs_.FileStat(out, &old); answer < 0) fail(-answer);
   HeldTermination held;

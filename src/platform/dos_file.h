@@ -103,7 +103,9 @@ class RecordFile {
 // Where the new content is prepared:
 // - unnamed, beside the target (O_TMPFILE: ext4, xfs, btrfs, tmpfs): it gets
 //   a name only when committed, a hidden ".NAME.XXXXXX" renamed over the
-//   target at once, so a kill at any moment leaves nothing;
+//   target by the next call, so a kill leaves nothing, but for a kill that
+//   falls between those two calls; the file is locked while the run lives,
+//   and a later run removes such a name at once when nobody holds its lock;
 // - named ".NAME.XXXXXX" beside the target, where the file system has no
 //   unnamed files (vfat, CIFS, NFS): a termination signal removes it, a kill
 //   leaves it, and a later run removes such files once ten minutes old;
@@ -155,6 +157,9 @@ class ReplacementFile {
   bool CreateElsewhere();
   // Removes the ".NAME.XXXXXX" files older runs left beside the target.
   void RemoveLeftovers(const std::string& directory);
+  // Removes the regular file `path` (as `seen` by lstat) unless a live run
+  // holds its lock.
+  void RemoveIfUnheld(const std::string& path, const FileInfo& seen);
   void Flush();
   // Writes `bytes` to the new file at once; returns 0 or the host's errno
   // (ENOSPC for a write that stores nothing).

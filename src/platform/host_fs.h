@@ -53,8 +53,10 @@ class HostFs {
   virtual int Truncate(int fd, uint64_t length) = 0;
   // fsync(2).
   virtual int Sync(int fd) = 0;
-  // flock(2) LOCK_EX, waiting: one in-place rewrite of a file at a time.
-  virtual int Lock(int fd) = 0;
+  // flock(2) LOCK_EX, waiting for it or not (-EWOULDBLOCK when another open
+  // file holds it): one in-place rewrite of a file at a time, and a new file
+  // known to belong to a live run.
+  virtual int Lock(int fd, bool wait) = 0;
   // fstat(2), stat(2) (links followed), lstat(2) (the link itself).
   virtual int FileStat(int fd, FileInfo* info) = 0;
   virtual int Stat(const std::string& path, FileInfo* info) = 0;

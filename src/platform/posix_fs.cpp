@@ -89,9 +89,9 @@ int PosixFs::Truncate(int fd, uint64_t length) {
 
 int PosixFs::Sync(int fd) { return Answer(fsync(fd)); }
 
-int PosixFs::Lock(int fd) {
+int PosixFs::Lock(int fd, bool wait) {
   for (;;) {
-    int result = flock(fd, LOCK_EX);
+    int result = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
     if (result == 0 || errno != EINTR) return Answer(result);
   }
 }
@@ -152,6 +152,14 @@ int PosixFs::Rename(const std::string& from, const std::string& to) {
 }
 
 int PosixFs::Link(int fd, const std::string& path) {
+  // Through the descriptor itself where the kernel lets its opener do that
+  // (Linux 6.10 on, or a capability): the shortest way from no name to one.
+  static bool direct = true;
+  if (direct) {
+    int result = linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+    if (result == 0 || (errno != ENOENT && errno != EPERM && errno != EINVAL)) return Answer(result);
+    direct = false;
+  }
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   return Answer(linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW));
 }

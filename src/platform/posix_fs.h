@@ -16,7 +16,7 @@ class PosixFs : public HostFs {
   ssize_t WriteAt(int fd, const void* buffer, std::size_t size, uint64_t offset) override;
   int Truncate(int fd, uint64_t length) override;
   int Sync(int fd) override;
-  int Lock(int fd) override;
+  int Lock(int fd, bool wait) override;
   int FileStat(int fd, FileInfo* info) override;
   int Stat(const std::string& path, FileInfo* info) override;
   int LinkStat(const std::string& path, FileInfo* info) override;

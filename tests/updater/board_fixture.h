@@ -83,6 +83,11 @@ class Board {
   }
   void GroupFile(const std::string& bytes) { WriteFile(c("PB/FGROUPS.PB"), bytes); }
 
+  // A template placeholder for `letter` whose field is `width` wide.
+  static std::string Placeholder(char letter, int width) {
+    return "\x01" + std::string(1, letter) + std::string(static_cast<std::size_t>(width - 2), '.') + "\x02";
+  }
+
   void Templates(const std::string& ansi, const std::string& ascii) {
     WriteFile(c("CV/CORDVANE.ANS"), ansi);
     WriteFile(c("CV/CORDVANE.ASC"), ascii);
