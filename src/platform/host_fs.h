@@ -84,8 +84,8 @@ class HostFs {
   // The current directory, absolute.
   virtual int CurrentDirectory(std::string* path) = 0;
 
-  // The process's umask, effective user and group: they do not change
-  // during a run, so each is asked for once.
+  // The process's umask (for a new file's mode); the effective user and group,
+  // which do not change during a run, so each is asked for once.
   virtual mode_t Umask() = 0;
   virtual uid_t EffectiveUser() = 0;
   virtual gid_t EffectiveGroup() = 0;

@@ -182,11 +182,9 @@ int PosixFs::CurrentDirectory(std::string* path) {
 }
 
 mode_t PosixFs::Umask() {
-  static const mode_t mask = [] {
-    const mode_t old = umask(0);
-    umask(old);
-    return old;
-  }();
+  // Asked anew each time: only a new file needs it, and a caller may change it.
+  const mode_t mask = umask(0);
+  umask(mask);
   return mask;
 }
 

@@ -1,0 +1,190 @@
+// An in-memory host file system for tests: files, directories and links in a
+// node tree, answering as the POSIX calls do, with chosen calls made to fail.
+//
+// Paths are resolved as the kernel does (links followed, "." and "..",
+// permissions checked for the effective user), and open descriptions hold the
+// file itself, so a file renamed or unlinked while open stays usable. The set-up
+// helpers (AddFile and the rest) bypass permissions, the read-only switch,
+// counting and failures.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host_fs.h"
+
+namespace cord {
+
+// The kinds of call MemoryFs counts and can fail. kCreate is an Open with
+// O_CREAT or O_TMPFILE, which counts as a kOpen as well.
+enum class FsCall {
+  kOpen,
+  kClose,
+  kRead,
+  kReadAt,
+  kWrite,
+  kSync,
+  kFileStat,
+  kStat,
+  kLinkStat,
+  kReadLink,
+  kListDirectory,
+  kCreateTemporary,
+  kRename,
+  kUnlink,
+  kChangeMode,
+  kChangeOwner,
+  kAccess,
+  kLink,
+  kCreate,
+};
+
+class MemoryFs : public HostFs {
+ public:
+  // Just the root directory, 0755, owned by the default user 1000:1000.
+  MemoryFs();
+
+  int Open(const std::string& path, int flags, mode_t mode = 0) override;
+  // Releases the descriptor even when it reports a failure, as Linux does.
+  int Close(int fd) override;
+  ssize_t Read(int fd, void* buffer, std::size_t size) override;
+  ssize_t ReadAt(int fd, void* buffer, std::size_t size, uint64_t offset) override;
+  ssize_t Write(int fd, const void* buffer, std::size_t size) override;
+  int Sync(int fd) override;
+  int FileStat(int fd, FileInfo* info) override;
+  int Stat(const std::string& path, FileInfo* info) override;
+  int LinkStat(const std::string& path, FileInfo* info) override;
+  int ReadLink(const std::string& path, std::string* target) override;
+  // Sorted by name; like getdents, a second listing on one descriptor adds
+  // nothing, since the first read the directory to its end.
+  int ListDirectory(int fd, std::vector<DirEntry>* entries) override;
+  int CreateTemporary(std::string* path_template, int flags) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Unlink(const std::string& path) override;
+  int ChangeMode(int fd, mode_t mode) override;
+  int ChangeOwner(int fd, uid_t owner, gid_t group) override;
+  int Access(const std::string& path, int mode) override;
+  int CurrentDirectory(std::string* path) override;
+  mode_t Umask() override { return umask_; }
+  uid_t EffectiveUser() override { return user_; }
+  gid_t EffectiveGroup() override { return group_; }
+
+  // linkat(fd, "", AT_FDCWD, new_path, AT_EMPTY_PATH): a new name for the file
+  // open on `fd`, which is how an O_TMPFILE file gets its first one.
+  int Link(int fd, const std::string& new_path);
+
+  // Set-up: each creates the missing directories above `path` (0755), owned by
+  // the effective user. AddFile over a file replaces its bytes and mode,
+  // AddDirectory over a directory sets its mode; another kind in the way, or a
+  // relative path, throws std::invalid_argument.
+  void AddFile(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+  void AddDirectory(const std::string& path, mode_t mode = 0755);
+  void AddLink(const std::string& path, const std::string& target);
+  // lchown: the link itself when `path` is one.
+  void SetOwner(const std::string& path, uid_t owner, gid_t group);
+
+  // Inspection, with links followed except by Exists.
+  std::optional<std::string> Contents(const std::string& path) const;
+  bool Exists(const std::string& path) const;
+  std::vector<std::string> List(const std::string& dir) const;
+
+  void SetUser(uid_t user, gid_t group);
+  void SetUmask(mode_t mask) { umask_ = mask & 0777; }
+  // The time every change is stamped with, in seconds.
+  void SetClock(int64_t seconds) { clock_ = seconds; }
+  void SetCurrentDirectory(const std::string& path) { current_directory_ = path; }
+  // While on, every call that would change something answers -EROFS.
+  void MakeReadOnly(bool read_only) { read_only_ = read_only; }
+
+  // The `nth` call of `kind` from now (1 for the next) answers -`error` and
+  // does nothing.
+  void FailCall(FsCall kind, int nth, int error);
+  // The `nth` Write from now stores at most `bytes` and answers that count.
+  void ShortWrite(int nth, std::size_t bytes);
+  // Calls of `kind` made since construction or ResetCounts, failed ones too.
+  int Calls(FsCall kind) const { return calls_[static_cast<std::size_t>(kind)]; }
+  void ResetCounts() { calls_.fill(0); }
+  int OpenDescriptors() const { return static_cast<int>(descriptors_.size()); }
+
+  // A line per call ("open /c/CV/DISCS.DAT -> 3"), kept only while enabled.
+  void EnableLog(bool on) { logging_ = on; }
+  const std::vector<std::string>& Log() const { return log_; }
+
+ private:
+  enum class Kind { kFile, kDirectory, kLink };
+  struct Node;
+  using NodePtr = std::shared_ptr<Node>;
+
+  // An open file description.
+  struct Description {
+    NodePtr node;
+    int flags = 0;
+    uint64_t offset = 0;
+  };
+
+  // Where a path leads: the directory holding its last name (none for "/",
+  // "." and ".."), that name, and the node, null when the name is missing.
+  struct Walk {
+    NodePtr parent;
+    std::string name;
+    NodePtr node;
+    bool trailing_slash = false;
+  };
+
+  struct Armed {
+    FsCall kind;
+    int countdown;
+    int error;
+  };
+
+  int Resolve(const std::string& path, bool follow_last, bool check, Walk* walk) const;
+  bool Permitted(const Node& node, int want) const;
+  NodePtr NewNode(Kind kind, mode_t mode);
+  void AddEntry(const NodePtr& dir, const std::string& name, const NodePtr& node);
+  void RemoveEntry(Node& dir, const std::string& name);
+  NodePtr MakeDirectories(const std::string& path);
+  NodePtr Place(const std::string& path, Kind kind, mode_t mode);
+  Description* Find(int fd);
+  int NewDescriptor(const NodePtr& node, int flags);
+  int OpenPath(const std::string& path, int flags, mode_t mode);
+  int OpenUnnamed(const std::string& path, int flags, mode_t mode);
+  int StatPath(const std::string& path, bool follow, FileInfo* info) const;
+  static ssize_t ReadFrom(const Description* description, void* buffer, std::size_t size,
+                          uint64_t offset);
+  void Fill(const Node& node, FileInfo* info) const;
+
+  // Counting, failures and the log around each call.
+  int Count(FsCall kind);
+  int Enter(FsCall kind, std::string_view path, std::string_view other = {});
+  int Enter(FsCall kind, int fd, std::string_view other = {});
+  template <typename T>
+  T Leave(T result);
+
+  NodePtr root_;
+  std::map<int, Description> descriptors_;
+  std::string current_directory_ = "/";
+  uid_t user_ = 1000;
+  gid_t group_ = 1000;
+  mode_t umask_ = 022;
+  int64_t clock_ = 1'700'000'000;
+  ino_t next_inode_ = 2;
+  uint64_t next_temporary_ = 0;
+  bool read_only_ = false;
+
+  std::array<int, static_cast<std::size_t>(FsCall::kCreate) + 1> calls_{};
+  std::vector<Armed> failures_;
+  std::vector<std::pair<int, std::size_t>> short_writes_;  // countdown, bytes
+  bool logging_ = false;
+  std::vector<std::string> log_;
+};
+
+}  // namespace cord

@@ -1,0 +1,844 @@
+#include "platform/memory_fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace cord {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Everything from the offset of `fd` on, read in small pieces so that each
+// read starts where the last one stopped (and a little more at most, should
+// the offset never reach the end).
+std::string ReadRest(MemoryFs& fs, int fd) {
+  std::string text;
+  char piece[2];
+  for (int reads = 0; reads < 100; ++reads) {
+    ssize_t n = fs.Read(fd, piece, sizeof piece);
+    if (n <= 0) {
+      EXPECT_EQ(n, 0);
+      return text;
+    }
+    text.append(piece, static_cast<std::size_t>(n));
+  }
+  ADD_FAILURE() << "no end after " << text.size() << " bytes";
+  return text;
+}
+
+ssize_t WriteText(MemoryFs& fs, int fd, std::string_view text) { return fs.Write(fd, text.data(), text.size()); }
+
+// 0 after opening `path` and closing it again, or the open's failure.
+int TryOpen(MemoryFs& fs, const std::string& path, int flags, mode_t mode = 0644) {
+  int fd = fs.Open(path, flags, mode);
+  if (fd < 0) return fd;
+  EXPECT_EQ(fs.Close(fd), 0);
+  return 0;
+}
+
+// Runs `call` on a descriptor of `path` opened read-only.
+int WithFd(MemoryFs& fs, const std::string& path, const std::function<int(int)>& call) {
+  int fd = fs.Open(path, O_RDONLY);
+  if (fd < 0) return fd;
+  int result = call(fd);
+  EXPECT_EQ(fs.Close(fd), 0);
+  return result;
+}
+
+ino_t InodeOf(MemoryFs& fs, const std::string& path) {
+  FileInfo info;
+  EXPECT_EQ(fs.LinkStat(path, &info), 0) << path;
+  return info.inode;
+}
+
+// The names under `dir` with their kind, mode, owner, inode and bytes.
+std::string DescribeTree(MemoryFs& fs, const std::string& dir) {
+  std::string text;
+  for (const std::string& name : fs.List(dir.empty() ? "/" : dir)) {
+    const std::string path = dir + "/" + name;
+    FileInfo info;
+    EXPECT_EQ(fs.LinkStat(path, &info), 0) << path;
+    text += path + " " + std::to_string(info.mode) + " " + std::to_string(info.owner) + " " +
+            std::to_string(info.inode);
+    if (S_ISREG(info.mode)) text += " [" + fs.Contents(path).value_or("?") + "]";
+    text += "\n";
+    if (S_ISDIR(info.mode)) text += DescribeTree(fs, path);
+  }
+  return text;
+}
+
+// The whole tree and the open descriptor count: what a call that must do
+// nothing may not change. Taken as root, so that no permission hides a name.
+std::string Describe(MemoryFs& fs) {
+  const uid_t user = fs.EffectiveUser();
+  const gid_t group = fs.EffectiveGroup();
+  fs.SetUser(0, 0);
+  std::string text = "fds=" + std::to_string(fs.OpenDescriptors()) + "\n" + DescribeTree(fs, "");
+  fs.SetUser(user, group);
+  return text;
+}
+
+// A call's answer with a detail of what it gave folded in, or its failure.
+long WithDetail(long answer, long detail) { return answer < 0 ? answer : answer * 1000 + detail; }
+
+// ---- Path resolution ----
+
+class ResolutionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs.AddFile("/d/file", "hello");
+    fs.AddDirectory("/d/sub");
+    fs.AddLink("/d/rel", "file");
+    fs.AddLink("/d/abs", "/d/file");
+    fs.AddLink("/d/sub/up", "../file");
+    fs.AddLink("/d/into", "sub");
+    fs.AddLink("/d/chain", "into/up");
+    fs.AddLink("/d/dangling", "missing");
+    fs.AddLink("/d/loop", "loop2");
+    fs.AddLink("/d/loop2", "loop");
+    fs.AddLink("/d/root", "/");
+    fs.SetCurrentDirectory("/d/sub");
+  }
+
+  MemoryFs fs;
+};
+
+TEST_F(ResolutionTest, StatFollowsLinksAndLinkStatStopsAtTheLast) {
+  struct Case {
+    const char* path;
+    int stat;
+    const char* reaches;  // the path Stat lands on, when it succeeds
+    int link_stat;
+    bool is_link;  // what LinkStat sees
+  };
+  const Case cases[] = {
+      {"/d/file", 0, "/d/file", 0, false},
+      {"/d/rel", 0, "/d/file", 0, true},
+      {"/d/abs", 0, "/d/file", 0, true},
+      {"/d/sub/up", 0, "/d/file", 0, true},
+      // A relative target is taken from the link's own directory, /d/sub.
+      {"/d/into/up", 0, "/d/file", 0, true},
+      {"/d/chain", 0, "/d/file", 0, true},
+      {"/d/root/d/file", 0, "/d/file", 0, false},
+      {"/d/./sub/../file", 0, "/d/file", 0, false},
+      {"/../d//file", 0, "/d/file", 0, false},
+      {"up", 0, "/d/file", 0, true},
+      {"../rel", 0, "/d/file", 0, true},
+      // A trailing slash follows the link, even for LinkStat.
+      {"/d/into/", 0, "/d/sub", 0, false},
+      {"/d/dangling", -ENOENT, nullptr, 0, true},
+      {"/d/loop", -ELOOP, nullptr, 0, true},
+      {"/d/loop/x", -ELOOP, nullptr, -ELOOP, false},
+      {"/d/missing/x", -ENOENT, nullptr, -ENOENT, false},
+      {"/d/file/x", -ENOTDIR, nullptr, -ENOTDIR, false},
+      {"/d/file/", -ENOTDIR, nullptr, -ENOTDIR, false},
+      {"/d/rel/", -ENOTDIR, nullptr, -ENOTDIR, false},
+      {"", -ENOENT, nullptr, -ENOENT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FileInfo info;
+    ASSERT_EQ(fs.Stat(c.path, &info), c.stat);
+    if (c.reaches != nullptr) {
+      EXPECT_EQ(info.inode, InodeOf(fs, c.reaches));
+    }
+    FileInfo link;
+    ASSERT_EQ(fs.LinkStat(c.path, &link), c.link_stat);
+    if (c.link_stat == 0) {
+      EXPECT_EQ(S_ISLNK(link.mode), c.is_link);
+    }
+  }
+}
+
+TEST_F(ResolutionTest, ReadLinkGivesTheTargetText) {
+  struct Case {
+    const char* path;
+    int result;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"/d/rel", 0, "file"},
+      {"/d/dangling", 0, "missing"},
+      {"/d/into/up", 0, "../file"},
+      {"/d/file", -EINVAL, ""},
+      {"/d/none", -ENOENT, ""},
+  };
+  for (const Case& c : cases) {
+    std::string target;
+    EXPECT_EQ(fs.ReadLink(c.path, &target), c.result) << c.path;
+    EXPECT_EQ(target, c.target) << c.path;
+  }
+}
+
+TEST_F(ResolutionTest, OpenFollowsTheLastLinkUnlessTold) {
+  struct Case {
+    const char* path;
+    int flags;
+    int result;
+  };
+  const Case cases[] = {
+      {"/d/rel", O_RDONLY, 0},
+      {"/d/rel", O_RDONLY | O_NOFOLLOW, -ELOOP},
+      {"/d/into/../file", O_RDONLY | O_NOFOLLOW, 0},
+      {"/d/into", O_RDONLY | O_DIRECTORY, 0},
+      {"/d/rel", O_RDONLY | O_DIRECTORY, -ENOTDIR},
+      {"/d/loop", O_RDONLY, -ELOOP},
+      // O_EXCL takes the link itself as the existing name, dangling or not.
+      {"/d/dangling", O_WRONLY | O_CREAT | O_EXCL, -EEXIST},
+      {"/d/rel", O_WRONLY | O_CREAT | O_EXCL, -EEXIST},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TryOpen(fs, c.path, c.flags), c.result) << c.path << " flags " << std::oct << c.flags;
+  }
+  EXPECT_FALSE(fs.Exists("/d/missing"));
+}
+
+TEST_F(ResolutionTest, CreatingThroughADanglingLinkMakesItsTarget) {
+  int fd = fs.Open("/d/dangling", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(WriteText(fs, fd, "made"), 4);
+  EXPECT_EQ(fs.Close(fd), 0);
+  EXPECT_EQ(fs.Contents("/d/missing"), "made");
+  std::string target;
+  EXPECT_EQ(fs.ReadLink("/d/dangling", &target), 0);
+}
+
+TEST(MemoryFsLinks, FortyLinksAreFollowedButNotFortyOne) {
+  for (int count : {40, 41}) {
+    MemoryFs fs;
+    fs.AddFile("/f", "x");
+    for (int i = 0; i < count; ++i) {
+      fs.AddLink("/l" + std::to_string(i), i + 1 < count ? "l" + std::to_string(i + 1) : "/f");
+    }
+    FileInfo info;
+    EXPECT_EQ(fs.Stat("/l0", &info), count <= 40 ? 0 : -ELOOP) << count << " links";
+  }
+}
+
+// ---- Permissions ----
+
+// Files of user 1000 (group 1000) and of others, and directories that
+// refuse searching or writing.
+void PopulateForPermissions(MemoryFs& fs) {
+  fs.AddFile("/p/mine", "m", 0600);
+  fs.AddFile("/p/group", "g", 0640);
+  fs.SetOwner("/p/group", 2000, 1000);
+  fs.AddFile("/p/other", "o", 0604);
+  fs.SetOwner("/p/other", 2000, 2000);
+  fs.AddFile("/p/owner_shut_out", "s", 0066);
+  fs.AddDirectory("/locked", 0700);
+  fs.SetOwner("/locked", 2000, 2000);
+  fs.AddFile("/locked/f", "f", 0666);
+  fs.AddDirectory("/ro", 0555);
+  fs.AddFile("/ro/f", "f", 0666);
+}
+
+TEST(MemoryFsPermissions, ChecksAsTheKernelDoes) {
+  using Call = std::function<int(MemoryFs&)>;
+  auto open = [](std::string path, int flags) {
+    return Call([=](MemoryFs& fs) { return TryOpen(fs, path, flags); });
+  };
+  auto access = [](std::string path, int mode) { return Call([=](MemoryFs& fs) { return fs.Access(path, mode); }); };
+  auto chown = [](std::string path, uid_t owner, gid_t group) {
+    return Call([=](MemoryFs& fs) {
+      return WithFd(fs, path, [&](int fd) { return fs.ChangeOwner(fd, owner, group); });
+    });
+  };
+  auto chmod = [](std::string path) {
+    return Call([=](MemoryFs& fs) { return WithFd(fs, path, [&](int fd) { return fs.ChangeMode(fd, 0666); }); });
+  };
+  struct Case {
+    const char* what;
+    uid_t user;
+    Call call;
+    int result;
+  };
+  const Case cases[] = {
+      {"owner opens own 0600", 1000, open("/p/mine", O_RDWR), 0},
+      {"stranger opens 0600", 1001, open("/p/mine", O_RDONLY), -EACCES},
+      {"root opens 0600 of another", 0, open("/p/mine", O_RDWR), 0},
+      {"group reads 0640", 1000, open("/p/group", O_RDONLY), 0},
+      {"group writes 0640", 1000, open("/p/group", O_WRONLY), -EACCES},
+      {"truncating needs write", 1000, open("/p/group", O_RDONLY | O_TRUNC), -EACCES},
+      {"other reads 0604", 1000, open("/p/other", O_RDONLY), 0},
+      {"owner bits rule the owner", 1000, open("/p/owner_shut_out", O_RDONLY), -EACCES},
+      {"no search in 0700 of another", 1000, open("/locked/f", O_RDONLY), -EACCES},
+      {"no listing of 0700 of another", 1000, open("/locked", O_RDONLY | O_DIRECTORY), -EACCES},
+      {"root searches anything", 0, open("/locked/f", O_RDWR), 0},
+      {"no creating in 0555", 1000, open("/ro/new", O_WRONLY | O_CREAT), -EACCES},
+      {"root creates in 0555", 0, open("/ro/new", O_WRONLY | O_CREAT), 0},
+      {"a file in 0555 stays writable", 1000, open("/ro/f", O_WRONLY), 0},
+      {"no unlinking in 0555", 1000, [](MemoryFs& fs) { return fs.Unlink("/ro/f"); }, -EACCES},
+      {"no renaming out of 0555", 1000, [](MemoryFs& fs) { return fs.Rename("/ro/f", "/p/f"); }, -EACCES},
+      {"no renaming into 0555", 1000, [](MemoryFs& fs) { return fs.Rename("/p/mine", "/ro/mine"); }, -EACCES},
+      {"root unlinks in 0555", 0, [](MemoryFs& fs) { return fs.Unlink("/ro/f"); }, 0},
+      {"a directory for writing", 0, open("/p", O_WRONLY), -EISDIR},
+      {"access to own", 1000, access("/p/mine", R_OK | W_OK), 0},
+      {"access to run own 0600", 1000, access("/p/mine", X_OK), -EACCES},
+      {"root runs only what someone may", 0, access("/p/mine", X_OK), -EACCES},
+      {"root searches any directory", 0, access("/locked", X_OK), 0},
+      {"access below a shut directory", 1000, access("/locked/f", F_OK), -EACCES},
+      {"chmod of another's file", 1000, chmod("/p/other"), -EPERM},
+      {"chmod of own file", 1000, chmod("/p/mine"), 0},
+      {"chown to another owner", 1000, chown("/p/mine", 2000, 1000), -EPERM},
+      {"chown to another group", 1000, chown("/p/mine", 1000, 2000), -EPERM},
+      {"chown of another's file", 1000, chown("/p/other", 2000, 2000), -EPERM},
+      {"chown restating own ids", 1000, chown("/p/mine", 1000, 1000), 0},
+      {"root chowns", 0, chown("/p/mine", 2000, 2000), 0},
+  };
+  for (const Case& c : cases) {
+    MemoryFs fs;
+    PopulateForPermissions(fs);
+    fs.SetUser(c.user, c.user);
+    const std::string before = Describe(fs);
+    const int result = c.call(fs);
+    EXPECT_EQ(result, c.result) << c.what;
+    if (result < 0) {
+      EXPECT_EQ(Describe(fs), before) << c.what;
+    }
+  }
+}
+
+// ---- Opening ----
+
+TEST(MemoryFsOpen, FlagsActOnAFile) {
+  struct Case {
+    const char* what;
+    const char* path;
+    int flags;
+    std::string_view write;
+    int result;
+    std::optional<std::string> contents;  // of `path` afterwards
+  };
+  const Case cases[] = {
+      {"write over the start", "/f", O_WRONLY, "X", 0, "Xbc"},
+      {"write past the end", "/f", O_RDWR, "12345", 0, "12345"},
+      {"truncate", "/f", O_WRONLY | O_TRUNC, "", 0, ""},
+      {"truncate read-only", "/f", O_RDONLY | O_TRUNC, "", 0, ""},
+      {"append", "/f", O_WRONLY | O_APPEND, "de", 0, "abcde"},
+      {"create keeps an existing file", "/f", O_WRONLY | O_CREAT, "", 0, "abc"},
+      {"exclusive refuses an existing file", "/f", O_WRONLY | O_CREAT | O_EXCL, "", -EEXIST, "abc"},
+      {"exclusive creates", "/new", O_WRONLY | O_CREAT | O_EXCL, "n", 0, "n"},
+      {"missing without create", "/new", O_RDONLY, "", -ENOENT, std::nullopt},
+      {"create under a missing directory", "/none/new", O_WRONLY | O_CREAT, "", -ENOENT, std::nullopt},
+      {"create with a trailing slash", "/new/", O_WRONLY | O_CREAT, "", -EISDIR, std::nullopt},
+      {"directory flag on a file", "/f", O_RDONLY | O_DIRECTORY, "", -ENOTDIR, "abc"},
+      {"no such access mode", "/f", O_ACCMODE, "", -EINVAL, "abc"},
+  };
+  for (const Case& c : cases) {
+    MemoryFs fs;
+    fs.AddFile("/f", "abc");
+    int fd = fs.Open(c.path, c.flags, 0644);
+    if (c.result < 0) {
+      EXPECT_EQ(fd, c.result) << c.what;
+    } else {
+      ASSERT_GE(fd, 3) << c.what;
+      if (!c.write.empty()) {
+        EXPECT_EQ(WriteText(fs, fd, c.write), static_cast<ssize_t>(c.write.size())) << c.what;
+      }
+      EXPECT_EQ(fs.Close(fd), 0);
+    }
+    EXPECT_EQ(fs.Contents(c.path), c.contents) << c.what;
+    EXPECT_EQ(fs.OpenDescriptors(), 0) << c.what;
+  }
+}
+
+TEST(MemoryFsOpen, ANewFileTakesUmaskUserAndClock) {
+  MemoryFs fs;
+  fs.AddDirectory("/d", 0777);
+  fs.AddFile("/d/old", "", 0666);
+  fs.SetUser(1234, 55);
+  fs.SetUmask(027);
+  fs.SetClock(5000);
+  ASSERT_EQ(TryOpen(fs, "/d/new", O_WRONLY | O_CREAT, 0666), 0);
+  ASSERT_EQ(TryOpen(fs, "/d/old", O_WRONLY | O_CREAT, 0600), 0);
+  FileInfo info;
+  ASSERT_EQ(fs.Stat("/d/new", &info), 0);
+  EXPECT_EQ(info.mode, S_IFREG | 0640);
+  EXPECT_EQ(info.owner, 1234u);
+  EXPECT_EQ(info.group, 55u);
+  EXPECT_EQ(info.modified, 5000);
+  ASSERT_EQ(fs.Stat("/d", &info), 0);
+  EXPECT_EQ(info.modified, 5000) << "a new entry changes its directory";
+  ASSERT_EQ(fs.Stat("/d/old", &info), 0);
+  EXPECT_EQ(info.mode, S_IFREG | 0666) << "the mode is only for new files";
+  EXPECT_NE(info.modified, 5000);
+  EXPECT_EQ(info.owner, 1000u);
+}
+
+// ---- Descriptors ----
+
+TEST(MemoryFsDescriptors, LowestFreeNumberFromThreeAndCounted) {
+  MemoryFs fs;
+  fs.AddFile("/f", "abc");
+  EXPECT_EQ(fs.Open("/f", O_RDONLY), 3);
+  EXPECT_EQ(fs.Open("/f", O_RDONLY), 4);
+  EXPECT_EQ(fs.Open("/f", O_RDONLY), 5);
+  EXPECT_EQ(fs.OpenDescriptors(), 3);
+  EXPECT_EQ(fs.Close(4), 0);
+  EXPECT_EQ(fs.Close(4), -EBADF);
+  EXPECT_EQ(fs.Open("/f", O_RDONLY), 4);
+  EXPECT_EQ(fs.Open("/none", O_RDONLY), -ENOENT);
+  EXPECT_EQ(fs.OpenDescriptors(), 3);
+  for (int fd : {3, 4, 5}) EXPECT_EQ(fs.Close(fd), 0);
+  EXPECT_EQ(fs.OpenDescriptors(), 0);
+}
+
+TEST(MemoryFsDescriptors, EachKeepsItsOffsetAndAccessMode) {
+  MemoryFs fs;
+  fs.AddFile("/f", "abcde");
+  const int reader = fs.Open("/f", O_RDONLY);
+  const int other = fs.Open("/f", O_RDONLY);
+  const int writer = fs.Open("/f", O_WRONLY);
+  char buffer[8];
+  EXPECT_EQ(fs.Read(reader, buffer, 2), 2);
+  EXPECT_EQ(fs.ReadAt(reader, buffer, sizeof buffer, 1), 4) << "ReadAt stops at the end";
+  EXPECT_EQ(std::string(buffer, 4), "bcde");
+  EXPECT_EQ(fs.ReadAt(reader, buffer, sizeof buffer, 9), 0);
+  EXPECT_EQ(ReadRest(fs, reader), "cde") << "ReadAt leaves the offset";
+  EXPECT_EQ(ReadRest(fs, other), "abcde");
+  EXPECT_EQ(WriteText(fs, reader, "x"), -EBADF);
+  EXPECT_EQ(fs.Read(writer, buffer, 1), -EBADF);
+  EXPECT_EQ(fs.ReadAt(writer, buffer, 1, 0), -EBADF);
+  EXPECT_EQ(fs.Read(99, buffer, 1), -EBADF);
+  FileInfo info;
+  EXPECT_EQ(fs.FileStat(99, &info), -EBADF);
+  EXPECT_EQ(fs.Sync(writer), 0);
+  EXPECT_EQ(fs.Sync(99), -EBADF);
+}
+
+TEST(MemoryFsDescriptors, ListingIsSortedAndTyped) {
+  MemoryFs fs;
+  fs.AddFile("/d/b", "");
+  fs.AddDirectory("/d/c");
+  fs.AddLink("/d/a", "b");
+  const int dir = fs.Open("/d", O_RDONLY | O_DIRECTORY);
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(fs.ListDirectory(dir, &entries), 0);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "a");
+  EXPECT_EQ(entries[0].type, DT_LNK);
+  EXPECT_EQ(entries[1].name, "b");
+  EXPECT_EQ(entries[1].type, DT_REG);
+  EXPECT_EQ(entries[2].name, "c");
+  EXPECT_EQ(entries[2].type, DT_DIR);
+  ASSERT_EQ(fs.ListDirectory(dir, &entries), 0);
+  EXPECT_EQ(entries.size(), 3u) << "the first listing read the directory to its end";
+  const int file = fs.Open("/d/b", O_RDONLY);
+  EXPECT_EQ(fs.ListDirectory(file, &entries), -ENOTDIR);
+  char byte;
+  EXPECT_EQ(fs.Read(dir, &byte, 1), -EISDIR);
+}
+
+// ---- Renaming and unlinking ----
+
+TEST(MemoryFsRename, OpenDescriptorsKeepTheirFile) {
+  MemoryFs fs;
+  fs.AddFile("/c/CV/DISCS.DAT", "old");
+  const int reader = fs.Open("/c/CV/DISCS.DAT", O_RDONLY);
+  const int writer = fs.Open("/c/CV/DISCS.TMP", O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(writer, 0);
+  EXPECT_EQ(WriteText(fs, writer, "new"), 3);
+  ASSERT_EQ(fs.Rename("/c/CV/DISCS.TMP", "/c/CV/DISCS.DAT"), 0);
+  EXPECT_EQ(fs.List("/c/CV"), Names{"DISCS.DAT"});
+  EXPECT_EQ(fs.Contents("/c/CV/DISCS.DAT"), "new");
+  EXPECT_EQ(ReadRest(fs, reader), "old") << "the replaced file lives on while open";
+  EXPECT_EQ(WriteText(fs, writer, "er"), 2);
+  EXPECT_EQ(fs.Contents("/c/CV/DISCS.DAT"), "newer");
+  ASSERT_EQ(fs.Unlink("/c/CV/DISCS.DAT"), 0);
+  EXPECT_EQ(WriteText(fs, writer, "!"), 1);
+  FileInfo info;
+  ASSERT_EQ(fs.FileStat(writer, &info), 0);
+  EXPECT_EQ(info.size, 6u);
+  EXPECT_FALSE(fs.Exists("/c/CV/DISCS.DAT"));
+  EXPECT_EQ(fs.Close(reader), 0);
+  EXPECT_EQ(fs.Close(writer), 0);
+}
+
+void PopulateForRename(MemoryFs& fs) {
+  fs.AddFile("/r/file", "f");
+  fs.AddFile("/r/other", "o");
+  fs.AddFile("/r/dir/inner", "i");
+  fs.AddDirectory("/r/empty");
+  fs.AddFile("/r/full/x", "x");
+  fs.AddLink("/r/link", "file");
+  const int fd = fs.Open("/r/file", O_RDONLY);
+  EXPECT_EQ(fs.Link(fd, "/r/hard"), 0);
+  EXPECT_EQ(fs.Close(fd), 0);
+}
+
+TEST(MemoryFsRename, ReplacesWhatMayBeReplaced) {
+  struct Case {
+    const char* from;
+    const char* to;
+    int result;
+  };
+  const Case cases[] = {
+      {"/r/file", "/r/other", 0},
+      {"/r/file", "/r/new", 0},
+      {"/r/file", "/r/dir/new", 0},
+      {"/r/link", "/r/new", 0},
+      {"/r/dir", "/r/empty", 0},
+      {"/r/dir", "/r/full/dir", 0},
+      {"/r/file", "/r/file", 0},
+      {"/r/file", "/r/hard", 0},
+      {"/r/file", "/r/empty", -EISDIR},
+      {"/r/dir", "/r/file", -ENOTDIR},
+      {"/r/dir", "/r/full", -ENOTEMPTY},
+      {"/r/dir", "/r/dir/sub", -EINVAL},
+      {"/r/none", "/r/new", -ENOENT},
+      {"/r/file", "/r/none/new", -ENOENT},
+      {"/r/file", "/r/new/", -ENOTDIR},
+      {"/r/file/", "/r/new", -ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    MemoryFs fs;
+    PopulateForRename(fs);
+    const std::string before = Describe(fs);
+    const ino_t moved = fs.Exists(c.from) ? InodeOf(fs, c.from) : 0;
+    // Two names of one file are left as they are.
+    const bool same_file = fs.Exists(c.to) && InodeOf(fs, c.to) == moved;
+    ASSERT_EQ(fs.Rename(c.from, c.to), c.result);
+    if (c.result < 0 || same_file) {
+      EXPECT_EQ(Describe(fs), before);
+    } else {
+      EXPECT_EQ(InodeOf(fs, c.to), moved);
+      EXPECT_FALSE(fs.Exists(c.from));
+    }
+  }
+}
+
+TEST(MemoryFsRename, AMovedDirectoryHasItsNewParentAsDotDot) {
+  MemoryFs fs;
+  PopulateForRename(fs);
+  ASSERT_EQ(fs.Rename("/r/dir", "/r/full/moved"), 0);
+  EXPECT_EQ(fs.Contents("/r/full/moved/../x"), "x");
+  EXPECT_EQ(fs.Contents("/r/full/moved/inner"), "i");
+}
+
+TEST(MemoryFsUnlink, RemovesNamesButNotDirectories) {
+  struct Case {
+    const char* path;
+    int result;
+  };
+  const Case cases[] = {
+      {"/r/file", 0}, {"/r/link", 0}, {"/r/dir", -EISDIR}, {"/r/none", -ENOENT}, {"/r/file/x", -ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    MemoryFs fs;
+    PopulateForRename(fs);
+    EXPECT_EQ(fs.Unlink(c.path), c.result) << c.path;
+    EXPECT_EQ(fs.Exists(c.path), c.result == -EISDIR) << c.path;
+    const bool removed = std::string(c.path) == "/r/file";
+    EXPECT_EQ(fs.Contents("/r/file"), removed ? std::nullopt : std::optional<std::string>("f")) << c.path;
+  }
+}
+
+// ---- Unnamed files ----
+
+TEST(MemoryFsTmpfile, AnUnnamedFileIsNamedByLink) {
+  MemoryFs fs;
+  fs.AddDirectory("/d");
+  const int fd = fs.Open("/d", O_TMPFILE | O_RDWR, 0640);
+  ASSERT_GE(fd, 3);
+  EXPECT_EQ(WriteText(fs, fd, "data"), 4);
+  EXPECT_EQ(fs.List("/d"), Names{});
+  ASSERT_EQ(fs.Link(fd, "/d/name"), 0);
+  EXPECT_EQ(fs.Contents("/d/name"), "data");
+  FileInfo info;
+  ASSERT_EQ(fs.Stat("/d/name", &info), 0);
+  EXPECT_EQ(info.mode, S_IFREG | 0640);
+  EXPECT_EQ(fs.Link(fd, "/d/name"), -EEXIST);
+  EXPECT_EQ(fs.Link(fd, "/d/again"), 0) << "a second name for a named file";
+  EXPECT_EQ(InodeOf(fs, "/d/again"), info.inode);
+  EXPECT_EQ(fs.Close(fd), 0);
+}
+
+TEST(MemoryFsTmpfile, Refusals) {
+  struct Case {
+    const char* what;
+    std::function<int(MemoryFs&)> call;
+    int result;
+  };
+  // Links the file opened with `flags` to /d/name, after taking away the
+  // name `drop` (given first, for an unnamed file) when there is one.
+  auto link_after = [](int flags, const char* drop) {
+    return [=](MemoryFs& fs) {
+      const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+      const int fd = fs.Open(unnamed ? "/d" : "/d/file", flags, 0600);
+      EXPECT_GE(fd, 3);
+      if (drop != nullptr) {
+        if (unnamed) {
+          EXPECT_EQ(fs.Link(fd, drop), 0);
+        }
+        EXPECT_EQ(fs.Unlink(drop), 0);
+      }
+      const int result = fs.Link(fd, "/d/name");
+      EXPECT_EQ(fs.Close(fd), 0);
+      return result;
+    };
+  };
+  const Case cases[] = {
+      {"on a file", [](MemoryFs& fs) { return TryOpen(fs, "/d/file", O_TMPFILE | O_RDWR); }, -ENOTDIR},
+      {"on a missing directory", [](MemoryFs& fs) { return TryOpen(fs, "/none", O_TMPFILE | O_RDWR); }, -ENOENT},
+      {"read-only", [](MemoryFs& fs) { return TryOpen(fs, "/d", O_TMPFILE | O_RDONLY); }, -EINVAL},
+      {"in a directory not writable",
+       [](MemoryFs& fs) {
+         fs.SetUser(1001, 1001);
+         return TryOpen(fs, "/d", O_TMPFILE | O_RDWR);
+       },
+       -EACCES},
+      {"exclusive never gets a name", link_after(O_TMPFILE | O_RDWR | O_EXCL, nullptr), -ENOENT},
+      {"a name once lost stays lost", link_after(O_TMPFILE | O_RDWR, "/d/first"), -ENOENT},
+      {"an unlinked file stays unlinked", link_after(O_RDWR, "/d/file"), -ENOENT},
+  };
+  for (const Case& c : cases) {
+    MemoryFs fs;
+    fs.AddFile("/d/file", "");
+    EXPECT_EQ(c.call(fs), c.result) << c.what;
+    EXPECT_FALSE(fs.Exists("/d/name")) << c.what;
+    EXPECT_EQ(fs.OpenDescriptors(), 0) << c.what;
+  }
+}
+
+TEST(MemoryFsTemporary, NamesAreUniqueAndPrivate) {
+  MemoryFs fs;
+  fs.AddDirectory("/d");
+  std::string first = "/d/DISCS.XXXXXX";
+  std::string second = first;
+  const int a = fs.CreateTemporary(&first, O_CLOEXEC);
+  const int b = fs.CreateTemporary(&second, O_CLOEXEC);
+  ASSERT_GE(a, 3);
+  ASSERT_GE(b, 3);
+  EXPECT_NE(first, second);
+  for (const std::string& name : {first, second}) {
+    EXPECT_EQ(name.size(), std::string("/d/DISCS.XXXXXX").size());
+    EXPECT_EQ(name.rfind("/d/DISCS.", 0), 0u) << name;
+    EXPECT_EQ(name.find("XXXXXX"), std::string::npos) << name;
+    FileInfo info;
+    ASSERT_EQ(fs.Stat(name, &info), 0);
+    EXPECT_EQ(info.mode, S_IFREG | 0600);
+  }
+  EXPECT_EQ(WriteText(fs, a, "t"), 1);
+  EXPECT_EQ(fs.Contents(first), "t");
+  std::string bad = "/d/DISCS.XXXXX";
+  EXPECT_EQ(fs.CreateTemporary(&bad, 0), -EINVAL);
+  std::string nowhere = "/none/XXXXXX";
+  EXPECT_EQ(fs.CreateTemporary(&nowhere, 0), -ENOENT);
+  EXPECT_EQ(nowhere, "/none/XXXXXX");
+  EXPECT_EQ(fs.OpenDescriptors(), 2);
+}
+
+// ---- Read-only ----
+
+TEST(MemoryFsReadOnly, EveryChangeIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<long(MemoryFs&, int fd)> call;  // `fd` is open on /d/f for O_RDWR
+    long result;
+  };
+  const Case cases[] = {
+      {"open for writing", [](MemoryFs& fs, int) { return TryOpen(fs, "/d/f", O_WRONLY); }, -EROFS},
+      {"truncate", [](MemoryFs& fs, int) { return TryOpen(fs, "/d/f", O_RDONLY | O_TRUNC); }, -EROFS},
+      {"create", [](MemoryFs& fs, int) { return TryOpen(fs, "/d/new", O_WRONLY | O_CREAT); }, -EROFS},
+      {"unnamed", [](MemoryFs& fs, int) { return TryOpen(fs, "/d", O_TMPFILE | O_RDWR); }, -EROFS},
+      {"write", [](MemoryFs& fs, int fd) { return WriteText(fs, fd, "x"); }, -EROFS},
+      {"rename", [](MemoryFs& fs, int) { return fs.Rename("/d/f", "/d/g"); }, -EROFS},
+      {"unlink", [](MemoryFs& fs, int) { return fs.Unlink("/d/f"); }, -EROFS},
+      {"chmod", [](MemoryFs& fs, int fd) { return fs.ChangeMode(fd, 0600); }, -EROFS},
+      {"chown", [](MemoryFs& fs, int fd) { return fs.ChangeOwner(fd, 1000, 1000); }, -EROFS},
+      {"link", [](MemoryFs& fs, int fd) { return fs.Link(fd, "/d/g"); }, -EROFS},
+      {"access for writing", [](MemoryFs& fs, int) { return fs.Access("/d/f", W_OK); }, -EROFS},
+      {"temporary",
+       [](MemoryFs& fs, int) {
+         std::string name = "/d/XXXXXX";
+         return fs.CreateTemporary(&name, 0);
+       },
+       -EROFS},
+      {"open an existing file with O_CREAT",
+       [](MemoryFs& fs, int) { return TryOpen(fs, "/d/f", O_RDONLY | O_CREAT); }, 0},
+      {"read", [](MemoryFs& fs, int fd) { return ReadRest(fs, fd) == "abc" ? 0 : -1; }, 0},
+      {"access for reading", [](MemoryFs& fs, int) { return fs.Access("/d/f", R_OK); }, 0},
+  };
+  for (const Case& c : cases) {
+    MemoryFs fs;
+    fs.AddFile("/d/f", "abc");
+    const int fd = fs.Open("/d/f", O_RDWR);
+    fs.MakeReadOnly(true);
+    const std::string before = Describe(fs);
+    EXPECT_EQ(c.call(fs, fd), c.result) << c.what;
+    EXPECT_EQ(Describe(fs), before) << c.what;
+  }
+}
+
+// ---- Failure injection ----
+
+TEST(MemoryFsFaults, TheNthCallFailsOnce) {
+  MemoryFs fs;
+  fs.AddFile("/f", "");
+  const int fd = fs.Open("/f", O_WRONLY);
+  fs.FailCall(FsCall::kWrite, 2, EIO);
+  EXPECT_EQ(WriteText(fs, fd, "a"), 1);
+  EXPECT_EQ(WriteText(fs, fd, "b"), -EIO);
+  EXPECT_EQ(WriteText(fs, fd, "c"), 1);
+  EXPECT_EQ(fs.Contents("/f"), "ac");
+  EXPECT_EQ(fs.Calls(FsCall::kWrite), 3);
+}
+
+// A failed call leaves everything as it was: the same call made again
+// afterwards answers as it would have the first time, on a twin left alone.
+TEST(MemoryFsFaults, AFailedCallHasNoEffect) {
+  using Call = std::function<long(MemoryFs&, int fd)>;  // `fd` is open on /d/f for O_RDWR
+  struct Case {
+    FsCall kind;
+    Call call;
+  };
+  FileInfo info;
+  std::string text;
+  char buffer[2];
+  const Case cases[] = {
+      {FsCall::kOpen, [](MemoryFs& fs, int) { return fs.Open("/d/f", O_RDONLY); }},
+      {FsCall::kCreate, [](MemoryFs& fs, int) { return fs.Open("/d/new", O_WRONLY | O_CREAT, 0644); }},
+      {FsCall::kCreate, [](MemoryFs& fs, int) { return fs.Open("/d", O_TMPFILE | O_RDWR, 0644); }},
+      {FsCall::kRead,
+       [&](MemoryFs& fs, int fd) {
+         const long answer = fs.Read(fd, buffer, sizeof buffer);
+         return WithDetail(answer, buffer[0]);
+       }},
+      {FsCall::kReadAt,
+       [&](MemoryFs& fs, int fd) {
+         const long answer = fs.ReadAt(fd, buffer, 1, 2);
+         return WithDetail(answer, buffer[0]);
+       }},
+      {FsCall::kWrite, [](MemoryFs& fs, int fd) { return WriteText(fs, fd, "XY"); }},
+      {FsCall::kSync, [](MemoryFs& fs, int fd) { return fs.Sync(fd); }},
+      {FsCall::kFileStat,
+       [&](MemoryFs& fs, int fd) {
+         const long answer = fs.FileStat(fd, &info);
+         return WithDetail(answer, long(info.size));
+       }},
+      {FsCall::kStat,
+       [&](MemoryFs& fs, int) {
+         const long answer = fs.Stat("/d/l", &info);
+         return WithDetail(answer, long(info.size));
+       }},
+      {FsCall::kLinkStat,
+       [&](MemoryFs& fs, int) {
+         const long answer = fs.LinkStat("/d/l", &info);
+         return WithDetail(answer, long(info.size));
+       }},
+      {FsCall::kReadLink,
+       [&](MemoryFs& fs, int) {
+         const long answer = fs.ReadLink("/d/l", &text);
+         return WithDetail(answer, long(text.size()));
+       }},
+      {FsCall::kListDirectory,
+       [](MemoryFs& fs, int) {
+         std::vector<DirEntry> entries;
+         const int answer = WithFd(fs, "/d", [&](int dir) { return fs.ListDirectory(dir, &entries); });
+         return WithDetail(answer, long(entries.size()));
+       }},
+      {FsCall::kCreateTemporary,
+       [&](MemoryFs& fs, int) {
+         text = "/d/t.XXXXXX";
+         return fs.CreateTemporary(&text, 0);
+       }},
+      {FsCall::kRename, [](MemoryFs& fs, int) { return fs.Rename("/d/f", "/d/g"); }},
+      {FsCall::kUnlink, [](MemoryFs& fs, int) { return fs.Unlink("/d/f"); }},
+      {FsCall::kChangeMode, [](MemoryFs& fs, int fd) { return fs.ChangeMode(fd, 0600); }},
+      {FsCall::kChangeOwner, [](MemoryFs& fs, int fd) { return fs.ChangeOwner(fd, 7, 7); }},
+      {FsCall::kAccess, [](MemoryFs& fs, int) { return fs.Access("/d/f", R_OK); }},
+      {FsCall::kLink, [](MemoryFs& fs, int fd) { return fs.Link(fd, "/d/hard"); }},
+  };
+  for (const Case& c : cases) {
+    const int kind = static_cast<int>(c.kind);
+    MemoryFs failing;
+    MemoryFs twin;
+    for (MemoryFs* fs : {&failing, &twin}) {
+      fs->AddFile("/d/f", "abc");
+      fs->AddLink("/d/l", "f");
+      fs->SetUser(0, 0);
+    }
+    const int fd = failing.Open("/d/f", O_RDWR);
+    ASSERT_EQ(twin.Open("/d/f", O_RDWR), fd);
+    failing.ResetCounts();
+    failing.FailCall(c.kind, 1, EIO);
+    EXPECT_EQ(c.call(failing, fd), -EIO) << "kind " << kind;
+    EXPECT_EQ(failing.Calls(c.kind), 1) << "kind " << kind;
+    EXPECT_EQ(Describe(failing), Describe(twin)) << "kind " << kind;
+    const long answer = c.call(twin, fd);
+    EXPECT_GE(answer, 0) << "kind " << kind;
+    EXPECT_EQ(c.call(failing, fd), answer) << "kind " << kind;
+    EXPECT_EQ(Describe(failing), Describe(twin)) << "kind " << kind;
+  }
+}
+
+TEST(MemoryFsFaults, CreatingOpensCountAsOpensToo) {
+  MemoryFs fs;
+  fs.AddDirectory("/d");
+  EXPECT_EQ(fs.Open("/d/f", O_RDONLY), -ENOENT);
+  EXPECT_EQ(TryOpen(fs, "/d/f", O_WRONLY | O_CREAT), 0);
+  EXPECT_EQ(TryOpen(fs, "/d", O_TMPFILE | O_RDWR), 0);
+  EXPECT_EQ(fs.Calls(FsCall::kOpen), 3);
+  EXPECT_EQ(fs.Calls(FsCall::kCreate), 2);
+  EXPECT_EQ(fs.Calls(FsCall::kClose), 2);
+  fs.ResetCounts();
+  EXPECT_EQ(fs.Calls(FsCall::kOpen), 0);
+  EXPECT_EQ(fs.Calls(FsCall::kCreate), 0);
+
+  fs.FailCall(FsCall::kCreate, 1, ENOSPC);
+  EXPECT_EQ(TryOpen(fs, "/d/f", O_RDONLY), 0) << "not a create";
+  EXPECT_EQ(TryOpen(fs, "/d/g", O_WRONLY | O_CREAT), -ENOSPC);
+  EXPECT_FALSE(fs.Exists("/d/g"));
+  EXPECT_EQ(TryOpen(fs, "/d/g", O_WRONLY | O_CREAT), 0);
+}
+
+TEST(MemoryFsFaults, AShortWriteStoresPartOfOneWrite) {
+  MemoryFs fs;
+  const int fd = fs.Open("/f", O_WRONLY | O_CREAT, 0644);
+  fs.ShortWrite(2, 3);
+  EXPECT_EQ(WriteText(fs, fd, "abcdef"), 6);
+  EXPECT_EQ(WriteText(fs, fd, "ghijkl"), 3);
+  EXPECT_EQ(WriteText(fs, fd, "mn"), 2);
+  fs.ShortWrite(1, 10);
+  EXPECT_EQ(WriteText(fs, fd, "op"), 2) << "a limit above the size changes nothing";
+  EXPECT_EQ(fs.Contents("/f"), "abcdefghimnop");
+}
+
+TEST(MemoryFsFaults, AFailedCloseStillReleasesTheDescriptor) {
+  MemoryFs fs;
+  fs.AddFile("/f", "");
+  const int fd = fs.Open("/f", O_RDONLY);
+  fs.FailCall(FsCall::kClose, 1, EIO);
+  EXPECT_EQ(fs.Close(fd), -EIO);
+  EXPECT_EQ(fs.OpenDescriptors(), 0);
+  EXPECT_EQ(fs.Close(fd), -EBADF);
+}
+
+TEST(MemoryFsFaults, TheLogNamesEachCallAndItsAnswer) {
+  MemoryFs fs;
+  fs.AddFile("/c/CV/DISCS.DAT", "x");
+  fs.Open("/c/CV/DISCS.DAT", O_RDONLY);
+  EXPECT_TRUE(fs.Log().empty()) << "off until enabled";
+  fs.EnableLog(true);
+  const int fd = fs.Open("/c/CV/DISCS.DAT", O_RDONLY);
+  fs.FailCall(FsCall::kRead, 1, EIO);
+  char byte;
+  fs.Read(fd, &byte, 1);
+  fs.Rename("/c/CV/DISCS.DAT", "/c/CV/OLD.DAT");
+  EXPECT_EQ(fs.Log(), (Names{"open /c/CV/DISCS.DAT -> 4", "read 4 -> -EIO",
+                             "rename /c/CV/DISCS.DAT /c/CV/OLD.DAT -> 0"}));
+}
+
+}  // namespace
+}  // namespace cord
