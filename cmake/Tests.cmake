@@ -44,6 +44,7 @@ cord_test_tier(cord_unit_tests unit
   tests/platform/dos_drives_test.cpp
   tests/platform/dos_file_test.cpp
   tests/platform/memory_fs_test.cpp
+  tests/platform/replacement_test.cpp
   tests/platform/stream_view_test.cpp
   tests/platform/terminfo_test.cpp
   tests/platform/xterm_keys_test.cpp
@@ -51,6 +52,7 @@ cord_test_tier(cord_unit_tests unit
   tests/records/drive_table_test.cpp
   tests/records/stop_report_test.cpp
   tests/updater/group_file_test.cpp
+  tests/updater/permission_run_test.cpp
   tests/updater/screen_merge_test.cpp
   tests/editor/config_editor_test.cpp
   tests/editor/line_entry_test.cpp)

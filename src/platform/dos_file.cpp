@@ -520,7 +520,11 @@ void ReplacementFile::RewriteInPlace() {
       fail(error);
     }
   }
-  if (int error = copy(0, std::min<uint64_t>(old.size, written_))) fail(error);
+  if (int error = copy(0, std::min<uint64_t>(old.size, written_))) {
+    // The old length at least; bytes of the head already rewritten stay so.
+    if (written_ > old.size) fs_.Truncate(out, old.size);
+    fail(error);
+  }
   if (int answer = fs_.Truncate(out, written_); answer < 0) fail(-answer);
   if (int answer = fs_.Sync(out); answer < 0 && answer != -EINVAL) fail(-answer);
   committed_ = true;
