@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <string>
 
+#include "kit/files.h"
+#include "kit/scratch_dir.h"
+
 namespace cord::bench {
 
 // Width of every placeholder's field in generated templates.
@@ -34,21 +37,9 @@ struct BoardFacts {
 // catalogue entries, 1,000 group records and two templates of `template_size`.
 BoardFacts WriteBoard(const std::string& dir, Layout layout, std::size_t template_size);
 
-// A fresh directory in memory (/dev/shm, else the temporary directory),
-// removed with everything in it when the object goes.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// Writes `bytes` to `path`, creating the directories above it.
-void WriteFile(const std::string& path, const std::string& bytes);
+// Scratch directories (made in memory, Place::kMemory) and whole files come
+// from the test kit.
+using test::ScratchDir;
+using test::WriteFile;
 
 }  // namespace cord::bench

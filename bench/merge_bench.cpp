@@ -15,7 +15,7 @@ namespace {
 
 void BM_ScreenMerge1MB(benchmark::State& state) {
   constexpr std::size_t kSize = 1 << 20;
-  ScratchDir dir;
+  ScratchDir dir(ScratchDir::Place::kMemory);
   WriteFile(dir.path() + "/CV/CORDVANE.ANS", MakeTemplate(kSize, true));
   WriteFile(dir.path() + "/TXT/.keep", "");
   std::string error;

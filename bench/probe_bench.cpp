@@ -30,7 +30,7 @@ constexpr const char* kLabels[] = {"exists exact", "missing exact", "exists othe
 
 // A drive D: with a few dozen entries in its root and in each folder.
 struct ProbeDrive {
-  ScratchDir dir;
+  ScratchDir dir{ScratchDir::Place::kMemory};
   std::optional<DosDrives> drives;
 
   ProbeDrive() {
@@ -58,7 +58,7 @@ void BM_Prober(benchmark::State& state) {
   Console console;
   Prober prober(*drive.drives, console, UpdaterRules());
   const std::string name = kNames[state.range(0)];
-  const float expected = state.range(0) % 2 == 0 ? -1.0f : 0.0f;
+  const bool expected = state.range(0) % 2 == 0;
   if (prober.FileExists(name) != expected) {
     state.SkipWithError("probe gave the wrong answer");
     return;

@@ -5,11 +5,11 @@ find_package(benchmark REQUIRED)
 # Micro benchmarks: screen merge, number text and reading, the presence probe.
 file(GLOB bench_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*_bench.cpp)
 add_executable(cord_bench ${bench_src} bench/bench_board.cpp)
-target_link_libraries(cord_bench PRIVATE cordupdater benchmark::benchmark benchmark::benchmark_main)
+target_link_libraries(cord_bench PRIVATE cordupdater cordkit benchmark::benchmark benchmark::benchmark_main)
 
 # Writes a large generated board for bench/run-board.sh.
 add_executable(cord_make_board bench/make_board.cpp bench/bench_board.cpp)
-target_link_libraries(cord_make_board PRIVATE cordupdater)
+target_link_libraries(cord_make_board PRIVATE cordupdater cordkit)
 
 # Runs every benchmark and budget check, after building what they need:
 #   cmake --build build/bench --target benchmarks

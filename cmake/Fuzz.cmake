@@ -9,7 +9,7 @@ set(cord_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-
 # clang 14 lacks what libstdc++ needs for std::source_location; a small
 # stand-in is put ahead of every source of this build.
 set(cord_shim -include ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/source_location_shim.h)
-foreach(library cordbase cordplatform cordrecords cordupdater cordvane)
+foreach(library cordbase cordplatform cordrecords cordupdater cordvane cordkit)
   target_compile_options(${library} PRIVATE ${cord_shim})
 endforeach()
 foreach(library cordbase cordplatform cordrecords cordupdater)
@@ -37,5 +37,5 @@ foreach(target ${cord_fuzz_targets})
   target_compile_options(${target} PRIVATE ${cord_shim} -fsanitize=fuzzer ${cord_sanitizers})
   target_link_options(${target} PRIVATE -fsanitize=fuzzer ${cord_sanitizers})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
-  target_link_libraries(${target} PRIVATE cordupdater)
+  target_link_libraries(${target} PRIVATE cordupdater cordkit)
 endforeach()

@@ -10,10 +10,10 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# Helpers every tier shares.
-add_library(cordtestkit STATIC tests/test_support.cpp tests/tmux_support.cpp)
-target_include_directories(cordtestkit PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-target_link_libraries(cordtestkit PUBLIC cordupdater cordeditor GTest::gtest)
+# Helpers every tier shares: the kit (cmake/TestKit.cmake), the board
+# fixture and the tmux harness.
+add_library(cordtestkit STATIC tests/updater/board_fixture.cpp tests/tmux_support.cpp)
+target_link_libraries(cordtestkit PUBLIC cordkit cordupdater cordeditor GTest::gtest)
 target_compile_definitions(cordtestkit PUBLIC
   CORD_TMUX_SUPPORT=1
   CORDVANE_BIN="$<TARGET_FILE:cordvane>"
@@ -35,6 +35,7 @@ endfunction()
 
 cord_test_tier(cord_unit_tests unit
   tests/base/console_test.cpp
+  tests/base/drive_letter_test.cpp
   tests/base/number_reader_test.cpp
   tests/base/number_text_test.cpp
   tests/base/real_test.cpp
@@ -51,15 +52,18 @@ cord_test_tier(cord_unit_tests unit
   tests/records/catalogue_test.cpp
   tests/records/drive_table_test.cpp
   tests/records/stop_report_test.cpp
+  tests/updater/disc_detection_test.cpp
   tests/updater/group_file_test.cpp
   tests/updater/permission_run_test.cpp
   tests/updater/screen_merge_test.cpp
+  tests/updater/update_run_test.cpp
+  tests/updater/write_faults_test.cpp
   tests/editor/config_editor_test.cpp
   tests/editor/line_entry_test.cpp)
 
 cord_test_tier(cord_process_tests process
   tests/platform/terminfo_system_test.cpp
-  tests/updater/update_run_test.cpp
+  tests/updater/updater_process_test.cpp
   tests/updater/example_board_test.cpp)
 
 # Preloaded into the programs by fault tests: a host without unnamed files.
@@ -79,7 +83,8 @@ add_dependencies(cord_fault_tests cord_no_unnamed_files)
 
 cord_test_tier(cord_root_tests root
   tests/faults/disk_full_test.cpp
-  tests/faults/read_only_test.cpp)
+  tests/faults/read_only_test.cpp
+  tests/faults/small_disk_test.cpp)
 
 if(TARGET cordcfg)
   cord_test_tier(cord_terminal_tests terminal

@@ -2,9 +2,6 @@
 // resolved host path lies inside its drive's root with no "." or ".." left,
 // its directory holds it, its DOS form is absolute and upper case, and a
 // refused name fails with one of the drive layer's own numbers.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,20 +15,21 @@ using namespace cord;
 
 namespace {
 
-// The tree: C: with its current directory \CV, D: a disc with names in two
-// cases, E: a dangling link, F: a plain file, G: a folder inside the map.
-DosDrives MakeTree(const fuzz::ScratchTree& tree) {
-  for (const char* file : {"c/CV/DISCS.DAT", "c/PB/TXT/CORDVANE.ANS", "c/Mixed Case/File.Txt",
-                           "c/a b/x", "c/.../y", "d/GAMES/ULTSHARE.ID", "d/games/other",
-                           "d/sub/deeper/file", "file", "c/CV/dosdevices/g:/G.TXT"}) {
-    fuzz::PutFile(tree / file, "x");
+// The tree in memory: C: with its current directory \CV, D: a disc with
+// names in two cases, E: a dangling link, F: a plain file, G: a folder inside
+// the map.
+DosDrives MakeTree(MemoryFs& fs) {
+  for (const char* file : {"/t/c/CV/DISCS.DAT", "/t/c/PB/TXT/CORDVANE.ANS", "/t/c/Mixed Case/File.Txt",
+                           "/t/c/a b/x", "/t/c/.../y", "/t/d/GAMES/ULTSHARE.ID", "/t/d/games/other",
+                           "/t/d/sub/deeper/file", "/t/file", "/t/c/CV/dosdevices/g:/G.TXT"}) {
+    fs.AddFile(file, "x");
   }
-  const std::string map = tree / "c/CV/dosdevices/";
-  FUZZ_CHECK(symlink((tree / "c").c_str(), (map + "c:").c_str()) == 0);
-  FUZZ_CHECK(symlink((tree / "d").c_str(), (map + "d:").c_str()) == 0);
-  FUZZ_CHECK(symlink((tree / "missing").c_str(), (map + "e:").c_str()) == 0);
-  FUZZ_CHECK(symlink((tree / "file").c_str(), (map + "F:").c_str()) == 0);
-  return fuzz::OpenDrives(tree / "c/CV");
+  const std::string map = "/t/c/CV/dosdevices/";
+  fs.AddLink(map + "c:", "/t/c");
+  fs.AddLink(map + "d:", "/t/d");
+  fs.AddLink(map + "e:", "/t/missing");
+  fs.AddLink(map + "F:", "/t/file");
+  return fuzz::OpenDrives(fs, "/t/c/CV");
 }
 
 // `path` is `root` or lies below it.
@@ -54,7 +52,7 @@ bool Plain(std::string_view path, std::size_t root_length) {
 }
 
 // The properties of a name that resolved.
-void CheckResolved(DosDrives& drives, const HostName& host) {
+void CheckResolved(const MemoryFs& fs, DosDrives& drives, const HostName& host) {
   const std::string& dos = host.dos_path;
   FUZZ_CHECK(dos.size() >= 3 && dos.size() <= 129);
   FUZZ_CHECK(dos[0] >= 'A' && dos[0] <= 'Z' && dos.compare(1, 2, ":\\") == 0);
@@ -67,22 +65,21 @@ void CheckResolved(DosDrives& drives, const HostName& host) {
     FUZZ_CHECK(host.path.compare(0, host.directory.size() + 1, host.directory + "/") == 0);
     FUZZ_CHECK(host.path.find('/', host.directory.size() + 1) == std::string::npos);
   }
-  struct stat info;
-  FUZZ_CHECK(host.exists == (lstat(host.path.c_str(), &info) == 0));
+  FUZZ_CHECK(host.exists == fs.Exists(host.path));
 }
 
 }  // namespace
 
 // One input, checked; libFuzzer saves it when a check stops the run.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static fuzz::ScratchTree tree;
-  static DosDrives drives = MakeTree(tree);
+  static MemoryFs fs;
+  static DosDrives drives = MakeTree(fs);
   std::string_view name(reinterpret_cast<const char*>(data), size);
 
   for (Access access : {Access::kRead, Access::kWrite}) {
     try {
       HostName host = drives.Resolve(name, access);
-      CheckResolved(drives, host);
+      CheckResolved(fs, drives, host);
       HostName again = drives.Resolve(name, access);
       FUZZ_CHECK(again.path == host.path && again.exists == host.exists);
     } catch (const Failure& failure) {

@@ -51,8 +51,11 @@ bool Same(const DriveTable& a, const DriveTable& b) {
 
 // One input, checked; libFuzzer saves it when a check stops the run.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static fuzz::ScratchTree tree;
-  static DosDrives drives = fuzz::OpenDrives(tree.path());
+  static MemoryFs fs;
+  static DosDrives drives = [] {
+    fs.AddDirectory("/c");
+    return fuzz::OpenDrives(fs, "/c");
+  }();
 
   std::string_view file(reinterpret_cast<const char*>(data), size);
   std::string_view text = file.substr(0, file.find('\x1a'));
@@ -74,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (text.empty()) FUZZ_CHECK(Same(*parsed, Unread()));
 
     // The file read from disk is the text before its first 1Ah.
-    fuzz::PutFile(tree / kDriveTableName, file);
+    fs.AddFile(std::string("/c/") + kDriveTableName, file);
     DriveTable from_file = Unread();
     ReadDriveTable(drives, from_file);
     FUZZ_CHECK(Same(from_file, *parsed));

@@ -7,7 +7,6 @@
 // keys: a byte is a character, 00h and a byte an extended key with that scan
 // code, 00h 00h Ctrl-Break.
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "editor/line_entry.h"
 #include "fuzz_support.h"
 #include "base/key_source.h"
+#include "kit/script_keys.h"
 
 using namespace cord;
 
@@ -24,41 +24,36 @@ namespace {
 // Cells the longest line and the cursor after it can reach from the corner.
 constexpr int kCellsChecked = 4 * Console::kColumns;
 
-// The keys of the input, in order; at their end the program is ended.
-class FuzzKeys : public KeySource {
+// The keys of the input, in order (at their end the program is ended), with
+// the first four rows of the screen kept as each Enter is pressed.
+class FuzzKeys {
  public:
-  // The keys that `data` stands for, with `console` looked at on Enter.
-  FuzzKeys(const Console& console, const uint8_t* data, std::size_t size) : console_(console) {
+  FuzzKeys(const Console& console, const uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
       if (data[i] != 0) {
-        keys_.push_back(KeyPress::Char(data[i]));
+        keys_.Press(KeyPress::Char(data[i]));
       } else if (i + 1 < size) {
         ++i;
-        keys_.push_back(data[i] == 0 ? KeyPress::Break() : KeyPress::Extended(data[i]));
+        keys_.Press(data[i] == 0 ? KeyPress::Break() : KeyPress::Extended(data[i]));
       }
     }
-  }
-  KeyPress Next() override {
-    if (keys_.empty()) throw Terminated{};
-    KeyPress key = keys_.front();
-    keys_.pop_front();
-    if (key == KeyPress::Char('\r')) {
-      // What the screen shows as Enter is pressed.
+    keys_.before_key = [this, &console] {
+      if (keys_.upcoming() != KeyPress::Char('\r')) return;
       screen_.clear();
       for (int i = 0; i < kCellsChecked; ++i) {
-        screen_ += static_cast<char>(console_.cell(i / Console::kColumns + 1, i % Console::kColumns + 1).ch);
+        screen_ += static_cast<char>(console.cell(i / Console::kColumns + 1, i % Console::kColumns + 1).ch);
       }
-    }
-    return key;
+    };
   }
-  std::optional<KeyPress> Poll() override { return Next(); }
-  void Discard() override { keys_.clear(); }
+  FuzzKeys(const FuzzKeys&) = delete;
+  FuzzKeys& operator=(const FuzzKeys&) = delete;
+
+  KeySource& source() { return keys_; }
   // The first four rows as the last Enter found them, row by row.
   const std::string& screen_at_enter() const { return screen_; }
 
  private:
-  const Console& console_;
-  std::deque<KeyPress> keys_;
+  test::ScriptKeys keys_;
   std::string screen_;
 };
 
@@ -80,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   try {
     for (;;) {
       if (from_corner) console.ClearScreen();
-      std::string line = EditLine(console, keys);
+      std::string line = EditLine(console, keys.source());
       FUZZ_CHECK(line.size() <= kMaxLineLength);
       CheckCursor(console);
       if (from_corner) {

@@ -1,5 +1,5 @@
-// Fuzzes the screen merge with arbitrary templates and drive tables, on real
-// files: the finished screen is the template's bytes copied, each enabled
+// Fuzzes the screen merge with arbitrary templates and drive tables, on files
+// in memory: the finished screen is the template's bytes copied, each enabled
 // drive's field and the footer, exactly as a straightforward model of the
 // template rules makes it; a failed merge has its number and leaves the old
 // screen and nothing else behind.
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "records/drive_table.h"
 #include "base/failure.h"
@@ -102,10 +103,10 @@ Expected Model(std::string_view file, const DriveTable& table) {
 
 // One input, checked; libFuzzer saves it when a check stops the run.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static fuzz::ScratchTree tree;
+  static MemoryFs fs;
   static DosDrives drives = [] {
-    fuzz::PutFile(tree / "TXT/.keep", "");
-    return fuzz::OpenDrives(tree.path());
+    fs.AddDirectory("/c/TXT");
+    return fuzz::OpenDrives(fs, "/c");
   }();
 
   std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -117,9 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   } catch (const Failure&) {
     return 0;  // a table beyond a real never reaches the merge
   }
-  const std::string screen_path = tree / "TXT/CORDVANE.ANS";
-  fuzz::PutFile(tree / "CV/CORDVANE.ANS", file);
-  fuzz::PutFile(screen_path, "old screen");
+  const std::string screen_path = "/c/TXT/CORDVANE.ANS";
+  fs.AddFile("/c/CV/CORDVANE.ANS", file);
+  fs.AddFile(screen_path, "old screen");
 
   int failure = 0;
   try {
@@ -139,19 +140,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   Expected expected = Model(file, table);
   FUZZ_CHECK(failure == expected.failure);
-  std::string screen = fuzz::GetFile(screen_path);
+  std::string screen = fuzz::GetFile(fs, screen_path);
   if (failure != 0) {
     FUZZ_CHECK(screen == "old screen");
   } else {
     FUZZ_CHECK(screen.size() == expected.copied + expected.fields + kAnsiFooter.size());
     FUZZ_CHECK(screen == expected.screen);
   }
-  // No new file is left beside the screen.
-  std::size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(tree / "TXT")) {
-    (void)entry;
-    ++entries;
-  }
-  FUZZ_CHECK(entries == 2);  // .keep and the screen
+  // No new file is left beside the screen, and nothing is left open.
+  FUZZ_CHECK(fs.List("/c/TXT") == std::vector<std::string>{"CORDVANE.ANS"});
+  FUZZ_CHECK(fs.OpenDescriptors() == 0);
   return 0;
 }

@@ -1,23 +1,19 @@
 // Shared pieces of the fuzz targets: a property check that stops the fuzzer
-// with the failed condition, closeness of reals, and scratch directories.
+// with the failed condition, closeness of reals, and drives in memory (no
+// file is written to the disk for an input).
 #pragma once
-
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
 #include <utility>
 
 #include "platform/dos_drives.h"
-#include "platform/posix_fs.h"
+#include "platform/memory_fs.h"
 
 // Stops the run with the condition that did not hold, so libFuzzer saves the input.
 #define FUZZ_CHECK(condition)                                                           \
@@ -54,49 +50,20 @@ inline bool CouldBeBeyondAReal(std::string_view text) {
   return digits >= 39;
 }
 
-// A directory for one fuzzing process, on the memory file system when there
-// is one (files are written for every input), removed when the process ends.
-class ScratchTree {
- public:
-  ScratchTree() {
-    const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/cordfuzz.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~ScratchTree() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(std::string_view relative) const { return path_ + "/" + std::string(relative); }
-
- private:
-  std::string path_;
-};
-
-// The drive map of a start directory the target has laid out; stops the run
-// when it cannot be read.
-inline DosDrives OpenDrives(const std::string& start_directory) {
+// The drive map of a start directory the target has laid out in memory;
+// stops the run when it cannot be read.
+inline DosDrives OpenDrives(MemoryFs& fs, const std::string& start_directory) {
   std::string error;
-  std::optional<DosDrives> drives = DosDrives::Open(RealFs(), start_directory, &error);
+  std::optional<DosDrives> drives = DosDrives::Open(fs, start_directory, &error);
   FUZZ_CHECK(drives.has_value());
   return std::move(*drives);
 }
 
-// Writes `bytes` to `path`, creating the directories above it.
-inline void PutFile(const std::string& path, std::string_view bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  FUZZ_CHECK(out.good());
-}
-
-// The whole file at `path`.
-inline std::string GetFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  FUZZ_CHECK(in.good());
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The whole file at `path` in `fs`.
+inline std::string GetFile(const MemoryFs& fs, const std::string& path) {
+  std::optional<std::string> bytes = fs.Contents(path);
+  FUZZ_CHECK(bytes.has_value());
+  return *bytes;
 }
 
 }  // namespace cord::fuzz

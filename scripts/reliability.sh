@@ -94,9 +94,14 @@ started=$SECONDS
   show_log "$logs/default-build.log"
 filter='DiskFullTest.*:ReadOnlyTest.*:KillTest.*:BadInputTest.*'
 fault_result=FAILED
-if CORD_KILL_RUNS=$kill_runs build/default/cord_tests --gtest_filter="$filter" >"$logs/faults.log" 2>&1; then
+# The kill and bad-input tiers, the real mounts (root only) and the in-memory
+# fault table, one log.
+if { CORD_KILL_RUNS=$kill_runs build/default/cord_fault_tests --gtest_filter="$filter" &&
+     build/default/cord_root_tests --gtest_filter="$filter" &&
+     build/default/cord_unit_tests --gtest_filter='WriteFaultTest.*'; } >"$logs/faults.log" 2>&1; then
   # A filter that matches nothing also ends well: count what ran.
-  ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$logs/faults.log")
+  ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$logs/faults.log" |
+        awk '{ sum += $1 } END { print sum + 0 }')
   [ "${ran:-0}" -gt 0 ] && fault_result=ok
 fi
 [ "$fault_result" = ok ] || status=1
@@ -112,7 +117,8 @@ bad_stopped=$(figure_sum "bad input: updater runs stopped")
 bad_finished=$(figure_sum "bad input: updater runs finished")
 bad_other=$(( $(figure_sum "bad input: 100 MB") + $(figure_sum "bad input: editor") ))
 skipped=$(grep -c '^\[  SKIPPED \]' "$logs/faults.log")
-echo "faults: $((full + read_only + killed)) injected (disk full $full, read-only $read_only, killed $killed), every file whole afterwards: $fault_result ($((SECONDS - started)) s)"
+written=$(sed -n 's/^figure: write faults: \([0-9]*\) injected.*/\1/p' "$logs/faults.log" | tail -n 1)
+echo "faults: $((full + read_only + killed + ${written:-0})) injected (disk full $full, read-only $read_only, killed $killed, write-path calls failed in memory ${written:-0}), every file whole afterwards: $fault_result ($((SECONDS - started)) s)"
 echo "bad input: $((bad_stopped + bad_finished + bad_other)) inputs tried ($bad_stopped stopped with the documented failure, $((bad_finished + bad_other)) finished with the documented result): $fault_result"
 if [ "$skipped" -gt 0 ]; then
   echo "faults: $skipped tests skipped:"

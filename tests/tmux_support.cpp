@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "kit/files.h"
+
 namespace cord::test {
 namespace {
 

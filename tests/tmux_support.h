@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "test_support.h"
+#include "kit/scratch_dir.h"
 
 namespace cord::test {
 

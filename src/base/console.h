@@ -25,6 +25,27 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// The PC's 16 text colours by their numbers, as SetColour takes them
+// (a foreground 16 higher blinks; backgrounds use the first 8).
+namespace colour {
+constexpr int kBlack = 0;
+constexpr int kBlue = 1;
+constexpr int kGreen = 2;
+constexpr int kCyan = 3;
+constexpr int kRed = 4;
+constexpr int kMagenta = 5;
+constexpr int kBrown = 6;
+constexpr int kGrey = 7;
+constexpr int kDarkGrey = 8;
+constexpr int kBrightBlue = 9;
+constexpr int kBrightGreen = 10;
+constexpr int kBrightCyan = 11;
+constexpr int kBrightRed = 12;
+constexpr int kBrightMagenta = 13;
+constexpr int kYellow = 14;
+constexpr int kBrightWhite = 15;
+}  // namespace colour
+
 // Something that shows the console: told of every character written, line
 // end, clear and beep, in order, and asked to mirror the model after each
 // operation. Every hook does nothing unless a view needs it.

@@ -59,7 +59,7 @@ void ConfigEditor::Run() {
 void ConfigEditor::Start() {
   settings_ = ReadSettings(drives_);
   Prober prober(drives_, console_, EditorRules());
-  if (prober.FileExists(kDriveTableName) != 0.0f) ReadDriveTable(drives_, drive_table_);
+  if (prober.FileExists(kDriveTableName)) ReadDriveTable(drives_, drive_table_);
   try {
     slots_ = LoadSlots(drives_, DiscPath(settings_));
   } catch (const Failure& failure) {

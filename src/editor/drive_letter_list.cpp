@@ -1,11 +1,13 @@
 #include "editor/drive_letter_list.h"
 
+#include "base/drive_letter.h"
+
 namespace cord {
 
 std::string DriveLetterList(Console& console, const DriveTable& table) {
-  for (int letter = 1; letter <= 26; ++letter) {
-    console.SetColour(table[letter] != 0.0f ? 15 : 7, 0);
-    console.WriteText(std::string(1, static_cast<char>(letter + 64)), Ending::kNone);
+  for (int letter = 1; letter <= kDriveCount; ++letter) {
+    console.SetColour(table[letter] != 0.0f ? colour::kBrightWhite : colour::kGrey, colour::kBlack);
+    console.WriteText(std::string(1, DriveLetter(letter)), Ending::kNone);
   }
   return std::string();
 }

@@ -1,6 +1,6 @@
 #include "editor/drive_toggler.h"
 
-#include "base/text_rules.h"
+#include "base/drive_letter.h"
 #include "editor/drive_letter_list.h"
 #include "base/key_source.h"
 
@@ -27,9 +27,8 @@ void ToggleDrives(Console& console, KeySource& keys, DriveTable& table) {
     std::string key = PollKey(keys);
     if (key.empty()) continue;
     if (key[0] == '\x1b') return;
-    int code = static_cast<unsigned char>(UpperCase(key)[0]);
-    if (code < 65 || code > 90) continue;
-    int k = code - 64;
+    int k = DriveNumber(key[0]);
+    if (k == 0) continue;
     table[k] = table[k] == -1.0f ? 0.0f : -1.0f;
     console.MoveCursor(row, column);
     WriteList(console, table);

@@ -11,11 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/drive_letter.h"
 #include "base/failure.h"
 #include "platform/host_errors.h"
 
 namespace cord {
 namespace {
+
+// The current drive, whose current directory is the start directory.
+constexpr int kDriveC = DriveNumber('C');
 
 // The longest absolute DOS form a name may have.
 constexpr std::size_t kMaxDosPath = 129;
@@ -189,7 +193,7 @@ std::optional<DosDrives> DosDrives::Open(HostFs& fs, const std::string& start_di
     // With both spellings of one letter present, the first in byte order counts.
     std::sort(entries.begin(), entries.end());
     for (const std::string& name : entries) {
-      std::string& root = drives.roots_[Upper(name[0]) - 'A' + 1];
+      std::string& root = drives.roots_[DriveNumber(name[0])];
       if (!root.empty()) continue;
       const std::string entry = Join(map_folder, name);
       std::optional<std::string> real = RealPath(fs, entry, drives.canonical_, &host_error);
@@ -200,7 +204,7 @@ std::optional<DosDrives> DosDrives::Open(HostFs& fs, const std::string& start_di
     return std::nullopt;
   }
 
-  std::string& c_root = drives.roots_[3];
+  std::string& c_root = drives.roots_[kDriveC];
   if (c_root.empty()) c_root = *start;
   std::optional<std::string> real_root = RealPath(fs, c_root, drives.canonical_, &host_error);
   std::optional<std::vector<std::string>> below;
@@ -250,9 +254,9 @@ int DosDrives::Lookup(std::string_view dos_name, Access access, HostName* host_o
     if (c == ':' && !(i == 1 && IsLetter(name[0]))) return kBadFileName;
   }
 
-  int drive = 3;
+  int drive = kDriveC;
   if (name.size() >= 2 && name[1] == ':') {
-    drive = Upper(name[0]) - 'A' + 1;
+    drive = DriveNumber(name[0]);
     name.remove_prefix(2);
   }
   if (roots_[drive].empty()) return kDeviceUnavailable;
@@ -260,7 +264,7 @@ int DosDrives::Lookup(std::string_view dos_name, Access access, HostName* host_o
   // The absolute component list, with "." and ".." applied as DOS does.
   const bool absolute = !name.empty() && (name.front() == '\\' || name.front() == '/');
   std::vector<std::string> parts;
-  if (!absolute && drive == 3) parts = c_cwd_;
+  if (!absolute && drive == kDriveC) parts = c_cwd_;
   while (!name.empty()) {
     std::size_t end = name.find_first_of("\\/");
     std::string_view part = TrimTrailingBlanks(name.substr(0, end));
@@ -274,7 +278,7 @@ int DosDrives::Lookup(std::string_view dos_name, Access access, HostName* host_o
   }
 
   HostName& host = *host_out;
-  host.dos_path = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\";
+  host.dos_path = std::string(1, DriveLetter(drive)) + ":\\";
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) host.dos_path += '\\';
     for (char c : parts[i]) host.dos_path += Upper(c);
@@ -375,7 +379,7 @@ std::optional<std::string> DosDrives::HostDirectory(std::string_view dos_prefix)
 }
 
 std::optional<std::string> DosDrives::Root(int drive) const {
-  if (drive < 1 || drive > 26 || roots_[drive].empty()) return std::nullopt;
+  if (drive < 1 || drive > kDriveCount || roots_[drive].empty()) return std::nullopt;
   return roots_[drive];
 }
 

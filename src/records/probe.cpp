@@ -2,24 +2,24 @@
 
 #include <algorithm>
 
+#include "base/failure.h"
 #include "base/program_end.h"
 #include "platform/dos_file.h"
 
 namespace cord {
 
 const ProgramRules& UpdaterRules() {
-  static const ProgramRules rules{"CORDVANE", {53, 76, 70}, true};
+  static const ProgramRules rules{"CORDVANE", {kFileNotFound, kPathNotFound, kPermissionDenied}, true};
   return rules;
 }
 
 const ProgramRules& EditorRules() {
-  static const ProgramRules rules{"CORDCFG ", {53, 76}, false};
+  static const ProgramRules rules{"CORDCFG ", {kFileNotFound, kPathNotFound}, false};
   return rules;
 }
 
-float Prober::FileExists(std::string_view dos_name) {
-  float result = -1.0f;
-  absent_flag_ = 0.0f;
+bool Prober::FileExists(std::string_view dos_name) {
+  absent_flag_ = false;
   // The open reports its failure as a number: most probes on a drive miss,
   // and a thrown failure for each would cost more than the open.
   if (int number = TryOpenAndClose(drives_, dos_name)) {
@@ -30,10 +30,9 @@ float Prober::FileExists(std::string_view dos_name) {
       if (rules_.probe_ends_run) throw RunEnded{};
       throw StopRequested{};
     }
-    absent_flag_ = -1.0f;
+    absent_flag_ = true;
   }
-  if (absent_flag_ == -1.0f) result = 0.0f;
-  return result;
+  return !absent_flag_;
 }
 
 }  // namespace cord

@@ -31,20 +31,20 @@ class Prober {
   Prober(DosDrives& drives, Console& console, const ProgramRules& rules)
       : drives_(drives), console_(console), rules_(rules) {}
 
-  // -1 when `dos_name` can be opened for reading, 0 when the open fails with
-  // one of the absent numbers. Any other failure writes its number with the
+  // True when `dos_name` can be opened for reading, false when the open fails
+  // with one of the absent numbers. Any other failure writes its number with the
   // next-zone ending and 0 with a line end, then throws RunEnded or
   // StopRequested as the program's rules say.
-  float FileExists(std::string_view dos_name);
+  bool FileExists(std::string_view dos_name);
 
-  // -1 when the last probe met an absent number.
-  float absent_flag() const { return absent_flag_; }
+  // True when the last probe met an absent number.
+  bool absent_flag() const { return absent_flag_; }
 
  private:
   DosDrives& drives_;
   Console& console_;
   const ProgramRules& rules_;
-  float absent_flag_ = 0.0f;
+  bool absent_flag_ = false;
 };
 
 }  // namespace cord

@@ -1,5 +1,6 @@
 #include "updater/disc_detection.h"
 
+#include "base/drive_letter.h"
 #include "base/real.h"
 #include "base/text_rules.h"
 
@@ -16,8 +17,8 @@ std::string DiscDetector::DetectDisc(int i) {
     if (CleanAndStore(entry.UniqueFile).empty()) continue;
     std::string field = entry.UniqueFile.Text();
     field.erase(field.find_last_not_of(' ') + 1);  // trailing blanks are no part of a name
-    std::string path = std::string(1, static_cast<char>(i + 64)) + ":" + field;
-    if (prober_.FileExists(path) == 0.0f) continue;
+    std::string path = std::string(1, DriveLetter(i)) + ":" + field;
+    if (!prober_.FileExists(path)) continue;
     name = entry.DiscName.Text();
     groups_.SetGroupName(ToWhole(entry.GroupNumber), entry.OnlineName);
     break;

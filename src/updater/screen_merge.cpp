@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/drive_letter.h"
 #include "base/failure.h"
 #include "base/real.h"
 #include "base/text_rules.h"
@@ -50,7 +51,7 @@ void ScreenMerge::AdvanceToDrive(int i) {
     uint8_t c = template_->ReadByte();
     if (c == kStart) {
       uint8_t letter = template_->ReadByte();
-      if (UpperCase(std::string(1, static_cast<char>(letter)))[0] - 64 != i) return;
+      if (DriveNumber(static_cast<char>(letter)) != i) return;
       width_ = 1.0f;
       do {
         c = template_->ReadByte();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/drive_letter.h"
 #include "records/catalogue.h"
 #include "records/drive_table.h"
 #include "records/probe.h"
@@ -35,13 +36,13 @@ void UpdateRun(DosDrives& drives, Console& console) {
   Prober prober(drives, console, UpdaterRules());
 
   console.ClearScreen();
-  if (prober.FileExists(kSettingsName) == 0.0f) {
+  if (!prober.FileExists(kSettingsName)) {
     console.WriteText(kNoSettings, Ending::kLineEnd);
     return;
   }
   SettingsRecord settings = ReadSettings(drives);
 
-  if (prober.FileExists(kDriveTableName) == 0.0f) {
+  if (!prober.FileExists(kDriveTableName)) {
     console.WriteText(kNoDriveTable, Ending::kLineEnd);
     return;
   }
@@ -49,7 +50,7 @@ void UpdateRun(DosDrives& drives, Console& console) {
   ReadDriveTable(drives, drive_table);
 
   std::string catalogue_path = DiscPath(settings);
-  if (prober.FileExists(catalogue_path) == 0.0f) {
+  if (!prober.FileExists(catalogue_path)) {
     console.WriteText(kNoCatalogue, Ending::kLineEnd);
     return;
   }
@@ -67,7 +68,7 @@ void UpdateRun(DosDrives& drives, Console& console) {
   Screens screens = OpenScreens(drives, settings);
 
   DiscDetector detector(catalogue, groups, prober);
-  for (int i = 1; i <= 26; ++i) {
+  for (int i = 1; i <= kDriveCount; ++i) {
     if (drive_table[i] == 0.0f) continue;
     screens.ansi->AdvanceToDrive(i);
     screens.ascii->AdvanceToDrive(i);

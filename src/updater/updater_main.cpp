@@ -66,14 +66,17 @@ int UpdaterMain() {
   StreamView view(1, clear);
   console.SetView(&view);
 
-  std::optional<DosDrives> drives = OpenStartDirectory(RealFs(), console);
-  if (!drives) return 0;
-
   // The closing prompt reads one key raw, without echo, at a terminal only;
   // until then Ctrl-C still ends a run.
   std::unique_ptr<PromptKeys> keys;
   if (interactive) keys = std::make_unique<PromptKeys>(0);
-  return RunToEnd(console, UpdaterRules(), keys.get(), [&] { UpdateRun(*drives, console); });
+  return RunUpdater(RealFs(), console, keys.get());
+}
+
+int RunUpdater(HostFs& fs, Console& console, KeySource* prompt_keys) {
+  std::optional<DosDrives> drives = OpenStartDirectory(fs, console);
+  if (!drives) return 0;
+  return RunToEnd(console, UpdaterRules(), prompt_keys, [&] { UpdateRun(*drives, console); });
 }
 
 }  // namespace cord

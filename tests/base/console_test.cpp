@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
-#include "recording_view.h"
+#include "kit/recording_view.h"
 
 namespace cord {
 namespace {

@@ -4,59 +4,21 @@
 #include "platform/posix_fs.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include "base/coding.h"
 #include "base/failure.h"
 #include "records/stop_report.h"
+#include "editor/editor_session.h"
 #include "editor/menu_rows.h"
-#include "scripted_keys.h"
-#include "test_support.h"
+#include "kit/files.h"
+#include "kit/scratch_dir.h"
+#include "kit/script_keys.h"
 
 namespace cord::test {
 namespace {
 
-std::string Trimmed(const Console& console, int row) {
-  std::string text = console.RowText(row);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-std::vector<std::string> Rows(const Console& console, int from, int to) {
-  std::vector<std::string> rows;
-  for (int row = from; row <= to; ++row) rows.push_back(Trimmed(console, row));
-  return rows;
-}
-
 const std::vector<std::string> kFreshMenu = FreshMenuRows("\xe0");
-
-// One editor session in a start directory of its own.
-class EditorSession {
- public:
-  explicit EditorSession(const std::string& directory) : directory_(directory) {
-    std::string error;
-    drives_ = DosDrives::Open(RealFs(), directory, &error);
-    EXPECT_TRUE(drives_) << error;
-  }
-  // Runs the editor to its end as the program does; true when it ended by
-  // quitting (all keys used), false when it stopped otherwise.
-  void Run() {
-    RunToEnd(console, EditorRules(), nullptr, [&] {
-      ConfigEditor editor(*drives_, console, keys);
-      editor.Run();
-      quit = true;
-    });
-  }
-  Console console;
-  ScriptKeys keys;
-  bool quit = false;
-
- private:
-  std::string directory_;
-  std::optional<DosDrives> drives_;
-};
 
 TEST(ConfigEditorTest, FirstStartInAnEmptyDirectory) {
   ScratchDir dir;
@@ -391,39 +353,6 @@ TEST(ConfigEditorTest, OtherStartFailuresStayFatal) {
   EXPECT_FALSE(session.quit);
   EXPECT_EQ(session.keys.left(), 1u);
   EXPECT_EQ(ReadFile(dir / "CORDVANE.CFG"), settings);
-}
-
-TEST(ConfigEditorTest, SaveOnAFullDiskLeavesTheOldFileAndStops) {
-  if (!RunningAsRoot()) GTEST_SKIP() << "mounting a tmpfs needs root";
-  ScratchDir dir;
-  std::string mnt = dir / "full";
-  mkdir(mnt.c_str(), 0755);
-  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs";
-  std::string catalogue(9760, 'c');
-  WriteFile(mnt + "/DISCS.DAT", catalogue);
-  // Fill the disk so that no second catalogue fits beside the first.
-  struct statvfs space;
-  ASSERT_EQ(statvfs(mnt.c_str(), &space), 0);
-  WriteFile(mnt + "/filler", std::string(space.f_bavail * space.f_frsize - 4096, 'f'));
-  std::string settings(240, ' ');
-  settings.replace(80, 7, "C:\\FULL\\");
-  WriteFile(dir / "CORDVANE.CFG", settings);
-  EditorSession session(dir.path());
-  session.keys.Type("q");
-  session.Run();
-  std::string after = ReadFile(mnt + "/DISCS.DAT");
-  std::vector<std::string> left = ListDir(mnt);
-  umount(mnt.c_str());
-  EXPECT_FALSE(session.quit);
-  EXPECT_EQ(after, catalogue);
-  EXPECT_EQ(left, (std::vector<std::string>{"DISCS.DAT", "filler"}));
-  bool found = false;
-  for (int row = 1; row <= 24; ++row) {
-    if (Trimmed(session.console, row).starts_with("Disk full in line 0 of module CORDCFG")) found = true;
-  }
-  EXPECT_TRUE(found);
-  // The settings and the drive table were saved before the catalogue.
-  EXPECT_TRUE(FileExists(dir / "DRIVES.CFG"));
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "editor/menu_rows.h"
-#include "test_support.h"
+#include "kit/files.h"
+#include "kit/process.h"
+#include "kit/scratch_dir.h"
 #include "tmux_support.h"
 
 namespace cord::test {

@@ -2,8 +2,6 @@
 // screen rows, retries, Ctrl-C, and the single-key readers.
 #include "editor/line_entry.h"
 
-#include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,42 +11,16 @@
 #include "base/console.h"
 #include "base/program_end.h"
 #include "base/key_source.h"
+#include "kit/script_keys.h"
 
 namespace cord {
 namespace {
 
-// A keyboard that hands out a fixed list of key presses; the end of the list
-// ends input as a closed keyboard would.
-class ScriptedKeys : public KeySource {
- public:
-  explicit ScriptedKeys(const std::vector<KeyPress>& keys) : keys_(keys.begin(), keys.end()) {}
+using test::ScriptKeys;
 
-  KeyPress Next() override {
-    if (keys_.empty()) throw Terminated{};
-    if (before_next) before_next();
-    KeyPress key = keys_.front();
-    keys_.pop_front();
-    return key;
-  }
-  std::optional<KeyPress> Poll() override {
-    if (keys_.empty()) return std::nullopt;
-    KeyPress key = keys_.front();
-    keys_.pop_front();
-    return key;
-  }
-  void Discard() override {
-    keys_.clear();
-    ++discards;
-  }
-
-  std::size_t left() const { return keys_.size(); }
-  // Called each time a line entry waits for a key, before it gets it.
-  std::function<void()> before_next;
-  int discards = 0;
-
- private:
-  std::deque<KeyPress> keys_;
-};
+// Keyboards of these tests find nothing waiting once their keys are used up,
+// as PollKey on an idle keyboard does.
+constexpr ScriptKeys::PollAtEnd kIdleAtEnd = ScriptKeys::PollAtEnd::kNothing;
 
 // Counts beeps and redraw requests.
 class CountingView : public ConsoleView {
@@ -181,7 +153,7 @@ TEST(LineEntryEditing, KeysGiveLine) {
     console.SetView(&view);
     std::vector<KeyPress> keys = c.keys;
     keys.push_back(kEnter);
-    ScriptedKeys source(keys);
+    ScriptKeys source(keys, kIdleAtEnd);
     EXPECT_EQ(EditLine(console, source), c.line);
     EXPECT_EQ(view.beeps, c.beeps);
     EXPECT_EQ(source.left(), 0u);
@@ -190,9 +162,9 @@ TEST(LineEntryEditing, KeysGiveLine) {
 
 TEST_F(LineEntryTest, LineShowsAfterLabelAndCursorFollowsPosition) {
   console.WriteText("Name: ", Ending::kNone);
-  ScriptedKeys keys(Keys({"abc", kLeft, kEnter}));
+  ScriptKeys keys(Keys({"abc", kLeft, kEnter}), kIdleAtEnd);
   std::vector<std::pair<int, int>> cursor;
-  keys.before_next = [&] { cursor.emplace_back(console.row(), console.column()); };
+  keys.before_key = [&] { cursor.emplace_back(console.row(), console.column()); };
   EditLine(console, keys);
   ASSERT_EQ(cursor.size(), 5u);
   EXPECT_EQ(cursor[0], std::make_pair(1, 7));  // entry starts at the cursor
@@ -211,7 +183,7 @@ TEST_F(LineEntryTest, EnterEndsTheRowTheCursorIsOn) {
   for (const Case& c : {Case{kHome, 6}, Case{kEnd, 7}}) {
     Console screen;
     screen.MoveCursor(5, 1);
-    ScriptedKeys keys(Keys({std::string(100, 'x'), c.move, kEnter}));
+    ScriptKeys keys(Keys({std::string(100, 'x'), c.move, kEnter}), kIdleAtEnd);
     EditLine(screen, keys);
     EXPECT_EQ(screen.row(), c.row_after);
     EXPECT_EQ(screen.column(), 1);
@@ -222,13 +194,13 @@ TEST_F(LineEntryTest, EnterEndsTheRowTheCursorIsOn) {
 
 TEST_F(LineEntryTest, ShorterLineBlanksOldCellsOverRows) {
   console.MoveCursor(3, 75);
-  ScriptedKeys keys(Keys({"abcdefghij", kHome, kDel, kEnter}));
+  ScriptKeys keys(Keys({"abcdefghij", kHome, kDel, kEnter}), kIdleAtEnd);
   EditLine(console, keys);
   EXPECT_EQ(console.RowText(3).substr(74), "bcdefg");
   EXPECT_EQ(console.RowText(4).substr(0, 4), "hij ");
 
   console.MoveCursor(3, 75);
-  ScriptedKeys erase(Keys({"abcdefghij", kEsc, "x", kEnter}));
+  ScriptKeys erase(Keys({"abcdefghij", kEsc, "x", kEnter}), kIdleAtEnd);
   EditLine(console, erase);
   EXPECT_EQ(console.RowText(3).substr(74), "x     ");
   EXPECT_EQ(Trimmed(console, 4), "");
@@ -238,9 +210,9 @@ TEST_F(LineEntryTest, LineScrollsScreenWhenItPassesRow24) {
   console.MoveCursor(2, 1);
   console.WriteText("top", Ending::kNone);
   console.MoveCursor(24, 75);
-  ScriptedKeys keys(Keys({"abcdefghij", kHome, "x", kEnter}));
+  ScriptKeys keys(Keys({"abcdefghij", kHome, "x", kEnter}), kIdleAtEnd);
   std::vector<std::pair<int, int>> cursor;
-  keys.before_next = [&] { cursor.emplace_back(console.row(), console.column()); };
+  keys.before_key = [&] { cursor.emplace_back(console.row(), console.column()); };
   EditLine(console, keys);
   EXPECT_EQ(Trimmed(console, 1), "top");
   EXPECT_EQ(console.RowText(23).substr(74), "xbcdef");
@@ -254,9 +226,9 @@ TEST_F(LineEntryTest, LineScrollsScreenWhenItPassesRow24) {
 
 TEST_F(LineEntryTest, InsertPushesLineOntoNewRowAtBottom) {
   console.MoveCursor(24, 75);
-  ScriptedKeys keys(Keys({"abcde", kHome, kIns, "xy", kEnter}));
+  ScriptKeys keys(Keys({"abcde", kHome, kIns, "xy", kEnter}), kIdleAtEnd);
   std::vector<std::pair<int, int>> cursor;
-  keys.before_next = [&] { cursor.emplace_back(console.row(), console.column()); };
+  keys.before_key = [&] { cursor.emplace_back(console.row(), console.column()); };
   EditLine(console, keys);
   EXPECT_EQ(console.RowText(23).substr(74), "xyabcd");
   EXPECT_EQ(Trimmed(console, 24), "e");
@@ -267,9 +239,9 @@ TEST_F(LineEntryTest, InsertPushesLineOntoNewRowAtBottom) {
 
 TEST_F(LineEntryTest, CursorAfterLineEndingInColumn80OfRow24) {
   console.MoveCursor(24, 75);
-  ScriptedKeys keys(Keys({"abcdef", kEnter}));
+  ScriptKeys keys(Keys({"abcdef", kEnter}), kIdleAtEnd);
   std::vector<std::pair<int, int>> cursor;
-  keys.before_next = [&] { cursor.emplace_back(console.row(), console.column()); };
+  keys.before_key = [&] { cursor.emplace_back(console.row(), console.column()); };
   EditLine(console, keys);
   // The position's cell is below the line: the screen scrolls to show it.
   EXPECT_EQ(cursor.back(), std::make_pair(24, 1));
@@ -279,7 +251,7 @@ TEST_F(LineEntryTest, CursorAfterLineEndingInColumn80OfRow24) {
 }
 
 TEST_F(LineEntryTest, ControlCharactersShowAsGlyphs) {
-  ScriptedKeys keys(Keys({"a", Ctrl('A'), Ctrl('Z'), kEnter}));
+  ScriptKeys keys(Keys({"a", Ctrl('A'), Ctrl('Z'), kEnter}), kIdleAtEnd);
   EditLine(console, keys);
   EXPECT_EQ(console.cell(1, 2).ch, 1);
   EXPECT_EQ(console.cell(1, 3).ch, 26);
@@ -287,10 +259,10 @@ TEST_F(LineEntryTest, ControlCharactersShowAsGlyphs) {
 }
 
 TEST_F(LineEntryTest, CursorShapeAndRedrawWhileWaiting) {
-  ScriptedKeys keys(Keys({"a", kIns, "b", kIns, kEnter}));
+  ScriptKeys keys(Keys({"a", kIns, "b", kIns, kEnter}), kIdleAtEnd);
   std::vector<CursorShape> shapes;
   std::vector<int> refreshes;
-  keys.before_next = [&] {
+  keys.before_key = [&] {
     shapes.push_back(console.cursor_shape());
     refreshes.push_back(view.refreshes);
   };
@@ -306,13 +278,13 @@ TEST_F(LineEntryTest, CursorShapeAndRedrawWhileWaiting) {
 TEST_F(LineEntryTest, CtrlTSwitchesLegend) {
   std::string legend(80, ' ');
   for (int key = 1; key <= 10; ++key) legend.replace((key - 1) * 8, std::to_string(key).size(), std::to_string(key));
-  ScriptedKeys on(Keys({Ctrl('T'), kEnter}));
+  ScriptKeys on(Keys({Ctrl('T'), kEnter}), kIdleAtEnd);
   EditLine(console, on);
   EXPECT_TRUE(console.legend());
   EXPECT_EQ(console.RowText(25), legend);
   EXPECT_EQ(console.RowText(25).substr(72, 2), "10");
 
-  ScriptedKeys off(Keys({Ctrl('T'), kEnter}));
+  ScriptKeys off(Keys({Ctrl('T'), kEnter}), kIdleAtEnd);
   EditLine(console, off);
   EXPECT_FALSE(console.legend());
   EXPECT_EQ(console.RowText(25), std::string(80, ' '));
@@ -322,23 +294,23 @@ TEST_F(LineEntryTest, BreakWritesBreakAtEndOfLineAndEnds) {
   for (KeyPress brk : {KeyPress::Char(3), KeyPress::Break()}) {
     Console screen;
     screen.WriteText("Name: ", Ending::kNone);
-    ScriptedKeys keys(Keys({"abc", kHome, kIns, brk, "more", kEnter}));
+    ScriptKeys keys(Keys({"abc", kHome, kIns, brk, "more", kEnter}), kIdleAtEnd);
     EXPECT_THROW(EnterText(screen, keys, 40), BreakRequested);
     EXPECT_EQ(Trimmed(screen, 1), "Name: abc*Break*");
-    EXPECT_EQ(keys.discards, 1);
+    EXPECT_EQ(keys.discards(), 1);
     EXPECT_EQ(keys.left(), 0u);
     EXPECT_EQ(screen.cursor_shape(), CursorShape::kHidden);
   }
 }
 
 TEST_F(LineEntryTest, EndOfInputEndsEntry) {
-  ScriptedKeys keys(Keys({"abc"}));
+  ScriptKeys keys(Keys({"abc"}), kIdleAtEnd);
   EXPECT_THROW(EnterText(console, keys, 40), Terminated);
 }
 
 TEST_F(LineEntryTest, RejectedTextIsAskedAgain) {
   console.WriteText("Name: ", Ending::kNone);
-  ScriptedKeys keys(Keys({"a,b", kEnter, "ok", kEnter}));
+  ScriptKeys keys(Keys({"a,b", kEnter, "ok", kEnter}), kIdleAtEnd);
   EXPECT_EQ(EnterText(console, keys, 40), "ok" + std::string(38, ' '));
   EXPECT_EQ(Trimmed(console, 1), "Name: a,b");
   EXPECT_EQ(Trimmed(console, 2), "");
@@ -349,7 +321,7 @@ TEST_F(LineEntryTest, RejectedTextIsAskedAgain) {
 }
 
 TEST_F(LineEntryTest, OverflowThenRedoOnConsecutiveRows) {
-  ScriptedKeys keys(Keys({"1E39", kEnter, "5", kEnter}));
+  ScriptKeys keys(Keys({"1E39", kEnter, "5", kEnter}), kIdleAtEnd);
   EXPECT_EQ(EnterReal(console, keys), 5.0f);
   EXPECT_EQ(Trimmed(console, 1), "1E39");
   EXPECT_EQ(Trimmed(console, 2), "");
@@ -383,7 +355,7 @@ TEST(LineEntryText, TypedLinesGiveFields) {
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.typed);
     Console console;
-    ScriptedKeys keys(Keys({c.typed, kEnter, "ok", kEnter}));
+    ScriptKeys keys(Keys({c.typed, kEnter, "ok", kEnter}), kIdleAtEnd);
     std::string field = EnterText(console, keys, 40);
     ASSERT_EQ(field.size(), 40u);
     if (c.text) {
@@ -398,7 +370,7 @@ TEST(LineEntryText, TypedLinesGiveFields) {
 
 TEST(LineEntryText, WidthEightyAndOtherSpacing) {
   Console console;
-  ScriptedKeys keys(Keys({"abc", kEnter}));
+  ScriptKeys keys(Keys({"abc", kEnter}), kIdleAtEnd);
   EXPECT_EQ(EnterText(console, keys, 80), "abc" + std::string(77, ' '));
   // Tabs and line feeds cannot be typed, but lines are read with them in mind.
   EXPECT_EQ(TextOfLine("\t\n abc"), "abc");
@@ -436,7 +408,7 @@ TEST(LineEntryReal, TypedLinesGiveReals) {
   for (const RealCase& c : cases) {
     SCOPED_TRACE(c.typed);
     Console console;
-    ScriptedKeys keys(Keys({c.typed, kEnter, "42", kEnter}));
+    ScriptKeys keys(Keys({c.typed, kEnter, "42", kEnter}), kIdleAtEnd);
     float value = EnterReal(console, keys);
     switch (c.outcome) {
       case RealCase::kValue:
@@ -478,12 +450,12 @@ TEST(KeyReading, ReadKeyAndPollKey) {
   };
   for (const KeyReadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedKeys for_read(c.keys);
+    ScriptKeys for_read(c.keys, kIdleAtEnd);
     EXPECT_EQ(ReadKey(for_read), c.read);
-    ScriptedKeys for_poll(c.keys);
+    ScriptKeys for_poll(c.keys, kIdleAtEnd);
     EXPECT_EQ(PollKey(for_poll), c.poll);
   }
-  ScriptedKeys none({});
+  ScriptKeys none({}, kIdleAtEnd);
   EXPECT_EQ(PollKey(none), "");
 }
 

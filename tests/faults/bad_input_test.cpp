@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "fault_support.h"
+#include "records/drive_table.h"
 #include "updater/board_fixture.h"
 
 namespace cord::test {
@@ -17,11 +18,6 @@ namespace {
 
 const std::string kAnsiFooter = "\x1b[0mDisc status by CORDVANE v1.0\xe0\r\n";
 const std::string kAsciiFooter = "Disc status by CORDVANE v1.0\xe0\r\n";
-
-// A placeholder for `letter` whose field is `width` wide.
-std::string Placeholder(char letter, int width) {
-  return "\x01" + std::string(1, letter) + std::string(static_cast<std::size_t>(width - 2), '.') + "\x02";
-}
 
 std::string Name80(const std::string& text) {
   std::string name = text;

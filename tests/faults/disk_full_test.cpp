@@ -11,37 +11,6 @@
 namespace cord::test {
 namespace {
 
-// Printable lines of about `bytes` bytes, different for each `seed`.
-std::string Lines(std::size_t bytes, char seed) {
-  std::string text;
-  for (int row = 0; text.size() < bytes; ++row) {
-    text += "\x1b[1;3" + std::to_string(row % 8) + "m" + std::string(60, static_cast<char>('A' + (seed + row) % 26)) + "\r\n";
-  }
-  return text;
-}
-
-// A placeholder for `letter` whose field is `width` wide.
-std::string Placeholder(char letter, int width) {
-  return "\x01" + std::string(1, letter) + std::string(static_cast<std::size_t>(width - 2), '.') + "\x02";
-}
-
-// A board whose three outputs (screens of three and two blocks, a group file
-// of two) all change when it is updated.
-void OutputsThatChange(Board& board) {
-  board.StandardSettings();
-  board.Drives("CD");
-  board.Catalogue({Board::Disc(2.0f, "Games (online)", "Games (offline)", "GAMES", "\\GAMES.ID"),
-                   Board::Disc(5.0f, "Tools (online)", "Tools (offline)", "TOOLS", "\\TOOLS.ID")});
-  board.GroupFile(Board::Groups(60));
-  board.Templates(Lines(4000, 0) + "C: " + Placeholder('C', 20) + "\r\n" + Lines(4000, 1) + "D: " +
-                      Placeholder('D', 20) + "\r\n" + Lines(2000, 2),
-                  "C: " + Placeholder('C', 20) + "\r\n" + Lines(5000, 3) + "D: " + Placeholder('D', 20) + "\r\n");
-  WriteFile(board.c("TOOLS.ID"), "");
-  WriteFile(board.MapDrive('D') + "/GAMES.ID", "");
-  WriteFile(board.c("PB/TXT/CORDVANE.ANS"), "old ansi");
-  WriteFile(board.c("PB/TXT/CORDVANE.ASC"), "old ascii");
-}
-
 // Puts the files of a snapshot taken below `directory` back as they were.
 void Restore(const std::string& directory, const std::map<std::string, std::string>& files) {
   for (const auto& [name, bytes] : files) WriteFile(directory + "/" + name, bytes);
@@ -53,7 +22,8 @@ TEST(DiskFullTest, UpdaterLeavesEveryFileAsItWasAtEachFailingWrite) {
   // The ProBoard directory, with the text-files directory in it, is the small disk.
   std::optional<Mount> disk = Mount::Tmpfs(board.c("PB"), "1m", &reason);
   if (!disk) GTEST_SKIP() << reason;
-  OutputsThatChange(board);
+  // Screens of three and two blocks, a group file of two.
+  OutputsThatChange(board, 1);
   const std::string pb = board.c("PB");
   const std::map<std::string, std::string> old_files = Snapshot(pb);
 

@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "kit/files.h"
+#include "kit/process.h"
+#include "kit/scratch_dir.h"
 
 namespace cord::test {
 

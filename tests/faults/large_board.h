@@ -27,9 +27,9 @@ inline std::string LargeTemplate(std::size_t bytes, const std::string& colour) {
   std::string line = colour + std::string(70, '=') + "\r\n";
   std::string text;
   while (text.size() < bytes / 2) text += line;
-  text += "C: " + Board::Placeholder('C', 30) + "\r\n";
+  text += "C: " + Placeholder('C', 30) + "\r\n";
   while (text.size() < bytes) text += line;
-  return text + "D: " + Board::Placeholder('D', 30) + "\r\n" + line;
+  return text + "D: " + Placeholder('D', 30) + "\r\n" + line;
 }
 
 // Sets up the large board with old screens in C:\PB\TXT.

@@ -24,7 +24,7 @@ void SmallBoard(Board& board) {
   board.Drives("C");
   board.Catalogue({Board::Disc(2.0f, "Games (online)", "Games (offline)", "GAMES", "\\GAMES.ID")});
   board.GroupFile(Board::Groups(4));
-  board.Templates("ansi " + Board::Placeholder('C', 10) + "\r\n", "ascii " + Board::Placeholder('C', 10) + "\r\n");
+  board.Templates("ansi " + Placeholder('C', 10) + "\r\n", "ascii " + Placeholder('C', 10) + "\r\n");
   WriteFile(board.c("GAMES.ID"), "");
   WriteFile(board.c("PB/TXT/CORDVANE.ANS"), "old ansi");
   WriteFile(board.c("PB/TXT/CORDVANE.ASC"), "old ascii");

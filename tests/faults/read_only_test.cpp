@@ -10,11 +10,6 @@
 namespace cord::test {
 namespace {
 
-// A placeholder for `letter` whose field is `width` wide.
-std::string Placeholder(char letter, int width) {
-  return "\x01" + std::string(1, letter) + std::string(static_cast<std::size_t>(width - 2), '.') + "\x02";
-}
-
 TEST(ReadOnlyTest, UpdaterChangesNothingWhenAnyOutputCannotBeWritten) {
   if (!RunningAsRoot()) GTEST_SKIP() << "a read-only bind mount needs root";
   struct Case {

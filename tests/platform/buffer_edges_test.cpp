@@ -12,7 +12,8 @@
 #include "platform/dos_drives.h"
 #include "platform/posix_fs.h"
 #include "platform/dos_file.h"
-#include "test_support.h"
+#include "kit/files.h"
+#include "kit/scratch_dir.h"
 
 namespace cord {
 namespace {

@@ -2,7 +2,6 @@
 #include "platform/posix_fs.h"
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,22 +13,17 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
-#include "test_support.h"
+#include "kit/failure_of.h"
+#include "kit/files.h"
+#include "kit/scratch_dir.h"
+#include "platform/memory_fs.h"
 
 namespace cord {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The failure number `action` raises, or 0.
-int FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-    return 0;
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-}
+using test::FailureOf;
 
 // True when the file system of `directory` makes unnamed files (O_TMPFILE).
 bool UnnamedFiles(const std::string& directory) {
@@ -251,6 +245,49 @@ TEST_F(DosFileTest, ReplacementThatCannotStartLeavesNothing) {
   EXPECT_EQ(test::ListDir(root_), (std::vector<std::string>{"Sub", "dosdevices"}));
 }
 
+// The drive layer over a MemoryFs whose folder DISK holds OLD.DAT: the same
+// full and read-only disks as the root tier's real tmpfs, without root.
+class DosFileMemoryDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs_.AddFile("/r/DISK/OLD.DAT", "old bytes");
+    std::string error;
+    std::optional<DosDrives> drives = DosDrives::Open(fs_, "/r", &error);
+    ASSERT_TRUE(drives.has_value()) << error;
+    drives_.emplace(std::move(*drives));
+  }
+  DosDrives& drives() { return *drives_; }
+
+  MemoryFs fs_;
+  std::optional<DosDrives> drives_;
+};
+
+TEST_F(DosFileMemoryDiskTest, FullDiskIsFailure61AndKeepsTheOldFile) {
+  fs_.FailCall(FsCall::kWrite, 1, ENOSPC);
+  int failure = FailureOf([&] {
+    ReplacementFile file(drives(), "DISK\\OLD.DAT");
+    file.Write(std::string(200000, 'x'));
+    file.Commit();
+  });
+  EXPECT_EQ(failure, 61);
+  EXPECT_EQ(fs_.List("/r/DISK"), std::vector<std::string>{"OLD.DAT"});
+  EXPECT_TRUE(fs_.Contents("/r/DISK/OLD.DAT") == "old bytes");
+  EXPECT_EQ(fs_.OpenDescriptors(), 0);
+}
+
+TEST_F(DosFileMemoryDiskTest, ReadOnlyDiskIsFailure70ForWriting) {
+  fs_.MakeReadOnly(true);
+  EXPECT_EQ(FailureOf([&] { ReplacementFile file(drives(), "DISK\\OLD.DAT"); }), 70);
+  EXPECT_EQ(FailureOf([&] { ReplacementFile file(drives(), "DISK\\NEW.DAT"); }), 70);
+  EXPECT_EQ(FailureOf([&] { RecordFile file(drives(), "DISK\\NEW.DAT", 4, true); }), 70);
+  // Reading still works, also through a random-access open.
+  RecordFile record(drives(), "DISK\\OLD.DAT", 3, true);
+  EXPECT_EQ(record.ReadRecord(2), " by");
+  InputFile input(drives(), "DISK\\OLD.DAT");
+  EXPECT_EQ(input.ReadByte(), 'o');
+  EXPECT_EQ(fs_.List("/r/DISK"), std::vector<std::string>{"OLD.DAT"});
+}
+
 TEST(DosFileErrnoTest, HostErrorsBecomeFailureNumbers) {
   struct Case {
     int error;
@@ -266,70 +303,6 @@ TEST(DosFileErrnoTest, HostErrorsBecomeFailureNumbers) {
     EXPECT_EQ(FailureForError(c.error, Access::kRead), c.reading) << std::strerror(c.error);
     EXPECT_EQ(FailureForError(c.error, Access::kWrite), c.writing) << std::strerror(c.error);
   }
-}
-
-// A small tmpfs mounted on a scratch directory for the life of the object.
-class SmallDisk {
- public:
-  explicit SmallDisk(const std::string& path) : path_(path) {
-    fs::create_directory(path_);
-    if (mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0) {
-      mounted_ = true;
-    } else {
-      reason_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-    }
-  }
-  ~SmallDisk() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& reason() const { return reason_; }
-  bool MakeReadOnly() {
-    return mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
-  }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-  std::string reason_;
-};
-
-class DosFileDiskTest : public DosFileTest {
- protected:
-  void SetUp() override {
-    if (!test::RunningAsRoot()) GTEST_SKIP() << "mounting a tmpfs needs root";
-    DosFileTest::SetUp();
-    disk_.emplace(root_ + "/DISK");
-    if (!disk_->mounted()) GTEST_SKIP() << disk_->reason();
-    test::WriteFile(root_ + "/DISK/OLD.DAT", "old bytes");
-  }
-  void TearDown() override { disk_.reset(); }
-
-  std::optional<SmallDisk> disk_;
-};
-
-TEST_F(DosFileDiskTest, FullDiskIsFailure61AndKeepsTheOldFile) {
-  int failure = FailureOf([&] {
-    ReplacementFile file(drives(), "DISK\\OLD.DAT");
-    file.Write(std::string(200000, 'x'));
-    file.Commit();
-  });
-  EXPECT_EQ(failure, 61);
-  EXPECT_EQ(test::ListDir(root_ + "/DISK"), std::vector<std::string>{"OLD.DAT"});
-  EXPECT_EQ(test::ReadFile(root_ + "/DISK/OLD.DAT"), "old bytes");
-}
-
-TEST_F(DosFileDiskTest, ReadOnlyDiskIsFailure70ForWriting) {
-  ASSERT_TRUE(disk_->MakeReadOnly()) << std::strerror(errno);
-  EXPECT_EQ(FailureOf([&] { ReplacementFile file(drives(), "DISK\\OLD.DAT"); }), 70);
-  EXPECT_EQ(FailureOf([&] { ReplacementFile file(drives(), "DISK\\NEW.DAT"); }), 70);
-  EXPECT_EQ(FailureOf([&] { RecordFile file(drives(), "DISK\\NEW.DAT", 4, true); }), 70);
-  // Reading still works, also through a random-access open.
-  RecordFile record(drives(), "DISK\\OLD.DAT", 3, true);
-  EXPECT_EQ(record.ReadRecord(2), " by");
-  InputFile input(drives(), "DISK\\OLD.DAT");
-  EXPECT_EQ(input.ReadByte(), 'o');
-  EXPECT_EQ(test::ListDir(root_ + "/DISK"), std::vector<std::string>{"OLD.DAT"});
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ struct Raised {
   int number = 0;
   std::string detail;
 };
-Raised FailureOf(const std::function<void()>& action) {
+Raised RaisedBy(const std::function<void()>& action) {
   try {
     action();
   } catch (const Failure& failure) {
@@ -137,7 +137,7 @@ TEST_F(ReplacementTest, ProtectedFileIsRefusedAsAnInPlaceWriteWouldBe) {
     fs_.AddFile("/c/DATA.TXT", "old bytes", c.mode);
     fs_.SetUser(c.user, 1000);
     fs_.ResetCounts();
-    Raised raised = FailureOf([&] { Replace("new"); });
+    Raised raised = RaisedBy([&] { Replace("new"); });
     fs_.SetUser(1000, 1000);
     EXPECT_EQ(raised.number, c.failure) << c.name;
     EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), c.failure != 0 ? "old bytes" : "new") << c.name;
@@ -150,7 +150,7 @@ TEST_F(ReplacementTest, ProtectedFileIsRefusedAsAnInPlaceWriteWouldBe) {
   }
   // A read-only medium is failure 70 before anything is made.
   fs_.MakeReadOnly(true);
-  EXPECT_EQ(FailureOf([&] { Replace("new"); }).number, kPermissionDenied);
+  EXPECT_EQ(RaisedBy([&] { Replace("new"); }).number, kPermissionDenied);
   fs_.MakeReadOnly(false);
 }
 
@@ -175,12 +175,12 @@ TEST_F(ReplacementTest, DirectoryThatTakesNoNewNameGetsItsFileRewrittenInPlace) 
   }
   // A name the directory does not have cannot be made, and nowhere to
   // prepare the content is as if the directory had refused it.
-  EXPECT_EQ(FailureOf([&] {
+  EXPECT_EQ(RaisedBy([&] {
               ReplacementFile file(drives(), "NEW.TXT");
             }).number,
             kPathFileAccessError);
   fs_.AddDirectory("/tmp", 0555);
-  EXPECT_EQ(FailureOf([&] { Replace("new"); }).number, kPathFileAccessError);
+  EXPECT_EQ(RaisedBy([&] { Replace("new"); }).number, kPathFileAccessError);
   EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "");
   EXPECT_EQ(fs_.OpenDescriptors(), 0);
 }
@@ -195,7 +195,7 @@ TEST_F(ReplacementTest, InPlaceRewriteThatCannotGrowTheFileKeepsItsOldBytes) {
     file.Write("NEW BYTES, and longer now");
     file.Finish();
     fs_.FailCall(FsCall::kWriteAt, nth, ENOSPC);
-    EXPECT_EQ(FailureOf([&] { file.Commit(); }).number, kDiskFull) << nth;
+    EXPECT_EQ(RaisedBy([&] { file.Commit(); }).number, kDiskFull) << nth;
     EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "old bytes") << nth;
     EXPECT_EQ(fs_.OpenDescriptors(), 1) << "only the prepared content, until the object goes";
   }
@@ -215,7 +215,7 @@ TEST_F(ReplacementTest, FailureAtEachCallOfACommitKeepsTheOldFileAndLeavesNothin
   };
   for (const Case& c : cases) {
     fs_.FailCall(c.call, 1, c.error);
-    EXPECT_EQ(FailureOf([&] { Replace("new"); }).number, c.failure) << static_cast<int>(c.call);
+    EXPECT_EQ(RaisedBy([&] { Replace("new"); }).number, c.failure) << static_cast<int>(c.call);
     EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "old bytes") << static_cast<int>(c.call);
     EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"}) << static_cast<int>(c.call);
     EXPECT_EQ(fs_.OpenDescriptors(), 0) << static_cast<int>(c.call);

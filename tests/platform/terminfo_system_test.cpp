@@ -12,7 +12,7 @@
 
 #include "platform/posix_fs.h"
 #include "platform/terminfo.h"
-#include "test_support.h"
+#include "kit/files.h"
 
 namespace cord {
 namespace {

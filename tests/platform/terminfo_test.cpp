@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix_fs.h"
-#include "test_support.h"
+#include "kit/files.h"
+#include "kit/scratch_dir.h"
 
 namespace cord {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/failure.h"
 #include "base/program_end.h"
-#include "recording_view.h"
+#include "kit/recording_view.h"
 
 namespace cord {
 namespace {

@@ -1,105 +1,84 @@
-// A small board on disk for running the real updater: drive C: is the
-// scratch directory's "c" folder (the start directory), other drives are
-// folders mapped through dosdevices.
+// A small board for running the updater: drive C: is the board's "c" folder
+// (the start directory), other drives are folders mapped through dosdevices.
+// On disk the real program runs as a process; in memory it runs in this
+// process over a MemoryFs.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "kit/board_files.h"
+#include "kit/file_tree.h"
+#include "kit/process.h"
+#include "kit/scratch_dir.h"
+#include "platform/memory_fs.h"
 #include "records/catalogue.h"
-#include "records/drive_table.h"
-#include "records/settings.h"
-#include <gtest/gtest.h>
-
-#include "test_support.h"
 
 namespace cord::test {
 
 class Board {
  public:
-  Board() { WriteFile(c("dosdevices/.keep"), ""); }
+  // Where the board's files are.
+  enum class Where { kDisk, kMemory };
 
-  // Host path of a name below drive C:'s root.
-  std::string c(const std::string& relative = "") const { return dir_ / ("c/" + relative); }
+  explicit Board(Where where = Where::kDisk);
+  ~Board();
+
+  // Host path of a name below drive C:'s root (on disk a real path).
+  std::string c(const std::string& relative = "") const { return base_ + "/c/" + relative; }
   // Host root of another drive than C:, mapped as `letter`: in dosdevices.
-  std::string MapDrive(char letter) {
-    EXPECT_NE(letter, 'C') << "drive C: is the board's own tree";
-    std::string root = dir_ / (std::string("drive_") + letter);
-    WriteFile(root + "/.keep", "");
-    unlink((root + "/.keep").c_str());
-    std::string link = c(std::string("dosdevices/") + static_cast<char>(letter | 0x20) + ":");
-    unlink(link.c_str());
-    if (symlink(root.c_str(), link.c_str()) != 0) ADD_FAILURE() << "symlink " << link;
-    return root;
-  }
+  std::string MapDrive(char letter);
 
-  void Settings(const std::string& text_dir, const std::string& cv_dir, const std::string& pb_dir) {
-    SettingsRecord record;
-    record.TextFilesDir.Assign(text_dir);
-    record.CordvaneDir.Assign(cv_dir);
-    record.ProBoardDir.Assign(pb_dir);
-    WriteFile(c("CORDVANE.CFG"), EncodeSettings(record));
-  }
+  void Settings(const std::string& text_dir, const std::string& cv_dir, const std::string& pb_dir);
   // The usual layout: C:\PB\TXT\, C:\CV\, C:\PB\.
   void StandardSettings() { Settings("C:\\PB\\TXT\\", "C:\\CV\\", "C:\\PB\\"); }
-
-  void Drives(const std::string& letters) {
-    DriveTable table;
-    for (char letter : letters) table[letter - 'A' + 1] = -1.0f;
-    WriteFile(c("DRIVES.CFG"), FormatDriveTable(table));
-  }
-
+  // The drive table with `letters` (upper case) enabled.
+  void Drives(const std::string& letters);
   static DiscRecord Disc(float group, const std::string& online, const std::string& offline,
                          const std::string& name, const std::string& unique) {
-    DiscRecord record;
-    record.GroupNumber = group;
-    record.OnlineName.Assign(online);
-    record.OfflineName.Assign(offline);
-    record.DiscName.Assign(name);
-    record.UniqueFile.Assign(unique);
-    return record;
+    return test::Disc(group, online, offline, name, unique);
   }
   // Writes the catalogue with `discs` first and fresh slots up to `slots`.
-  void Catalogue(const std::vector<DiscRecord>& discs, std::size_t slots = 40) {
-    std::string bytes;
-    for (const DiscRecord& disc : discs) bytes += EncodeDisc(disc);
-    while (bytes.size() < slots * kDiscRecordSize) bytes += std::string(kDiscRecordSize, '\0');
-    WriteFile(c("CV/DISCS.DAT"), bytes);
-  }
+  void Catalogue(const std::vector<DiscRecord>& discs, std::size_t slots = 40);
+  // n group records, as GroupRecords makes them.
+  static std::string Groups(int n) { return GroupRecords(n); }
+  void GroupFile(const std::string& bytes) { Write("PB/FGROUPS.PB", bytes); }
+  // Both templates, and the empty text-files directory.
+  void Templates(const std::string& ansi, const std::string& ascii);
 
-  // n group records: name "Group k" padded, ProBoard data bytes k+1 .. k+20.
-  static std::string Groups(int n) {
-    std::string bytes;
-    for (int k = 1; k <= n; ++k) {
-      std::string name = "Group " + std::to_string(k);
-      name.resize(80, ' ');
-      bytes += name;
-      for (int b = 1; b <= 20; ++b) bytes += static_cast<char>(k + b);
-    }
-    return bytes;
-  }
-  void GroupFile(const std::string& bytes) { WriteFile(c("PB/FGROUPS.PB"), bytes); }
+  // Files below C:, named relative to its root.
+  void Write(const std::string& relative, const std::string& bytes) { tree_->Write(c(relative), bytes); }
+  std::string Read(const std::string& relative) const { return tree_->Read(c(relative)); }
+  bool Exists(const std::string& relative) const { return tree_->Exists(c(relative)); }
+  std::vector<std::string> List(const std::string& relative = "") const { return tree_->List(c(relative)); }
+  void Remove(const std::string& relative) { tree_->Remove(c(relative)); }
+  // A symbolic link below C: with the link text `target`.
+  void Link(const std::string& relative, const std::string& target) { tree_->Link(c(relative), target); }
+  // The whole tree, for what lies outside C: (other drives' roots).
+  FileTree& tree() { return *tree_; }
 
-  // A template placeholder for `letter` whose field is `width` wide.
-  static std::string Placeholder(char letter, int width) {
-    return "\x01" + std::string(1, letter) + std::string(static_cast<std::size_t>(width - 2), '.') + "\x02";
-  }
+  // One run of the updater in the start directory. Its exit status and what
+  // it printed (in memory: the characters and line ends the console wrote).
+  ProcessResult Run();
 
-  void Templates(const std::string& ansi, const std::string& ascii) {
-    WriteFile(c("CV/CORDVANE.ANS"), ansi);
-    WriteFile(c("CV/CORDVANE.ASC"), ascii);
-    mkdir(c("PB/TXT").c_str(), 0755);
-  }
-
-  ProcessResult Run() const { return RunProgram(CORDVANE_BIN, c()); }
-
-  std::string Read(const std::string& relative) const { return ReadFile(c(relative)); }
+  // The board's MemoryFs (a memory board only), to count or fail its calls.
+  MemoryFs& fs();
 
  private:
-  ScratchDir dir_;
+  Where where_;
+  std::optional<ScratchDir> dir_;       // on disk
+  std::unique_ptr<MemoryFs> fs_;  // in memory
+  std::unique_ptr<FileTree> tree_;
+  std::string base_;  // host path holding "c" and the other drives' roots
 };
+
+// A board whose three outputs all change when it is updated: two screens of
+// about 10 and 5 KB times `scale` (with C:'s and D:'s fields), a group file of
+// 60 records; C: holds the disc of the second catalogue entry, D: the first's.
+void OutputsThatChange(Board& board, std::size_t scale);
 
 }  // namespace cord::test

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "board_fixture.h"
+#include "kit/files.h"
 #include "tmux_support.h"
 
 namespace cord::test {

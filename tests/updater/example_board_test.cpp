@@ -9,7 +9,9 @@
 #include "records/catalogue.h"
 #include "records/drive_table.h"
 #include "records/settings.h"
-#include "test_support.h"
+#include "kit/files.h"
+#include "kit/process.h"
+#include "kit/scratch_dir.h"
 
 namespace cord::test {
 namespace {

@@ -18,22 +18,15 @@
 #include "records/catalogue.h"
 #include "records/drive_table.h"
 #include "records/settings.h"
-#include "scripted_keys.h"
+#include "kit/failure_of.h"
+#include "kit/script_keys.h"
 #include "updater/group_file.h"
 #include "updater/update_run.h"
 
 namespace cord {
 namespace {
 
-// The failure number `action` raises, or 0.
-int FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
+using test::FailureOf;
 
 // The board on drive C: (/c), as user 1000: the usual layout, drive C
 // enabled with the disc GAMES in it, four groups, old screens.

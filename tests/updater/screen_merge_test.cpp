@@ -11,7 +11,9 @@
 #include <string>
 
 #include "base/failure.h"
-#include "test_support.h"
+#include "kit/board_files.h"
+#include "kit/files.h"
+#include "kit/scratch_dir.h"
 
 namespace cord {
 namespace {
@@ -26,10 +28,7 @@ std::string Filler(std::size_t n, char seed) {
   return bytes;
 }
 
-// A placeholder for `letter` whose field is `width` wide.
-std::string Placeholder(char letter, int width) {
-  return "\x01" + std::string(1, letter) + std::string(static_cast<std::size_t>(width - 2), '.') + "\x02";
-}
+using test::Placeholder;
 
 TEST(ScreenMergeTest, PlaceholdersAcrossBufferBoundaries) {
   test::ScratchDir scratch;

@@ -1,0 +1,21 @@
+// The failure number an action raises, for tests that expect one: a table of
+// cases can then hold the number beside the action.
+#pragma once
+
+#include <functional>
+
+#include "base/failure.h"
+
+namespace cord::test {
+
+// The number of the Failure `action` throws, or 0 when it throws none.
+inline int FailureOf(const std::function<void()>& action) {
+  try {
+    action();
+    return 0;
+  } catch (const Failure& failure) {
+    return failure.number();
+  }
+}
+
+}  // namespace cord::test

@@ -1,0 +1,21 @@
+// Whole files on the real disk, for setting up and checking tests,
+// benchmarks and fuzz targets: every failure throws, so none goes unseen.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cord::test {
+
+// Writes `bytes` to `path`, creating the directories above it; throws
+// std::runtime_error when it cannot.
+void WriteFile(const std::string& path, std::string_view bytes);
+// The whole file; throws std::runtime_error when it cannot be read.
+std::string ReadFile(const std::string& path);
+// True when `path` names anything, a dangling link included.
+bool FileExists(const std::string& path);
+// Names of the entries of a directory, sorted.
+std::vector<std::string> ListDir(const std::string& path);
+
+}  // namespace cord::test

@@ -1,0 +1,47 @@
+#include "kit/process.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "kit/files.h"
+#include "kit/scratch_dir.h"
+
+namespace cord::test {
+
+ProcessResult RunProgram(const std::string& binary, const std::string& directory,
+                         const std::string& input) {
+  ProcessResult result;
+  // Output and errors go to files so that a large output cannot block the child.
+  ScratchDir capture;
+  const std::string out_path = capture / "out";
+  const std::string err_path = capture / "err";
+  const std::string in_path = capture / "in";
+  WriteFile(in_path, input);
+  pid_t pid = fork();
+  if (pid < 0) return result;
+  if (pid == 0) {
+    int in = open(in_path.c_str(), O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  result.output = ReadFile(out_path);
+  result.errors = ReadFile(err_path);
+  return result;
+}
+
+bool RunningAsRoot() { return geteuid() == 0; }
+
+}  // namespace cord::test

@@ -1,0 +1,364 @@
+// The cases of the update run on small boards, each a function of where the
+// board lies: the in-memory tier runs every one in this process over a
+// MemoryFs, the process tier a few of them as the real program on disk.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "updater/board_fixture.h"
+
+namespace cord::test::run_cases {
+
+const std::string kAnsiFooter = "\x1b[0mDisc status by CORDVANE v1.0\xe0\r\n";
+const std::string kAsciiFooter = "Disc status by CORDVANE v1.0\xe0\r\n";
+
+inline std::string Name80(const std::string& text) {
+  std::string name = text;
+  name.resize(80, ' ');
+  return name;
+}
+
+// The board of the whole-run example: D enabled, entry 1 feeds group 2.
+inline void WholeRunBoard(Board& board, bool disc_present) {
+  board.StandardSettings();
+  board.Drives("D");
+  board.Catalogue({Board::Disc(2.0f, "Games CD (online)", "Games CD (offline)", "GAMES", "\\ABC.TXT")});
+  board.GroupFile(Board::Groups(3));
+  board.Templates("\x1b[1mDrive D: " + Placeholder('D', 16) + "\r\nbye\r\n",
+                  "Drive D: " + Placeholder('D', 16) + "\r\nbye\r\n");
+  std::string root = board.MapDrive('D');
+  board.tree().Write(root + (disc_present ? "/ABC.TXT" : "/OTHER.TXT"), "x");
+}
+
+inline void WholeRunWithTheDiscPresentOrAbsent(Board::Where where) {
+  for (bool present : {true, false}) {
+    Board board(where);
+    WholeRunBoard(board, present);
+    std::string before = board.Read("PB/FGROUPS.PB");
+    ProcessResult result = board.Run();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, "") << present;
+
+    std::string after = board.Read("PB/FGROUPS.PB");
+    ASSERT_EQ(after.size(), 300u);
+    EXPECT_EQ(after.substr(0, 100), before.substr(0, 100));
+    EXPECT_EQ(after.substr(100, 80), Name80(present ? "Games CD (online)" : "Games CD (offline)"));
+    EXPECT_EQ(after.substr(180), before.substr(180));
+
+    std::string field = present ? "GAMES           " : "Unrecognized CD!";
+    EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ANS"), "\x1b[1mDrive D: " + field + "\r\nbye\r\n" + kAnsiFooter);
+    EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ASC"), "Drive D: " + field + "\r\nbye\r\n" + kAsciiFooter);
+  }
+}
+
+inline void NoDriveEnabledCopiesTemplatesAndKeepsGroups(Board::Where where) {
+  Board board(where);
+  board.StandardSettings();
+  board.Drives("");
+  board.Catalogue({Board::Disc(3.0f, "on", "off", "X", "\\X")});
+  board.GroupFile(Board::Groups(5));
+  board.Templates("ansi\x1b[0m\r\n", "ascii\r\n");
+  EXPECT_EQ(board.Run().exit_status, 0);
+  EXPECT_EQ(board.Read("PB/FGROUPS.PB"), Board::Groups(5));
+  EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ANS"), "ansi\x1b[0m\r\n" + kAnsiFooter);
+  EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ASC"), "ascii\r\n" + kAsciiFooter);
+}
+
+inline void MissingInputsGiveTheirLineAndWriteNothing(Board::Where where) {
+  struct Case {
+    int files;  // how many of settings, drive table, catalogue exist
+    const char* line;
+  };
+  const Case cases[] = {
+      {0, "ERROR: CORDVANE.CFG not found in current directory! Run CORDCFG!\n"},
+      {1, "ERROR: DRIVES.CFG not found in current directory! Run CORDCFG!\n"},
+      {2, "ERROR: DISCS.DAT not found in the Cordvane directory! Run CORDCFG!\n"},
+  };
+  for (const Case& c : cases) {
+    Board board(where);
+    if (c.files >= 1) board.StandardSettings();
+    if (c.files >= 2) board.Drives("D");
+    board.GroupFile(Board::Groups(2));
+    board.Templates("a", "b");
+    board.Write("PB/TXT/CORDVANE.ANS", "old ansi");
+    std::vector<std::string> root_before = board.List();
+    ProcessResult result = board.Run();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, c.line);
+    EXPECT_EQ(board.List(), root_before);
+    EXPECT_EQ(board.List("CV"), (std::vector<std::string>{"CORDVANE.ANS", "CORDVANE.ASC"}));
+    EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ANS"), "old ansi");
+    EXPECT_FALSE(board.Exists("PB/TXT/CORDVANE.ASC"));
+    EXPECT_EQ(board.Read("PB/FGROUPS.PB"), Board::Groups(2));
+  }
+}
+
+// A run that the probe's handler or a fatal stop ends leaves the screens and
+// the group file exactly as they were, with no new file beside them.
+inline void ExpectUntouched(const Board& board) {
+  EXPECT_EQ(board.Read("PB/FGROUPS.PB"), Board::Groups(3));
+  EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ANS"), "old ansi");
+  EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ASC"), "old ascii");
+  EXPECT_EQ(board.List("PB"), (std::vector<std::string>{"FGROUPS.PB", "TXT"}));
+  EXPECT_EQ(board.List("PB/TXT"), (std::vector<std::string>{"CORDVANE.ANS", "CORDVANE.ASC"}));
+}
+
+inline void ProbeRefusalWritesTheNumberLineAndEndsTheRun(Board::Where where) {
+  Board board(where);
+  board.StandardSettings();
+  board.Drives("D");
+  board.Catalogue({Board::Disc(2.0f, "on", "off", "X", "\\A+B.TXT")});
+  board.GroupFile(Board::Groups(3));
+  board.Templates("D: " + Placeholder('D', 5), "D: " + Placeholder('D', 5));
+  board.Write("PB/TXT/CORDVANE.ANS", "old ansi");
+  board.Write("PB/TXT/CORDVANE.ASC", "old ascii");
+  board.MapDrive('D');
+  ProcessResult result = board.Run();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, " 64 " + std::string(10, ' ') + " 0 \n");
+  ExpectUntouched(board);
+}
+
+inline void MissingDriveLetterIsNotAbsence(Board::Where where) {
+  Board board(where);
+  board.StandardSettings();
+  board.Drives("Q");
+  board.Catalogue({Board::Disc(2.0f, "on", "off", "X", "\\A.TXT")});
+  board.GroupFile(Board::Groups(3));
+  board.Templates(Placeholder('Q', 5), Placeholder('Q', 5));
+  board.Write("PB/TXT/CORDVANE.ANS", "old ansi");
+  board.Write("PB/TXT/CORDVANE.ASC", "old ascii");
+  ProcessResult result = board.Run();
+  EXPECT_EQ(result.output, " 68 " + std::string(10, ' ') + " 0 \n");
+  ExpectUntouched(board);
+}
+
+inline void FatalStopLeavesEveryFileAsItWas(Board::Where where) {
+  // Placeholders in the order D then C while C and D are enabled: the advance
+  // for C stops at D's letter with the width still 0, and the name fails.
+  Board board(where);
+  board.StandardSettings();
+  board.Drives("CD");
+  board.Catalogue({});
+  board.GroupFile(Board::Groups(3));
+  board.Templates(Placeholder('D', 5) + Placeholder('C', 5), Placeholder('C', 5) + Placeholder('D', 5));
+  board.Write("PB/TXT/CORDVANE.ANS", "old ansi");
+  board.Write("PB/TXT/CORDVANE.ASC", "old ascii");
+  board.MapDrive('D');
+  ProcessResult result = board.Run();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(result.output.starts_with("\nIllegal function call in line 0 of module CORDVANE at address "))
+      << result.output;
+  ExpectUntouched(board);
+}
+
+inline void GroupFileThatCannotBeWrittenLeavesTheScreensAsTheyWere(Board::Where where) {
+  // FGROUPS.PB is a link into a directory that does not exist: it reads as
+  // empty, and its new file cannot be made. Every new file is written out
+  // before the first replaces its old one, so the screens stay old too.
+  Board board(where);
+  board.StandardSettings();
+  board.Drives("");
+  board.Catalogue({});
+  board.Templates("ansi", "ascii");
+  board.Write("PB/TXT/CORDVANE.ANS", "old ansi");
+  board.Write("PB/TXT/CORDVANE.ASC", "old ascii");
+  board.Link("PB/FGROUPS.PB", board.c("GONE/FGROUPS.PB"));
+  ProcessResult result = board.Run();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(result.output.starts_with("\nPath not found in line 0 of module CORDVANE at address "))
+      << result.output;
+  EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ANS"), "old ansi");
+  EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ASC"), "old ascii");
+  EXPECT_EQ(board.List("PB/TXT"), (std::vector<std::string>{"CORDVANE.ANS", "CORDVANE.ASC"}));
+}
+
+inline void MissingTemplateOrOutputDirectoryIsFatal(Board::Where where) {
+  struct Case {
+    const char* name;
+    const char* text_dir;
+    bool ascii_template;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"template missing", "C:\\PB\\TXT\\", false, "File not found"},
+      {"output directory missing", "C:\\NOWHERE\\", true, "Path not found"},
+  };
+  for (const Case& c : cases) {
+    Board board(where);
+    board.Settings(c.text_dir, "C:\\CV\\", "C:\\PB\\");
+    board.Drives("");
+    board.Catalogue({});
+    board.GroupFile(Board::Groups(3));
+    board.Templates("ansi", "ascii");
+    if (!c.ascii_template) board.Remove("CV/CORDVANE.ASC");
+    board.Write("PB/TXT/CORDVANE.ANS", "old ansi");
+    board.Write("PB/TXT/CORDVANE.ASC", "old ascii");
+    ProcessResult result = board.Run();
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_NE(result.output.find(std::string("\n") + c.message + " in line 0 of module CORDVANE"),
+              std::string::npos)
+        << c.name << ": " << result.output;
+    ExpectUntouched(board);
+  }
+}
+
+struct TemplateCase {
+  const char* name;
+  std::string drives;
+  std::string ansi_template;
+  std::string expected;  // the ANSI screen without its footer
+};
+
+inline void TemplateMergeCases(Board::Where where) {
+  const TemplateCase cases[] = {
+      {"Part example: width 16", "C", "Drive C: " + Placeholder('C', 16) + "\r\n",
+       "Drive C: GAMES           \r\n"},
+      {"lower-case placeholder letter", "C", "[" + Placeholder('c', 8) + "]", "[GAMES   ]"},
+      // The stray 02h ends D's advance with C's width still in force; the
+      // finishing copy then takes D's placeholder as it stands.
+      {"02h outside a placeholder ends the advance", "CD",
+       Placeholder('C', 6) + "a\x02" "b" + Placeholder('D', 6),
+       "GAMES a" "Unreco" "b" + Placeholder('D', 6)},
+      {"1Ah ends the template", "C", Placeholder('C', 6) + "\r\n\x1a" "SAUCE trailer", "GAMES \r\n"},
+      {"template ends inside a placeholder", "C", "x\x01" "C...", "x." "GAME"},
+      {"template ends right after the last placeholder", "C", "x" + Placeholder('C', 6), "xGAMES "},
+      {"name wider than its field is cut", "C", "<" + Placeholder('C', 3) + ">", "<GAM>"},
+      {"disabled drive's placeholder is copied at the finish", "C",
+       Placeholder('C', 6) + "|" + Placeholder('D', 4) + "|", "GAMES |" + Placeholder('D', 4) + "|"}
+  };
+  for (const TemplateCase& c : cases) {
+    Board board(where);
+    board.StandardSettings();
+    board.Drives(c.drives);
+    board.Catalogue({Board::Disc(1.0f, "on", "off", "GAMES", "\\G.EXE")});
+    board.GroupFile(Board::Groups(1));
+    board.Templates(c.ansi_template, c.ansi_template);
+    board.Write("G.EXE", "");  // drive C: is the board's own tree
+    for (char letter : c.drives) {
+      if (letter != 'C') board.MapDrive(letter);
+    }
+    ProcessResult result = board.Run();
+    EXPECT_EQ(result.output, "") << c.name;
+    EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ANS"), c.expected + kAnsiFooter) << c.name;
+    EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ASC"), c.expected + kAsciiFooter) << c.name;
+  }
+}
+
+inline void PlaceholderCutOffAfterItsLetterIsInputPastEnd(Board::Where where) {
+  Board board(where);
+  board.StandardSettings();
+  board.Drives("C");
+  board.Catalogue({});
+  board.GroupFile(Board::Groups(3));
+  board.Templates("x\x01" "C", "x\x01" "C");
+  board.Write("PB/TXT/CORDVANE.ANS", "old ansi");
+  board.Write("PB/TXT/CORDVANE.ASC", "old ascii");
+  ProcessResult result = board.Run();
+  EXPECT_TRUE(result.output.starts_with("\nInput past end of file in line 0 of module CORDVANE"))
+      << result.output;
+  ExpectUntouched(board);
+}
+
+inline void SeveralDrivesKeepEveryFoundDiscOnline(Board::Where where) {
+  Board board(where);
+  board.StandardSettings();
+  board.Drives("DEF");
+  board.Catalogue({Board::Disc(1.0f, "one on", "one off", "ONE", "\\ONE.ID"),
+                   Board::Disc(2.0f, "two on", "two off", "TWO", "\\TWO.ID"),
+                   Board::Disc(3.0f, "three on", "three off", "THREE", "\\THREE.ID")});
+  board.GroupFile(Board::Groups(4));
+  std::string screen = Placeholder('D', 6) + Placeholder('E', 6) + Placeholder('F', 6);
+  board.Templates(screen, screen);
+  board.tree().Write(board.MapDrive('D') + "/ONE.ID", "");
+  board.tree().Write(board.MapDrive('E') + "/TWO.ID", "");
+  board.MapDrive('F');
+  EXPECT_EQ(board.Run().output, "");
+  std::string groups = board.Read("PB/FGROUPS.PB");
+  EXPECT_EQ(groups.substr(0, 80), Name80("one on"));
+  EXPECT_EQ(groups.substr(100, 80), Name80("two on"));
+  EXPECT_EQ(groups.substr(200, 80), Name80("three off"));
+  EXPECT_EQ(groups.substr(300), Board::Groups(4).substr(300));
+  // "Unrecognized CD!" is cut to the 6-wide field.
+  EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ASC"), "ONE   TWO   Unreco" + kAsciiFooter);
+}
+
+inline void FirstEntryWinsAndSharedGroupsFollowCatalogueOrder(Board::Where where) {
+  Board board(where);
+  board.StandardSettings();
+  board.Drives("E");
+  board.Catalogue({Board::Disc(1.0f, "first on", "first off", "FIRST", "\\SAME.ID"),
+                   Board::Disc(2.0f, "second on", "second off", "SECOND", "\\SAME.ID"),
+                   Board::Disc(0.0f, "zero on", "zero off", "", ""),
+                   Board::Disc(2.5f, "half on", "half off", "HALF", "\\NONE.ID")});
+  board.GroupFile(Board::Groups(3));
+  board.Templates(Placeholder('E', 8), Placeholder('E', 8));
+  board.tree().Write(board.MapDrive('E') + "/same.id", "");  // stored in lower case on the host
+  EXPECT_EQ(board.Run().output, "");
+  std::string groups = board.Read("PB/FGROUPS.PB");
+  EXPECT_EQ(groups.substr(0, 80), Name80("first on"));
+  // Group 2.5 selects slot 2, and its offline name came last.
+  EXPECT_EQ(groups.substr(100, 80), Name80("half off"));
+  EXPECT_EQ(groups.substr(200, 100), Board::Groups(3).substr(200, 100));
+  EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ANS"), "FIRST   " + kAnsiFooter);
+}
+
+inline void ScreensMustNotOverwriteTheirTemplates(Board::Where where) {
+  Board board(where);
+  board.Settings("C:\\cv\\", "C:\\CV\\", "C:\\PB\\");
+  board.Drives("");
+  board.Catalogue({});
+  board.GroupFile(Board::Groups(3));
+  board.Templates("ansi", "ascii");
+  ProcessResult result = board.Run();
+  EXPECT_EQ(result.output, "ERROR: Textfiles directory is the Cordvane directory! Run CORDCFG!\n");
+  EXPECT_EQ(board.Read("CV/CORDVANE.ANS"), "ansi");
+  EXPECT_EQ(board.Read("CV/CORDVANE.ASC"), "ascii");
+  EXPECT_EQ(board.Read("PB/FGROUPS.PB"), Board::Groups(3));
+}
+
+inline void GroupFileLengths(Board::Where where) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  std::string three = Board::Groups(3);
+  std::string renamed = three.substr(0, 100) + Name80("off") + three.substr(180);
+  const Case cases[] = {
+      {"empty group file", "", ""},
+      {"partial tail kept", three + "tail!", renamed + "tail!"},
+      {"five records", Board::Groups(5),
+       Board::Groups(5).substr(0, 100) + Name80("off") + Board::Groups(5).substr(180)},
+  };
+  for (const Case& c : cases) {
+    Board board(where);
+    board.StandardSettings();
+    board.Drives("D");
+    board.Catalogue({Board::Disc(2.0f, "on", "off", "X", "\\X.ID")});
+    board.GroupFile(c.before);
+    board.Templates(Placeholder('D', 17), Placeholder('D', 17));
+    board.MapDrive('D');
+    EXPECT_EQ(board.Run().output, "") << c.name;
+    EXPECT_EQ(board.Read("PB/FGROUPS.PB"), c.after) << c.name;
+  }
+}
+
+inline void KeepsPermissionBitsAndSymbolicLinksOfTheOutputs(Board::Where where) {
+  Board board(where);
+  WholeRunBoard(board, true);
+  board.Write("PB/real.ans", "old");
+  board.tree().SetMode(board.c("PB/real.ans"), 0640);
+  board.Link("PB/TXT/CORDVANE.ANS", "../real.ans");
+  board.tree().SetMode(board.c("PB/FGROUPS.PB"), 0604);
+  EXPECT_EQ(board.Run().output, "");
+  EXPECT_TRUE(board.tree().IsLink(board.c("PB/TXT/CORDVANE.ANS")));
+  EXPECT_TRUE(board.Read("PB/real.ans").starts_with("\x1b[1mDrive D: GAMES"));
+  EXPECT_EQ(board.tree().Mode(board.c("PB/real.ans")), 0640u);
+  EXPECT_EQ(board.tree().Mode(board.c("PB/FGROUPS.PB")), 0604u);
+}
+
+}  // namespace cord::test::run_cases
