@@ -222,7 +222,13 @@ inline pid_t Start(const std::string& binary, const std::string& directory, cons
         _exit(126);
       }
     }
-    if (launch.named_files_only) setenv("LD_PRELOAD", CORD_NO_UNNAMED_FILES, 1);
+    if (launch.named_files_only) {
+      setenv("LD_PRELOAD", CORD_NO_UNNAMED_FILES, 1);
+      // A sanitized program wants its runtime first; the shim needs none.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      const std::string options = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+      setenv("ASAN_OPTIONS", options.c_str(), 1);
+    }
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
