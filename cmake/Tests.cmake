@@ -45,13 +45,16 @@ cord_test_tier(cord_unit_tests unit
   tests/platform/dos_drives_test.cpp
   tests/platform/dos_file_test.cpp
   tests/platform/memory_fs_test.cpp
+  tests/platform/replacement_test.cpp
   tests/platform/stream_view_test.cpp
+  tests/platform/terminfo_test.cpp
   tests/platform/xterm_keys_test.cpp
   tests/records/catalogue_test.cpp
   tests/records/drive_table_test.cpp
   tests/records/stop_report_test.cpp
   tests/updater/disc_detection_test.cpp
   tests/updater/group_file_test.cpp
+  tests/updater/permission_run_test.cpp
   tests/updater/screen_merge_test.cpp
   tests/updater/update_run_test.cpp
   tests/updater/write_faults_test.cpp
@@ -59,13 +62,25 @@ cord_test_tier(cord_unit_tests unit
   tests/editor/line_entry_test.cpp)
 
 cord_test_tier(cord_process_tests process
+  tests/platform/terminfo_system_test.cpp
   tests/updater/updater_process_test.cpp
   tests/updater/command_line_test.cpp
   tests/updater/example_board_test.cpp)
 
+# Preloaded into the programs by fault tests: a host without unnamed files.
+add_library(cord_no_unnamed_files SHARED tests/faults/no_unnamed_files.cpp)
+target_compile_options(cord_no_unnamed_files PRIVATE -U_FORTIFY_SOURCE)
+target_compile_definitions(cordtestkit PUBLIC
+  CORD_NO_UNNAMED_FILES="$<TARGET_FILE:cord_no_unnamed_files>")
+
 cord_test_tier(cord_fault_tests faults
   tests/faults/bad_input_test.cpp
-  tests/faults/kill_test.cpp)
+  tests/faults/concurrency_test.cpp
+  tests/faults/kill_test.cpp
+  tests/faults/leftover_test.cpp
+  tests/faults/permission_test.cpp
+  tests/faults/termination_test.cpp)
+add_dependencies(cord_fault_tests cord_no_unnamed_files)
 
 cord_test_tier(cord_root_tests root
   tests/faults/disk_full_test.cpp
@@ -76,7 +91,8 @@ if(TARGET cordcfg)
   cord_test_tier(cord_terminal_tests terminal
     tests/platform/terminal_view_test.cpp
     tests/platform/tmux_support_test.cpp
-    tests/editor/cordcfg_tmux_test.cpp)
+    tests/editor/cordcfg_tmux_test.cpp
+    tests/updater/cordvane_tmux_test.cpp)
   target_link_libraries(cord_terminal_tests PRIVATE cordterminal)
 endif()
 

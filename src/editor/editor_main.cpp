@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -18,6 +19,8 @@
 #include "platform/posix_fs.h"
 #include "platform/raw_terminal.h"
 #include "platform/stream_view.h"
+#include "platform/termination.h"
+#include "platform/terminfo.h"
 #include "platform/terminal_view.h"
 #include "platform/xterm_keys.h"
 
@@ -49,6 +52,16 @@ constexpr std::string_view kUsage =
     "\n"
     "Any other argument is ignored. See cordcfg(1) for the keys and the files.\n";
 
+// True when the terminal type can show the full screen: TERM names one, and
+// its entry, where one is found, can address the cursor. The dumb terminal
+// and the like get the plain stream, which they show as it is written.
+bool FullScreenTerminal() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return false;
+  std::optional<TerminalType> type = LookUpTerminal(RealFs(), term, TerminfoDirectories());
+  return !type || type->cursor_addressing;
+}
+
 }  // namespace
 
 int EditorMain(int argc, const char* const* argv) {
@@ -56,7 +69,7 @@ int EditorMain(int argc, const char* const* argv) {
   if (AnswerInvocation(invocation, "cordcfg", kUsage)) return 0;
 
   Console console;
-  if (isatty(0) && isatty(1)) {
+  if (isatty(0) && isatty(1) && FullScreenTerminal()) {
     std::unique_ptr<TerminalView> view;
     try {
       view = std::make_unique<TerminalView>();
@@ -71,9 +84,11 @@ int EditorMain(int argc, const char* const* argv) {
       return status;
     }
   }
-  // Keys typed at a terminal whose output goes elsewhere still come one by one.
+  // Keys typed at a terminal whose output goes elsewhere still come one by one;
+  // a termination gives the terminal back.
+  EndOnTermination();
   RawTerminal raw(0);
-  StreamView view(1, /*clear_terminal=*/false, /*charset=*/"");
+  StreamView view(1, /*clear_sequence=*/{}, /*charset=*/"");
   console.SetView(&view);
   StreamKeySource keys(0, [&view] { view.Flush(); });
   return RunEditor(console, keys, nullptr);

@@ -2,19 +2,49 @@
 // input, fixed-record files, the probe's open, and committed replacements.
 #include "platform/dos_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <limits>
 
 #include "base/failure.h"
 #include "platform/file_checks.h"
 #include "platform/host_errors.h"
+#include "platform/termination.h"
 
 namespace cord {
 namespace {
+
+// Named new files older than this (in seconds) are left from a run that was
+// killed: no run takes so long.
+constexpr int64_t kLeftoverAge = 600;
+
+// Where a new content is made for an in-place rewrite.
+constexpr const char* kScratchDirectory = "/tmp";
+
+// Six letters and digits for a new file's hidden name, different for every
+// call and every process; a name already taken is simply tried again.
+std::string RandomSuffix() {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static uint64_t state =
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (static_cast<uint64_t>(getpid()) << 40);
+  // splitmix64: each call a fresh value from the seed.
+  state += 0x9E3779B97F4A7C15u;
+  uint64_t z = state;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  z ^= z >> 31;
+  std::string suffix;
+  for (int i = 0; i < 6; ++i, z /= 62) suffix += kLetters[z % 62];
+  return suffix;
+}
 
 // The permission bits a newly created file gets: 0666 less the umask.
 mode_t NewFileMode(HostFs& fs) { return 0666 & ~fs.Umask(); }
@@ -193,31 +223,126 @@ std::string RecordFile::ReadAll() {
   }
 }
 
+
 ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name)
-    : drives_(drives), fs_(drives.fs()) {
+    : drives_(drives), fs_(drives.fs()), dos_name_(dos_name) {
   // The file a link leads to is replaced and the link stays, where the
   // link policy lets it be followed (dos_drives.h).
   HostName host = drives.ResolveForReplacing(dos_name);
-  std::string target = host.path;
+  target_path_ = host.path;
 
-  // The new file is a hidden name beside the target: ".NAME.XXXXXX".
-  std::string temp = target;
+  // Permissions as a write to the file itself would meet them: a file the
+  // sysop protected is not replaced, whoever may write its directory.
+  const int access = fs_.Access(target_path_, W_OK);
+  const bool exists = access != -ENOENT;
+  if (exists && access < 0) FailOn(-access);
+
+  buffer_.reserve(kWriteBuffer);
+  const std::string directory = ParentOf(target_path_);
+  if (int error = CreateBeside(directory)) {
+    // A directory that takes no new name (mode 0555, a share that lets files
+    // be written but not made) while the file itself may be written: the
+    // content is made elsewhere and the file rewritten in place.
+    if (!exists || (error != EACCES && error != EPERM) || !CreateElsewhere()) FailOn(error);
+    kind_ = Kind::kInPlace;
+    return;
+  }
+  RemoveLeftovers(directory);
+}
+
+int ReplacementFile::CreateBeside(const std::string& directory) {
+  int fd = fs_.Open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    // Locked while the run lives: the hidden name it has for a moment at the
+    // commit is known to be a live run's (RemoveLeftovers).
+    if (fs_.Lock(fd, /*wait=*/false) == 0) {
+      kind_ = Kind::kUnnamed;
+      fd_ = fd;
+      return 0;
+    }
+    fs_.Close(fd);
+    fd = -EOPNOTSUPP;
+  }
+  // No unnamed files here (vfat, CIFS, NFS, or an old kernel): a named one,
+  // noted for the termination handler as it is made.
+  if (fd != -EOPNOTSUPP && fd != -EISDIR && fd != -EINVAL) return -fd;
+  std::string temp = target_path_;
   temp.insert(temp.rfind('/') + 1, ".");
   temp += ".XXXXXX";
-  buffer_.reserve(kWriteBuffer);
-  target_path_ = std::move(target);
+  HeldTermination held;
+  fd = fs_.CreateTemporary(&temp, O_CLOEXEC);
+  if (fd < 0) return -fd;
+  kind_ = Kind::kNamed;
+  fd_ = fd;
   temp_path_ = std::move(temp);
-  int fd = fs_.CreateTemporary(&temp_path_, O_CLOEXEC);
+  note_ = NoteTemporary(temp_path_);
+  return 0;
+}
+
+bool ReplacementFile::CreateElsewhere() {
+  int fd = fs_.Open(kScratchDirectory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {
-    temp_path_.clear();
-    Fail(FailureForError(-fd, Access::kWrite));
+    std::string temp = std::string(kScratchDirectory) + "/.cordvane.XXXXXX";
+    HeldTermination held;
+    fd = fs_.CreateTemporary(&temp, O_CLOEXEC);
+    if (fd < 0) return false;
+    fs_.Unlink(temp);
   }
   fd_ = fd;
+  return true;
+}
+
+void ReplacementFile::RemoveLeftovers(const std::string& directory) {
+  // Ages are told by the file system's own clock: the new file was made just now.
+  FileInfo now;
+  if (fs_.FileStat(fd_, &now) != 0) return;
+  int listing = fs_.Open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  std::vector<DirEntry> entries;
+  int listed = fs_.ListDirectory(listing, &entries);
+  fs_.Close(listing);
+  if (listed < 0) return;
+  const std::string prefix = "." + target_path_.substr(target_path_.rfind('/') + 1) + ".";
+  const std::size_t temp_length = prefix.size() + 6;  // the XXXXXX of the name
+  for (const DirEntry& entry : entries) {
+    if (entry.name.size() != temp_length || entry.name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (entry.type != DT_REG && entry.type != DT_UNKNOWN) continue;
+    const std::string path = directory + "/" + entry.name;
+    FileInfo info;
+    if (path == temp_path_ || fs_.LinkStat(path, &info) != 0 || !S_ISREG(info.mode)) continue;
+    if (info.modified + kLeftoverAge < now.modified) {
+      fs_.Unlink(path);
+    } else if (kind_ == Kind::kUnnamed) {
+      // Here every run locks its new file: a younger one nobody holds is a
+      // dead run's, named by a kill between the two calls of its commit.
+      RemoveIfUnheld(path, info);
+    }
+    // Elsewhere a younger one may belong to a run going on now.
+  }
+}
+
+void ReplacementFile::RemoveIfUnheld(const std::string& path, const FileInfo& seen) {
+  int fd = fs_.Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  FileInfo info;
+  if (fs_.FileStat(fd, &info) == 0 && info.device == seen.device && info.inode == seen.inode &&
+      fs_.Lock(fd, /*wait=*/false) == 0) {
+    fs_.Unlink(path);
+  }
+  fs_.Close(fd);
 }
 
 ReplacementFile::~ReplacementFile() {
   if (fd_ >= 0) fs_.Close(fd_);
-  if (!committed_ && !temp_path_.empty()) fs_.Unlink(temp_path_);
+  if (!committed_ && !temp_path_.empty()) {
+    HeldTermination held;
+    fs_.Unlink(temp_path_);
+    ForgetTemporary(note_);
+  }
+}
+
+void ReplacementFile::FailOn(int error) {
+  Fail(FailureForError(error, Access::kWrite), HostDetail(dos_name_, target_path_, error));
 }
 
 void ReplacementFile::Write(std::string_view bytes) {
@@ -246,12 +371,16 @@ int ReplacementFile::WriteOut(std::string_view bytes) {
     if (n <= 0) return n < 0 ? static_cast<int>(-n) : ENOSPC;
     done += static_cast<std::size_t>(n);
   }
+  written_ += done;
   return 0;
 }
 
 void ReplacementFile::Finish() {
-  if (fd_ < 0) return;  // finished already
+  if (finished_) return;
   Flush();
+  finished_ = true;
+  // The content in /tmp is copied at the commit; only the target is synced.
+  if (kind_ == Kind::kInPlace) return;
   // A file system that cannot sync (EINVAL) keeps what was written as it is.
   if (int answer = fs_.Sync(fd_); answer < 0 && answer != -EINVAL) {
     Fail(FailureForError(-answer, Access::kWrite));
@@ -271,6 +400,8 @@ void ReplacementFile::Finish() {
     mode = NewFileMode(fs_);
   }
   if (int answer = fs_.ChangeMode(fd_, mode); answer < 0) Fail(FailureForError(-answer, Access::kWrite));
+  // An unnamed file stays open: it is named through its descriptor.
+  if (kind_ == Kind::kUnnamed) return;
   int fd = fd_;
   fd_ = -1;
   if (int answer = fs_.Close(fd); answer < 0) Fail(FailureForError(-answer, Access::kWrite));
@@ -279,10 +410,11 @@ void ReplacementFile::Finish() {
 void ReplacementFile::Commit() {
   if (committed_) return;
   Finish();
-  if (int answer = fs_.Rename(temp_path_, target_path_); answer < 0) {
-    Fail(FailureForError(-answer, Access::kWrite));
+  switch (kind_) {
+    case Kind::kUnnamed: LinkAndRename(); break;
+    case Kind::kNamed: RenameNamed(); break;
+    case Kind::kInPlace: RewriteInPlace(); return;
   }
-  committed_ = true;
 
   // Make the rename itself lasting.
   int directory = fs_.Open(ParentOf(target_path_), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -293,6 +425,84 @@ void ReplacementFile::Commit() {
     fs_.Close(directory);
   }
   drives_.ForgetListings();
+}
+
+void ReplacementFile::LinkAndRename() {
+  // The name lives only between these two calls, with termination held.
+  HeldTermination held;
+  std::string temp;
+  int answer = -EEXIST;
+  for (int tries = 0; answer == -EEXIST && tries < 100; ++tries) {
+    temp = target_path_;
+    temp.insert(temp.rfind('/') + 1, ".");
+    temp += "." + RandomSuffix();
+    answer = fs_.Link(fd_, temp);
+  }
+  if (answer < 0) FailOn(-answer);
+  if (int renamed = fs_.Rename(temp, target_path_); renamed < 0) {
+    fs_.Unlink(temp);
+    FailOn(-renamed);
+  }
+  committed_ = true;
+  int fd = fd_;
+  fd_ = -1;
+  fs_.Close(fd);
+}
+
+void ReplacementFile::RenameNamed() {
+  HeldTermination held;
+  if (int answer = fs_.Rename(temp_path_, target_path_); answer < 0) FailOn(-answer);
+  committed_ = true;
+  ForgetTemporary(note_);
+}
+
+void ReplacementFile::RewriteInPlace() {
+  int out = fs_.Open(target_path_, O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (out < 0) FailOn(-out);
+  // Closes `out` and raises the failure of `error`.
+  auto fail = [&](int error) {
+    fs_.Close(out);
+    FailOn(error);
+  };
+  // One rewrite of the file at a time, whichever run does it; the wait is
+  // before the signals are held.
+  if (int answer = fs_.Lock(out, /*wait=*/true); answer < 0 && answer != -ENOLCK && answer != -EOPNOTSUPP) fail(-answer);
+  FileInfo old;
+  if (int answer = fs_.FileStat(out, &old); answer < 0) fail(-answer);
+  HeldTermination held;
+  // Copies bytes [from, to) of the new content to the same place in the target.
+  auto copy = [&](uint64_t from, uint64_t to) -> int {
+    buffer_.resize(kWriteBuffer * 4);
+    for (uint64_t at = from; at < to;) {
+      const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(buffer_.size(), to - at));
+      ssize_t got = fs_.ReadAt(fd_, buffer_.data(), want, at);
+      if (got <= 0) return got < 0 ? static_cast<int>(-got) : EIO;
+      for (std::size_t done = 0; done < static_cast<std::size_t>(got);) {
+        ssize_t n = fs_.WriteAt(out, buffer_.data() + done, static_cast<std::size_t>(got) - done, at + done);
+        if (n <= 0) return n < 0 ? static_cast<int>(-n) : ENOSPC;
+        done += static_cast<std::size_t>(n);
+      }
+      at += static_cast<uint64_t>(got);
+    }
+    return 0;
+  };
+  // What grows the file goes first: a full disk then leaves the old bytes
+  // as they were, cut back to their old length.
+  if (written_ > old.size) {
+    if (int error = copy(old.size, written_)) {
+      fs_.Truncate(out, old.size);
+      fail(error);
+    }
+  }
+  if (int error = copy(0, std::min<uint64_t>(old.size, written_))) {
+    // The old length at least; bytes of the head already rewritten stay so.
+    if (written_ > old.size) fs_.Truncate(out, old.size);
+    fail(error);
+  }
+  if (int answer = fs_.Truncate(out, written_); answer < 0) fail(-answer);
+  if (int answer = fs_.Sync(out); answer < 0 && answer != -EINVAL) fail(-answer);
+  committed_ = true;
+  if (int answer = fs_.Close(out); answer < 0) FailOn(-answer);
 }
 
 }  // namespace cord

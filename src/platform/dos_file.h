@@ -100,14 +100,29 @@ class RecordFile {
   HostName name_;
 };
 
-// A whole new file, written beside the one it replaces and renamed over it by
-// Commit: until then the old file keeps its bytes, and a failure or a kill
-// leaves it as it was. The old file's permission bits are kept, and a symbolic
-// link is followed so that the link stays.
+// A whole new file that replaces the old one only when committed: until then
+// the old file keeps its bytes, and a failure, a kill or a termination leaves
+// it as it was and no new file behind. A symbolic link is followed so that
+// the link stays, and the old file's permission bits are kept.
+//
+// Where the new content is prepared:
+// - unnamed, beside the target (O_TMPFILE: ext4, xfs, btrfs, tmpfs): it gets
+//   a name only when committed, a hidden ".NAME.XXXXXX" renamed over the
+//   target by the next call, so a kill leaves nothing, but for a kill that
+//   falls between those two calls; the file is locked while the run lives,
+//   and a later run removes such a name at once when nobody holds its lock;
+// - named ".NAME.XXXXXX" beside the target, where the file system has no
+//   unnamed files (vfat, CIFS, NFS): a termination signal removes it, a kill
+//   leaves it, and a later run removes such files once ten minutes old;
+// - elsewhere (an unnamed file in /tmp) when the target's directory takes no
+//   new name but the target itself may be written: committing then rewrites
+//   the target in place, which is not all-or-nothing.
+// A target that exists and that the effective user may not write is failure
+// 75 (70 on a read-only medium) before anything is prepared.
 class ReplacementFile {
  public:
-  // Creates the new file in the target's directory; failures as creating a
-  // file (76 for a missing directory, 75, 70, 61, 67, 71, 64, 68).
+  // Begins the new file; failures as creating a file (76 for a missing
+  // directory, 75, 70, 61, 67, 71, 64, 68).
   ReplacementFile(DosDrives& drives, std::string_view dos_name);
   // Removes the new file unless it was committed.
   ~ReplacementFile();
@@ -120,28 +135,55 @@ class ReplacementFile {
     buffer_.push_back(static_cast<char>(byte));
     if (buffer_.size() >= kWriteBuffer) Flush();
   }
-  // Writes out what is buffered, syncs the new file to disk and closes it:
-  // every failure of writing it (61 on a full disk) comes here, and only the
-  // rename is left for Commit. Several files can so be finished before any
+  // Writes out what is buffered and syncs the new file to disk: every failure
+  // of writing it (61 on a full disk) comes here, and only putting it in
+  // place is left for Commit. Several files can so be finished before any
   // one replaces its old file.
   void Finish();
-  // Finishes the file if that is not done yet, and renames it over the target.
+  // Finishes the file if that is not done yet, and puts it in place of the
+  // target. The caller holds termination signals around the commits that
+  // belong together (termination.h).
   void Commit();
+
+  // True when committing rewrites the target in place.
+  bool in_place() const { return kind_ == Kind::kInPlace; }
 
  private:
   // Bytes gathered before one write to the host (16 KB, as InputFile reads).
   static constexpr std::size_t kWriteBuffer = 16384;
 
+  enum class Kind { kUnnamed, kNamed, kInPlace };
+
+  // Makes the new file beside the target; returns the host's error, or 0.
+  int CreateBeside(const std::string& directory);
+  // Makes the new content's file in /tmp, for an in-place rewrite.
+  bool CreateElsewhere();
+  // Removes the ".NAME.XXXXXX" files older runs left beside the target.
+  void RemoveLeftovers(const std::string& directory);
+  // Removes the regular file `path` (as `seen` by lstat) unless a live run
+  // holds its lock.
+  void RemoveIfUnheld(const std::string& path, const FileInfo& seen);
   void Flush();
-  // Writes `bytes` to the file at once; returns 0 or the host's errno
+  // Writes `bytes` to the new file at once; returns 0 or the host's errno
   // (ENOSPC for a write that stores nothing).
   int WriteOut(std::string_view bytes);
+  // The three ways of putting the new file in place.
+  void LinkAndRename();
+  void RenameNamed();
+  void RewriteInPlace();
+  // Raises the failure for host error `error` on the target.
+  [[noreturn]] void FailOn(int error);
 
   DosDrives& drives_;
   HostFs& fs_;
+  std::string dos_name_;
+  Kind kind_ = Kind::kUnnamed;
   int fd_ = -1;
-  std::string temp_path_;
-  std::string target_path_;  // host path to rename over (links followed)
+  bool finished_ = false;
+  std::string temp_path_;    // the named new file (kNamed)
+  int note_ = -1;            // its note for the termination handler
+  std::string target_path_;  // host path to replace (links followed)
+  uint64_t written_ = 0;     // bytes of the new content
   std::string buffer_;
   bool committed_ = false;
 };

@@ -123,20 +123,31 @@ std::string DescribeFailure(DosDrives& drives, std::string_view dos_name, int fa
 }
 
 void CheckWritable(DosDrives& drives, std::string_view dos_name) {
-  HostName host = NamingFailures(drives, dos_name, Access::kWrite,
-                                 [&] { return drives.Resolve(dos_name, Access::kWrite); });
   HostFs& fs = drives.fs();
-  auto refuse = [&](int error) {
+  auto refuse = [&](const HostName& name, const std::string& path, int error) {
     Fail(error == EISDIR ? kPathFileAccessError : FailureForError(error, Access::kWrite),
-         HostDetail(host.dos_path, host.path, error));
+         HostDetail(name.dos_path, path, error));
   };
+  // A directory standing where the file goes is refused (75).
+  HostName named = NamingFailures(drives, dos_name, Access::kWrite,
+                                  [&] { return drives.Resolve(dos_name, Access::kWrite); });
   FileInfo info;
-  if (host.exists && fs.Stat(host.path, &info) == 0) {
-    if (S_ISDIR(info.mode)) refuse(EISDIR);
-    if (int answer = fs.Access(host.path, W_OK); answer < 0) refuse(-answer);
+  if (named.exists && fs.Stat(named.path, &info) == 0 && S_ISDIR(info.mode)) {
+    refuse(named, named.path, EISDIR);
   }
-  // The new content becomes a new entry of the directory.
-  if (int answer = fs.Access(host.directory, W_OK | X_OK); answer < 0) refuse(-answer);
+  // The file a link leads to, where the link policy lets it be followed.
+  HostName host = NamingFailures(drives, dos_name, Access::kWrite,
+                                 [&] { return drives.ResolveForReplacing(dos_name); });
+  if (fs.Stat(host.path, &info) == 0) {
+    // An existing file that may be written is rewritten in place where its
+    // directory takes no new entry.
+    if (int answer = fs.Access(host.path, W_OK); answer < 0) refuse(host, host.path, -answer);
+    return;
+  }
+  // A new file becomes a new entry of the directory.
+  if (int answer = fs.Access(host.directory, W_OK | X_OK); answer < 0) {
+    refuse(host, host.directory, -answer);
+  }
 }
 
 }  // namespace cord

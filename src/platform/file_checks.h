@@ -27,8 +27,9 @@ std::string DescribeFailure(DosDrives& drives, std::string_view dos_name, int fa
 // meet before a byte is written: Resolve's failures for writing (76 for a
 // directory that does not exist), 75 for a directory standing where the
 // file goes, and what the host's permissions answer for the file, or for its
-// directory where the file does not exist yet or is to be replaced by a new
-// entry (75 refused, 70 read-only).
+// directory where the file does not exist yet (75 refused, 70 read-only). An
+// existing file that may be written passes even where its directory takes no
+// new entry: it is then rewritten in place.
 void CheckWritable(DosDrives& drives, std::string_view dos_name);
 
 // Runs `body` and gives a failure that leaves it without a detail the

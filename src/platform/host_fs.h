@@ -51,8 +51,16 @@ class HostFs {
   virtual ssize_t Read(int fd, void* buffer, std::size_t size) = 0;
   virtual ssize_t ReadAt(int fd, void* buffer, std::size_t size, uint64_t offset) = 0;
   virtual ssize_t Write(int fd, const void* buffer, std::size_t size) = 0;
+  // pwrite(2), for rewriting a file in place.
+  virtual ssize_t WriteAt(int fd, const void* buffer, std::size_t size, uint64_t offset) = 0;
+  // ftruncate(2).
+  virtual int Truncate(int fd, uint64_t length) = 0;
   // fsync(2).
   virtual int Sync(int fd) = 0;
+  // flock(2) LOCK_EX, waiting for it or not (-EWOULDBLOCK when another open
+  // file holds it): one in-place rewrite of a file at a time, and a new file
+  // known to belong to a live run.
+  virtual int Lock(int fd, bool wait) = 0;
   // fstat(2), stat(2) (links followed), lstat(2) (the link itself).
   virtual int FileStat(int fd, FileInfo* info) = 0;
   virtual int Stat(const std::string& path, FileInfo* info) = 0;
@@ -66,6 +74,10 @@ class HostFs {
   // file is created with mode 0600 and opened for writing.
   virtual int CreateTemporary(std::string* path_template, int flags) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // linkat(2) of a file opened with O_TMPFILE: gives the unnamed file on `fd`
+  // the name `path` (-EEXIST when taken). A host that could not do this
+  // refuses O_TMPFILE at the open (-EOPNOTSUPP).
+  virtual int Link(int fd, const std::string& path) = 0;
   virtual int Unlink(const std::string& path) = 0;
   // fchmod(2), fchown(2).
   virtual int ChangeMode(int fd, mode_t mode) = 0;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 namespace cord {
@@ -36,7 +37,8 @@ constexpr dev_t kDevice = 0x801;
 
 constexpr const char* kCallNames[] = {
     "open",  "close",  "read",  "readat", "write", "sync",   "fstat",  "stat",   "lstat", "readlink",
-    "list",  "mkstemp", "rename", "unlink", "chmod", "chown", "access", "link", "create",
+    "list",  "mkstemp", "rename", "unlink", "chmod", "chown", "access", "link", "writeat", "truncate",
+    "lock",  "create",
 };
 static_assert(std::size(kCallNames) == static_cast<std::size_t>(FsCall::kCreate) + 1);
 
@@ -323,8 +325,7 @@ ssize_t MemoryFs::ReadAt(int fd, void* buffer, std::size_t size, uint64_t offset
   return Leave(ReadFrom(Find(fd), buffer, size, offset));
 }
 
-ssize_t MemoryFs::Write(int fd, const void* buffer, std::size_t size) {
-  const int error = Enter(FsCall::kWrite, fd);
+std::optional<std::size_t> MemoryFs::TakeShortWrite() {
   std::optional<std::size_t> limit;
   for (auto it = short_writes_.begin(); it != short_writes_.end();) {
     if (--it->first == 0) {
@@ -334,20 +335,60 @@ ssize_t MemoryFs::Write(int fd, const void* buffer, std::size_t size) {
       ++it;
     }
   }
+  return limit;
+}
+
+ssize_t MemoryFs::WriteInto(Description* description, const void* buffer, std::size_t size, uint64_t at,
+                            std::optional<std::size_t> limit) {
+  if (description == nullptr || (description->flags & O_ACCMODE) == O_RDONLY) return -EBADF;
+  if (read_only_) return -EROFS;
+  if (limit) size = std::min(size, *limit);
+  if (size == 0) return 0;
+  Node& node = *description->node;
+  const std::size_t start = static_cast<std::size_t>(at);
+  if (node.data.size() < start + size) node.data.resize(start + size);
+  node.data.replace(start, size, static_cast<const char*>(buffer), size);
+  node.modified = clock_;
+  return static_cast<ssize_t>(size);
+}
+
+ssize_t MemoryFs::Write(int fd, const void* buffer, std::size_t size) {
+  const int error = Enter(FsCall::kWrite, fd);
+  const std::optional<std::size_t> limit = TakeShortWrite();
   if (error != 0) return Leave<ssize_t>(-error);
   Description* description = Find(fd);
-  if (description == nullptr || (description->flags & O_ACCMODE) == O_RDONLY) return Leave<ssize_t>(-EBADF);
-  if (read_only_) return Leave<ssize_t>(-EROFS);
-  if (limit) size = std::min(size, *limit);
-  if (size == 0) return Leave<ssize_t>(0);
-  Node& node = *description->node;
-  if (description->flags & O_APPEND) description->offset = node.data.size();
-  const std::size_t at = static_cast<std::size_t>(description->offset);
-  if (node.data.size() < at + size) node.data.resize(at + size);
-  node.data.replace(at, size, static_cast<const char*>(buffer), size);
-  description->offset += size;
-  node.modified = clock_;
-  return Leave(static_cast<ssize_t>(size));
+  if (description != nullptr && (description->flags & O_APPEND)) description->offset = description->node->data.size();
+  ssize_t n = WriteInto(description, buffer, size, description ? description->offset : 0, limit);
+  if (n > 0) description->offset += static_cast<uint64_t>(n);
+  return Leave(n);
+}
+
+ssize_t MemoryFs::WriteAt(int fd, const void* buffer, std::size_t size, uint64_t offset) {
+  const int error = Enter(FsCall::kWriteAt, fd);
+  const std::optional<std::size_t> limit = TakeShortWrite();
+  if (error != 0) return Leave<ssize_t>(-error);
+  return Leave(WriteInto(Find(fd), buffer, size, offset, limit));
+}
+
+int MemoryFs::Truncate(int fd, uint64_t length) {
+  if (int error = Enter(FsCall::kTruncate, fd)) return Leave(-error);
+  Description* description = Find(fd);
+  if (description == nullptr || (description->flags & O_ACCMODE) == O_RDONLY) return Leave(-EINVAL);
+  if (read_only_) return Leave(-EROFS);
+  description->node->data.resize(static_cast<std::size_t>(length));
+  description->node->modified = clock_;
+  return Leave(0);
+}
+
+int MemoryFs::Lock(int fd, bool wait) {
+  if (int error = Enter(FsCall::kLock, fd)) return Leave(-error);
+  Description* description = Find(fd);
+  if (description == nullptr) return Leave(-EBADF);
+  for (const auto& [other_fd, other] : descriptors_) {
+    if (other_fd != fd && other.locked && other.node == description->node) return Leave(wait ? -EDEADLK : -EWOULDBLOCK);
+  }
+  description->locked = true;
+  return Leave(0);
 }
 
 int MemoryFs::Sync(int fd) {

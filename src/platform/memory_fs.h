@@ -45,6 +45,9 @@ enum class FsCall {
   kChangeOwner,
   kAccess,
   kLink,
+  kWriteAt,
+  kTruncate,
+  kLock,
   kCreate,
 };
 
@@ -61,7 +64,14 @@ class MemoryFs : public HostFs {
   ssize_t Read(int fd, void* buffer, std::size_t size) override;
   ssize_t ReadAt(int fd, void* buffer, std::size_t size, uint64_t offset) override;
   ssize_t Write(int fd, const void* buffer, std::size_t size) override;
+  // Counts as a Write for ShortWrite.
+  ssize_t WriteAt(int fd, const void* buffer, std::size_t size, uint64_t offset) override;
+  int Truncate(int fd, uint64_t length) override;
   int Sync(int fd) override;
+  // One lock a file, held by the open description that took it until it is
+  // closed. Nothing can wait here: a lock another description holds is
+  // -EWOULDBLOCK without `wait` and -EDEADLK with it.
+  int Lock(int fd, bool wait) override;
   int FileStat(int fd, FileInfo* info) override;
   int Stat(const std::string& path, FileInfo* info) override;
   int LinkStat(const std::string& path, FileInfo* info) override;
@@ -82,7 +92,7 @@ class MemoryFs : public HostFs {
 
   // linkat(fd, "", AT_FDCWD, new_path, AT_EMPTY_PATH): a new name for the file
   // open on `fd`, which is how an O_TMPFILE file gets its first one.
-  int Link(int fd, const std::string& new_path);
+  int Link(int fd, const std::string& new_path) override;
 
   // Set-up: each creates the missing directories above `path` (0755), owned by
   // the effective user. AddFile over a file replaces its bytes and mode,
@@ -131,6 +141,7 @@ class MemoryFs : public HostFs {
     NodePtr node;
     int flags = 0;
     uint64_t offset = 0;
+    bool locked = false;  // holds the file's lock
   };
 
   // Where a path leads: the directory holding its last name (none for "/",
@@ -161,6 +172,11 @@ class MemoryFs : public HostFs {
   int OpenPath(const std::string& path, int flags, mode_t mode);
   int OpenUnnamed(const std::string& path, int flags, mode_t mode);
   int StatPath(const std::string& path, bool follow, FileInfo* info) const;
+  // The limit a pending ShortWrite puts on this write, counted down.
+  std::optional<std::size_t> TakeShortWrite();
+  // Writes `size` bytes at `at` of the file open on `description`.
+  ssize_t WriteInto(Description* description, const void* buffer, std::size_t size, uint64_t at,
+                    std::optional<std::size_t> limit);
   static ssize_t ReadFrom(const Description* description, void* buffer, std::size_t size,
                           uint64_t offset);
   void Fill(const Node& node, FileInfo* info) const;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <string_view>
+#include <string>
 
 namespace cord {
 namespace {
@@ -86,7 +88,19 @@ int PosixFs::OpenNoLinks(const std::string& path, int flags, mode_t mode) {
   return OpenPartByPart(path, flags, mode);
 }
 
+namespace {
+
+// An unnamed file is given its name through /proc/self/fd (linkat with
+// AT_EMPTY_PATH needs a capability); without /proc it could never be named.
+bool CanNameUnnamedFiles() {
+  static const bool can = access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+}  // namespace
+
 int PosixFs::Open(const std::string& path, int flags, mode_t mode) {
+  if ((flags & O_TMPFILE) == O_TMPFILE && !CanNameUnnamedFiles()) return -EOPNOTSUPP;
   for (;;) {
     int fd = open(path.c_str(), flags, mode);
     if (fd >= 0 || errno != EINTR) return Answer(fd);
@@ -116,7 +130,28 @@ ssize_t PosixFs::Write(int fd, const void* buffer, std::size_t size) {
   }
 }
 
+ssize_t PosixFs::WriteAt(int fd, const void* buffer, std::size_t size, uint64_t offset) {
+  for (;;) {
+    ssize_t n = pwrite(fd, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0 || errno != EINTR) return Answer(n);
+  }
+}
+
+int PosixFs::Truncate(int fd, uint64_t length) {
+  for (;;) {
+    int result = ftruncate(fd, static_cast<off_t>(length));
+    if (result == 0 || errno != EINTR) return Answer(result);
+  }
+}
+
 int PosixFs::Sync(int fd) { return Answer(fsync(fd)); }
+
+int PosixFs::Lock(int fd, bool wait) {
+  for (;;) {
+    int result = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
+    if (result == 0 || errno != EINTR) return Answer(result);
+  }
+}
 
 int PosixFs::FileStat(int fd, FileInfo* info) {
   struct stat st;
@@ -171,6 +206,19 @@ int PosixFs::CreateTemporary(std::string* path_template, int flags) {
 
 int PosixFs::Rename(const std::string& from, const std::string& to) {
   return Answer(rename(from.c_str(), to.c_str()));
+}
+
+int PosixFs::Link(int fd, const std::string& path) {
+  // Through the descriptor itself where the kernel lets its opener do that
+  // (Linux 6.10 on, or a capability): the shortest way from no name to one.
+  static bool direct = true;
+  if (direct) {
+    int result = linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+    if (result == 0 || (errno != ENOENT && errno != EPERM && errno != EINVAL)) return Answer(result);
+    direct = false;
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return Answer(linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW));
 }
 
 int PosixFs::Unlink(const std::string& path) { return Answer(unlink(path.c_str())); }

@@ -14,7 +14,10 @@ class PosixFs : public HostFs {
   ssize_t Read(int fd, void* buffer, std::size_t size) override;
   ssize_t ReadAt(int fd, void* buffer, std::size_t size, uint64_t offset) override;
   ssize_t Write(int fd, const void* buffer, std::size_t size) override;
+  ssize_t WriteAt(int fd, const void* buffer, std::size_t size, uint64_t offset) override;
+  int Truncate(int fd, uint64_t length) override;
   int Sync(int fd) override;
+  int Lock(int fd, bool wait) override;
   int FileStat(int fd, FileInfo* info) override;
   int Stat(const std::string& path, FileInfo* info) override;
   int LinkStat(const std::string& path, FileInfo* info) override;
@@ -22,6 +25,7 @@ class PosixFs : public HostFs {
   int ListDirectory(int fd, std::vector<DirEntry>* entries) override;
   int CreateTemporary(std::string* path_template, int flags) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int Link(int fd, const std::string& path) override;
   int Unlink(const std::string& path) override;
   int ChangeMode(int fd, mode_t mode) override;
   int ChangeOwner(int fd, uid_t owner, gid_t group) override;

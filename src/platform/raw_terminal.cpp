@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "platform/termination.h"
+
 namespace cord {
 
 RawTerminal::RawTerminal(int fd) : fd_(fd) {
@@ -11,11 +13,16 @@ RawTerminal::RawTerminal(int fd) : fd_(fd) {
   raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  // Noted before the change, so a termination at any moment puts it back.
+  NoteTerminal(fd_, saved_);
   changed_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
+  if (!changed_) ForgetTerminal();
 }
 
 RawTerminal::~RawTerminal() {
-  if (changed_) tcsetattr(fd_, TCSANOW, &saved_);
+  if (!changed_) return;
+  tcsetattr(fd_, TCSANOW, &saved_);
+  ForgetTerminal();
 }
 
 }  // namespace cord

@@ -1,5 +1,6 @@
 // A terminal switched to reading single keys without echo for as long as the
-// object lives; the old settings come back on every way out.
+// object lives; the old settings come back on every way out, a termination
+// signal included (termination.h).
 #pragma once
 
 #include <termios.h>

@@ -15,8 +15,8 @@ constexpr size_t kFlushAt = 8192;
 
 }  // namespace
 
-StreamView::StreamView(int fd, bool clear_terminal, std::string charset)
-    : fd_(fd), clear_terminal_(clear_terminal), glyphs_(std::move(charset)) {}
+StreamView::StreamView(int fd, std::string clear_sequence, std::string charset)
+    : fd_(fd), clear_(std::move(clear_sequence)), glyphs_(std::move(charset)) {}
 
 StreamView::~StreamView() { Flush(); }
 
@@ -30,9 +30,7 @@ void StreamView::LineEnded() {
   if (buffer_.size() >= kFlushAt) Flush();
 }
 
-void StreamView::Cleared() {
-  if (clear_terminal_) buffer_ += "\033[H\033[2J";
-}
+void StreamView::Cleared() { buffer_ += clear_; }
 
 void StreamView::Refresh(const Console& /*console*/) { Flush(); }
 

@@ -15,11 +15,11 @@ namespace cord {
 // goes out at every Refresh, before waiting for input, and at destruction.
 class StreamView : public ConsoleView {
  public:
-  // `clear_terminal`: a clear is sent to the terminal as cursor-home and
-  // erase-screen (the updater writing to a terminal); otherwise clears write
-  // nothing. `charset`: the character set the glyphs are written in (as
-  // GlyphSet takes it; the empty text for the user's locale's).
-  explicit StreamView(int fd, bool clear_terminal = false, std::string charset = "UTF-8");
+  // `clear_sequence`: what a clear sends, the terminal's own clear (the
+  // updater writing to a terminal); empty, clears write nothing. `charset`:
+  // the character set the glyphs are written in (as GlyphSet takes it; the
+  // empty text for the user's locale's).
+  explicit StreamView(int fd, std::string clear_sequence = {}, std::string charset = "UTF-8");
   ~StreamView() override;
   StreamView(const StreamView&) = delete;
   StreamView& operator=(const StreamView&) = delete;
@@ -30,7 +30,7 @@ class StreamView : public ConsoleView {
   void LineEnded() override;
   // Nothing: a whole line stays one line on a stream.
   void Wrapped() override {}
-  // The terminal's erase sequence when so constructed.
+  // The clear sequence given at construction.
   void Cleared() override;
   // Sends the buffered output.
   void Refresh(const Console& console) override;
@@ -40,7 +40,7 @@ class StreamView : public ConsoleView {
 
  private:
   int fd_;               // where the output goes
-  bool clear_terminal_;  // clears erase the terminal
+  std::string clear_;   // sent for a clear
   std::string buffer_;   // output not yet written
   GlyphSet glyphs_;      // the screen codes as the output's characters
 };

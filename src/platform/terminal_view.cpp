@@ -166,6 +166,13 @@ TerminalView::TerminalView() {
   g_screen = newterm(nullptr, stdout, stdin);
   if (g_screen == nullptr) throw std::runtime_error("unknown terminal type");
   set_term(g_screen);
+  if (!Valid(tigetstr("cup"))) {
+    // Without cursor addressing curses draws nothing until the end.
+    endwin();
+    delscreen(g_screen);
+    g_screen = nullptr;
+    throw std::runtime_error("the terminal cannot address the cursor");
+  }
   raw();
   noecho();
   nonl();

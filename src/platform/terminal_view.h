@@ -22,7 +22,8 @@ namespace cord {
 class TerminalView : public ConsoleView, public KeySource {
  public:
   // Takes the terminal over: full screen, raw keys without echo, colours.
-  // Throws std::runtime_error when the terminal type is not known.
+  // Throws std::runtime_error when the terminal type is not known or cannot
+  // address the cursor.
   TerminalView();
   // Closes with the screen last drawn, if Close was not called.
   ~TerminalView() override;

@@ -48,16 +48,17 @@ void GroupFile::SetGroupName(int k, const Text80& name) {
   std::memcpy(slots_[static_cast<std::size_t>(k)].bytes.data(), name.data(), 80);
 }
 
-std::unique_ptr<ReplacementFile> GroupFile::WriteGroups(DosDrives& drives, SettingsRecord& settings) const {
+std::unique_ptr<ReplacementFile> GroupFile::BeginGroups(DosDrives& drives, SettingsRecord& settings) {
   const std::string name = DirPrefix(settings.ProBoardDir) + kGroupFileName;
-  return NamingFailures(drives, name, Access::kWrite, [&] {
-    auto file = std::make_unique<ReplacementFile>(drives, name);
-    // The bytes of ToBytes, written without a copy of the whole file.
-    file->Write(Records());
-    file->Write(tail_);
-    file->Finish();
-    return file;
-  });
+  return NamingFailures(drives, name, Access::kWrite,
+                        [&] { return std::make_unique<ReplacementFile>(drives, name); });
+}
+
+void GroupFile::WriteGroups(ReplacementFile& file) const {
+  // The bytes of ToBytes, written without a copy of the whole file.
+  file.Write(Records());
+  file.Write(tail_);
+  file.Finish();
 }
 
 }  // namespace cord

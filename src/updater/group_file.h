@@ -41,9 +41,12 @@ class GroupFile {
   // Puts an 80-byte name, NUL bytes and blanks included, into bytes 0 to 79 of
   // slot k; a k outside 0 to S changes nothing.
   void SetGroupName(int k, const Text80& name);
-  // Writes every record back to a whole new file and finishes it, without
-  // replacing the old one yet: committing the file returned does that.
-  std::unique_ptr<ReplacementFile> WriteGroups(DosDrives& drives, SettingsRecord& settings) const;
+  // Begins the new group file at DirPrefix(ProBoardDir) + "FGROUPS.PB": the
+  // old file is checked for writing and nothing replaces it before Commit.
+  static std::unique_ptr<ReplacementFile> BeginGroups(DosDrives& drives, SettingsRecord& settings);
+  // Writes every record to `file` and finishes it, without replacing the old
+  // file yet: committing `file` does that.
+  void WriteGroups(ReplacementFile& file) const;
 
   // S, the highest slot number.
   int last_slot() const { return static_cast<int>(slots_.size()) - 1; }

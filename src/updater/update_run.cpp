@@ -13,6 +13,7 @@
 #include "records/probe.h"
 #include "records/settings.h"
 #include "platform/dos_file.h"
+#include "platform/termination.h"
 #include "updater/disc_detection.h"
 #include "updater/group_file.h"
 #include "updater/screen_merge.h"
@@ -55,6 +56,10 @@ void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   // A checking run keeps the groups as loaded, to tell which it would rename.
   GroupFile loaded;
   if (!write) loaded = groups;
+  // Every output is checked and begun before anything is written; a checking
+  // run begins none.
+  std::unique_ptr<ReplacementFile> group_file;
+  if (write) group_file = GroupFile::BeginGroups(drives, settings);
   Screens screens = OpenScreens(drives, settings, write);
 
   DiscDetector detector(catalogue, groups, prober);
@@ -87,7 +92,9 @@ void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   // old file: a full disk or a refused write then leaves all three as they were.
   screens.ansi->Finish();
   screens.ascii->Finish();
-  std::unique_ptr<ReplacementFile> group_file = groups.WriteGroups(drives, settings);
+  groups.WriteGroups(*group_file);
+  // A termination waits for all three, so they are replaced together.
+  HeldTermination held;
   screens.ansi->Commit();
   screens.ascii->Commit();
   NamingFailures(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName, Access::kWrite,

@@ -16,6 +16,8 @@
 #include "platform/posix_fs.h"
 #include "platform/raw_terminal.h"
 #include "platform/stream_view.h"
+#include "platform/termination.h"
+#include "platform/terminfo.h"
 #include "platform/xterm_keys.h"
 #include "updater/update_run.h"
 
@@ -69,13 +71,21 @@ int UpdaterMain(int argc, const char* const* argv) {
   const Invocation invocation = ReadInvocation(argc, argv, /*takes_check=*/true);
   if (AnswerInvocation(invocation, "cordvane", kUsage)) return 0;
 
+  // Told to end at any moment, a run leaves the old files and no new one,
+  // and the closing prompt gives the terminal back.
+  EndOnTermination();
   bool interactive = isatty(0) && isatty(1);
   Console console;
-  StreamView view(1, /*clear_terminal=*/isatty(1) != 0, /*charset=*/"");
+  // A terminal is cleared with its own sequence, and not at all without one.
+  std::string clear;
+  if (isatty(1)) {
+    if (std::optional<TerminalType> terminal = CurrentTerminal()) clear = terminal->clear;
+  }
+  StreamView view(1, clear, /*charset=*/"");
   console.SetView(&view);
 
   // The closing prompt reads one key raw, without echo, at a terminal only;
-  // until then Ctrl-C still interrupts a run.
+  // until then Ctrl-C still ends a run.
   std::unique_ptr<PromptKeys> keys;
   if (interactive) keys = std::make_unique<PromptKeys>(0);
   return RunUpdater(RealFs(), console, keys.get(), invocation == Invocation::kCheck);

@@ -323,6 +323,33 @@ TEST_F(CordcfgTmuxTest, LocaleWithoutUtf8GetsItsOwnCharacters) {
   if (!latin1) GTEST_SKIP() << "localedef cannot make a Latin-1 locale here; the C locale was checked";
 }
 
+// A terminal that cannot address the cursor (TERM=dumb, or no TERM at all)
+// gets the plain stream: the menu shows at once, as it is written, without a
+// control sequence, and keys work as on the full screen.
+TEST_F(CordcfgTmuxTest, TerminalWithoutCursorAddressingGetsTheMenuAsText) {
+  struct Case {
+    const char* name;
+    const char* term;    // TERM for the pane
+    const char* prefix;  // before the program on the command line
+  };
+  const Case cases[] = {{"dumb", "dumb", ""}, {"unset", "dumb", "env -u TERM "}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    TmuxSession session("cd '" + dir.path() + "' && exec " + c.prefix + CORDCFG_BIN, c.term);
+    ASSERT_TRUE(session.started());
+    session.RecordOutput();
+    ASSERT_TRUE(session.WaitFor("Select:")) << c.name << ":\n" << session.Capture();
+    EXPECT_EQ(Lines(session.Capture(), 13), kMenu) << c.name;
+    session.SendText("tc:\\txt");
+    session.SendKeys({"Enter"});
+    ASSERT_TRUE(session.WaitFor("<T>extfiles Directory: C:\\TXT\\")) << c.name << ":\n" << session.Capture();
+    session.SendText("q");
+    ASSERT_EQ(session.WaitForExit(), 0) << c.name;
+    EXPECT_EQ(session.RecordedOutput().find('\x1b'), std::string::npos) << c.name;
+    EXPECT_EQ(ReadFile(dir / "CORDVANE.CFG").substr(0, 7), "C:\\TXT\\") << c.name;
+  }
+}
+
 #endif  // CORDCFG_BIN
 
 }  // namespace

@@ -1,11 +1,17 @@
 // Helpers of the fault tests: small and read-only mounts (root only), disks
-// filled to the block, directory snapshots, and figure lines for the summary.
+// filled to the block, directory snapshots, programs started as another user
+// or on a host without unnamed files, and figure lines for the summary.
 #pragma once
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +24,7 @@
 
 #include "kit/files.h"
 #include "kit/process.h"
+#include "kit/scratch_dir.h"
 
 namespace cord::test {
 
@@ -162,6 +169,96 @@ inline std::vector<std::string> HiddenFiles(const std::string& directory) {
     if (!name.empty() && name[0] == '.' && name != ".keep") hidden.push_back(name);
   }
   return hidden;
+}
+
+// How a fault test starts a program.
+struct Launch {
+  // The user (and group) it runs as; the test's own when not set.
+  std::optional<uid_t> user;
+  // The host refuses unnamed files (O_TMPFILE), as vfat, CIFS and NFS do.
+  bool named_files_only = false;
+  // The file read as standard input.
+  std::string input = "/dev/null";
+};
+
+// The user nobody (65534), whose permission bits count.
+constexpr uid_t kNobody = 65534;
+
+// A launch as a user whom permission bits stop: nobody when the tests run as
+// root (the board must then be nobody's), the test's own user otherwise.
+inline Launch Unprivileged() {
+  Launch launch;
+  if (RunningAsRoot()) launch.user = kNobody;
+  return launch;
+}
+
+// Gives a board tree to `launch`'s user and lets that user reach it.
+inline void HandOver(const std::string& tree, const Launch& launch) {
+  if (!launch.user) return;
+  std::string above = tree;
+  while (above.size() > 1 && above.back() == '/') above.pop_back();
+  above.erase(above.rfind('/'));
+  ASSERT_EQ(chmod(above.c_str(), 0755), 0) << above;
+  std::string command = "chown -R " + std::to_string(*launch.user) + ":" + std::to_string(*launch.user) +
+                        " '" + tree + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Starts `binary` in `directory`, standard output and errors to `output`
+// (appended), as `launch` says.
+inline pid_t Start(const std::string& binary, const std::string& directory, const Launch& launch = {},
+                   const std::string& output = "/dev/null") {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(launch.input.c_str(), O_RDONLY);
+    int out = open(output.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (in < 0 || out < 0 || chdir(directory.c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    if (launch.user) {
+      const uid_t user = *launch.user;
+      if (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0) {
+        _exit(126);
+      }
+    }
+    if (launch.named_files_only) {
+      setenv("LD_PRELOAD", CORD_NO_UNNAMED_FILES, 1);
+      // A sanitized program wants its runtime first; the shim needs none.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      const std::string options = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+      setenv("ASAN_OPTIONS", options.c_str(), 1);
+    }
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits for `pid`; its wait status.
+inline int Wait(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// Runs `binary` to its end as `launch` says: exit status and output.
+inline ProcessResult RunAs(const std::string& binary, const std::string& directory, const Launch& launch) {
+  ScratchDir capture;
+  const std::string output = capture / "output";
+  const int status = Wait(Start(binary, directory, launch, output));
+  ProcessResult result;
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.output = FileExists(output) ? ReadFile(output) : "";
+  return result;
+}
+
+// True when the file system of `directory` makes unnamed files (O_TMPFILE).
+inline bool UnnamedFiles(const std::string& directory) {
+  int fd = open(directory.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (fd >= 0) close(fd);
+  return fd >= 0;
 }
 
 // Prints one figure for the reliability summary ("figure: <what>: <count>").

@@ -2,6 +2,7 @@
 #include "platform/file_checks.h"
 #include "platform/posix_fs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::FailureOf;
+
+// True when the file system of `directory` makes unnamed files (O_TMPFILE).
+bool UnnamedFiles(const std::string& directory) {
+  int fd = open(directory.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (fd >= 0) close(fd);
+  return fd >= 0;
+}
 
 mode_t PermissionBits(const std::string& path) {
   struct stat info;
@@ -232,7 +240,10 @@ TEST_F(DosFileTest, ReplacementNotCommittedLeavesNothing) {
   {
     ReplacementFile file(drives(), "SUB\\DATA.TXT");
     file.Write(std::string(100000, 'n'));  // some of it already on disk
-    EXPECT_EQ(test::ListDir(root_ + "/Sub").size(), 2u);
+    // The new file has no name while it is written, where the file system
+    // has unnamed files; elsewhere one hidden name beside the old file.
+    std::vector<std::string> names = test::ListDir(root_ + "/Sub");
+    EXPECT_EQ(names.size(), UnnamedFiles(root_ + "/Sub") ? 1u : 2u) << testing::PrintToString(names);
   }
   EXPECT_EQ(test::ListDir(root_ + "/Sub"), std::vector<std::string>{"Data.txt"});
   EXPECT_EQ(test::ReadFile(root_ + "/Sub/Data.txt"), "old");

@@ -759,6 +759,9 @@ TEST(MemoryFsFaults, AFailedCallHasNoEffect) {
       {FsCall::kChangeOwner, [](MemoryFs& fs, int fd) { return fs.ChangeOwner(fd, 7, 7); }},
       {FsCall::kAccess, [](MemoryFs& fs, int) { return fs.Access("/d/f", R_OK); }},
       {FsCall::kLink, [](MemoryFs& fs, int fd) { return fs.Link(fd, "/d/hard"); }},
+      {FsCall::kWriteAt, [](MemoryFs& fs, int fd) { return fs.WriteAt(fd, "XY", 2, 1); }},
+      {FsCall::kTruncate, [](MemoryFs& fs, int fd) { return fs.Truncate(fd, 1); }},
+      {FsCall::kLock, [](MemoryFs& fs, int fd) { return fs.Lock(fd, false); }},
   };
   for (const Case& c : cases) {
     const int kind = static_cast<int>(c.kind);
@@ -781,6 +784,34 @@ TEST(MemoryFsFaults, AFailedCallHasNoEffect) {
     EXPECT_EQ(c.call(failing, fd), answer) << "kind " << kind;
     EXPECT_EQ(Describe(failing), Describe(twin)) << "kind " << kind;
   }
+}
+
+// What an in-place rewrite uses: writes at an offset, truncation, and one
+// lock a file held by the description that took it.
+TEST(MemoryFsInPlace, WritesAtOffsetsTruncatesAndLocks) {
+  MemoryFs fs;
+  fs.AddFile("/f", "abcdef");
+  const int fd = fs.Open("/f", O_WRONLY);
+  EXPECT_EQ(fs.WriteAt(fd, "XY", 2, 1), 2);
+  EXPECT_EQ(fs.WriteAt(fd, "Z", 1, 8), 1);
+  EXPECT_EQ(fs.Contents("/f"), std::string("aXYdef\0\0Z", 9));
+  fs.ShortWrite(1, 1);
+  EXPECT_EQ(fs.WriteAt(fd, "PQ", 2, 0), 1) << "a short write holds for WriteAt too";
+  EXPECT_EQ(fs.Truncate(fd, 3), 0);
+  EXPECT_EQ(fs.Contents("/f"), "PXY");
+  EXPECT_EQ(fs.Truncate(fd, 5), 0);
+  EXPECT_EQ(fs.Contents("/f"), std::string("PXY\0\0", 5));
+  const int reader = fs.Open("/f", O_RDONLY);
+  EXPECT_EQ(fs.WriteAt(reader, "x", 1, 0), -EBADF);
+  EXPECT_EQ(fs.Truncate(reader, 0), -EINVAL);
+
+  EXPECT_EQ(fs.Lock(fd, false), 0);
+  EXPECT_EQ(fs.Lock(fd, true), 0) << "the holder may take it again";
+  EXPECT_EQ(fs.Lock(reader, false), -EWOULDBLOCK);
+  EXPECT_EQ(fs.Lock(reader, true), -EDEADLK) << "nothing could ever release it";
+  EXPECT_EQ(fs.Close(fd), 0);
+  EXPECT_EQ(fs.Lock(reader, false), 0) << "closing releases the lock";
+  EXPECT_EQ(fs.Close(reader), 0);
 }
 
 TEST(MemoryFsFaults, CreatingOpensCountAsOpensToo) {

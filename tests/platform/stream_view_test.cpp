@@ -61,7 +61,7 @@ TEST_F(StreamViewTest, ClearSendsEraseOnlyWhenAskedTo) {
     plain.Refresh(console);
     EXPECT_EQ(Written(), "");
   }
-  StreamView terminal(write_fd(), /*clear_terminal=*/true);
+  StreamView terminal(write_fd(), "\033[H\033[2J");
   terminal.Cleared();
   terminal.Refresh(console);
   EXPECT_EQ(Written(), "\033[H\033[2J");
@@ -88,7 +88,7 @@ TEST_F(StreamViewTest, LongOutputGoesOutWithoutWaitingForRefresh) {
 // What the console's writing rules produce on a stream: items, wraps and
 // acting codes become characters and newlines.
 TEST_F(StreamViewTest, MirrorsConsoleWriting) {
-  StreamView view(write_fd(), /*clear_terminal=*/true);
+  StreamView view(write_fd(), "\033[H\033[2J");
   Console console;
   console.SetView(&view);
   console.ClearScreen();
@@ -128,7 +128,7 @@ TEST_F(StreamViewTest, GlyphsInTheOutputsCharacterSet) {
       {"ANSI_X3.4-1968", "e-Bo"},
   };
   for (const auto& [charset, expected] : cases) {
-    StreamView view(write_fd(), false, charset);
+    StreamView view(write_fd(), /*clear_sequence=*/{}, charset);
     for (uint8_t code : {0x82, 0xC4, 0xE1, 0x01}) view.Shown(code);
     view.Flush();
     EXPECT_EQ(Written(), expected) << charset;

@@ -41,6 +41,55 @@ grep -q 'systemctl --no-block start cordvane.service' "$contrib/99-cordvane-cdro
 
 units "$work/good"
 out=$(verify_units "$work/good") || fail "the shipped units do not verify: $out"
+# The sandbox: run as a named user, never as root, with the rest of the
+# system out of reach.
+service=$contrib/cordvane.service
+grep -q '^User=' "$service" && fail "the service names a user itself (the sysop's drop-in does)"
+for setting in ProtectSystem=strict ProtectHome=read-only PrivateNetwork=yes PrivateDevices=yes \
+               PrivateTmp=yes NoNewPrivileges=yes CapabilityBoundingSet= SystemCallFilter=@system-service; do
+  grep -qx "$setting" "$service" || fail "the service lacks $setting"
+done
+grep -q 'flock -n \. cordvane$' "$contrib/cordvane.cron" || fail "the cron job takes no lock"
+
+# The service's own check of its user, as systemd runs it ($$ is a $): it
+# refuses root with a message and lets another user by.
+refuse=$(sed -n 's/^ExecStartPre=\/bin\/sh -c //p' "$service" | sed "s/^'//; s/'\$//; s/\\$\\$/\$/g")
+[ -n "$refuse" ] || fail "the service does not check its user before the run"
+if [ "$(id -u)" -eq 0 ]; then
+  out=$(sh -c "$refuse" 2>&1) && fail "the user check let root by"
+  [[ $out == *"User="* ]] || fail "the user check refused root without saying why: $out"
+  if command -v setpriv >/dev/null; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "$refuse" ||
+      fail "the user check refused a user other than root"
+  fi
+else
+  sh -c "$refuse" || fail "the user check refused a user other than root"
+fi
+
+# The README's drop-in applied, the service's exposure is at most 2.0.
+dropin=$(awk '/^and in the editor, with your own user and paths:$/ {take = 1; next}
+              take && /^    / {sub(/^    /, ""); print; next}
+              take && NF {exit}' "$source_dir/README.md")
+[[ $dropin == "[Service]"* && $dropin == *"User="* && $dropin == *"ReadWritePaths="* &&
+   $dropin == *"WorkingDirectory="* ]] || fail "the README shows no whole drop-in: $dropin"
+if command -v systemd-analyze >/dev/null; then
+  units "$work/sandboxed"
+  printf '\n%s\n' "$dropin" >> "$work/sandboxed/cordvane.service"
+  out=$(systemd-analyze verify --man=no "$work/sandboxed/cordvane.service" 2>&1) && [ -z "$out" ] ||
+    fail "the service with the README's drop-in does not verify: $out"
+  exposure=$(systemd-analyze security --offline=yes --no-pager "$work/sandboxed/cordvane.service" 2>&1 |
+             sed -n 's/.*Overall exposure level for cordvane.service: \([0-9.]*\).*/\1/p')
+  [ -n "$exposure" ] || fail "systemd-analyze security gave no exposure"
+  awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || fail "the service's exposure is $exposure, above 2.0"
+  echo "exposure of the service with the README's drop-in: $exposure"
+  # A copy without the sandbox is rated worse, so the figure is the sandbox's.
+  units "$work/open"
+  sed -i '/^ProtectSystem=/,$d' "$work/open/cordvane.service"
+  open=$(systemd-analyze security --offline=yes --no-pager "$work/open/cordvane.service" 2>&1 |
+         sed -n 's/.*Overall exposure level for cordvane.service: \([0-9.]*\).*/\1/p')
+  awk -v e="$open" 'BEGIN { exit !(e > 2.0) }' || fail "the service without its sandbox is rated $open"
+fi
+
 check_unit "$work/good/cordvane.service" || fail "the service fails the parse check"
 check_unit "$work/good/cordvane.timer" || fail "the timer fails the parse check"
 check_cron "$contrib/cordvane.cron" || fail "the cron file fails its check"

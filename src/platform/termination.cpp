@@ -1,0 +1,90 @@
+// The termination handler and what it is given: fixed slots of temporary
+// file names and one saved terminal, read with async-signal-safe calls only.
+#include "platform/termination.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace cord {
+namespace {
+
+// The most named temporaries one run has at once: the updater has three.
+constexpr int kNotes = 16;
+
+struct Note {
+  volatile sig_atomic_t used = 0;
+  char path[PATH_MAX] = {};
+};
+Note g_notes[kNotes];
+
+volatile sig_atomic_t g_terminal_noted = 0;
+int g_terminal_fd = -1;
+termios g_terminal_saved{};
+
+void OnTermination(int) {
+  for (Note& note : g_notes) {
+    if (note.used != 0) unlink(note.path);
+  }
+  if (g_terminal_noted != 0) tcsetattr(g_terminal_fd, TCSANOW, &g_terminal_saved);
+  _exit(0);
+}
+
+sigset_t TerminationSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+}  // namespace
+
+void EndOnTermination() {
+  struct sigaction action {};
+  action.sa_handler = OnTermination;
+  // The handler ends the program; the others wait meanwhile.
+  action.sa_mask = TerminationSignals();
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+HeldTermination::HeldTermination() {
+  sigset_t set = TerminationSignals();
+  sigprocmask(SIG_BLOCK, &set, &old_);
+}
+
+HeldTermination::~HeldTermination() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+int NoteTemporary(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kNotes; ++i) {
+    Note& note = g_notes[i];
+    if (note.used != 0) continue;
+    std::memcpy(note.path, path.c_str(), path.size() + 1);
+    // The name is whole before the handler may look at it.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    note.used = 1;
+    return i;
+  }
+  return -1;
+}
+
+void ForgetTemporary(int note) {
+  if (note >= 0 && note < kNotes) g_notes[note].used = 0;
+}
+
+void NoteTerminal(int fd, const termios& saved) {
+  g_terminal_noted = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_terminal_fd = fd;
+  g_terminal_saved = saved;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_terminal_noted = 1;
+}
+
+void ForgetTerminal() { g_terminal_noted = 0; }
+
+}  // namespace cord

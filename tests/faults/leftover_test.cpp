@@ -1,0 +1,96 @@
+// What a run removes of the new files killed runs left (".NAME.XXXXXX" beside
+// the files it writes): those older than ten minutes and, where new files are
+// unnamed and locked by their run, younger ones that no run holds; nothing
+// else, not a younger one a run going on may own, nor a link, a directory or
+// a name of another form. On hosts with unnamed new files and without.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+#include "fault_support.h"
+#include "updater/board_fixture.h"
+
+namespace cord::test {
+namespace {
+
+// Sets the modification time of `path` (not following a link) `seconds` back.
+void Age(const std::string& path, long seconds) {
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = std::time(nullptr) - seconds;
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST(LeftoverTest, RunRemovesOnlyOldNewFilesOfItsOwnOutputs) {
+  struct Planted {
+    const char* name;  // below C:\PB
+    const char* kind;  // "file", "held" (locked by a live process), "link" or "directory"
+    long age;          // seconds
+    bool removed;      // where new files are named
+    bool removed_unnamed;  // where they are unnamed
+  };
+  const Planted planted[] = {
+      {".FGROUPS.PB.Old123", "file", 11 * 60, true, true},
+      {"TXT/.CORDVANE.ANS.a1B2c3", "file", 3600, true, true},
+      {"TXT/.CORDVANE.ASC.zzzzzz", "file", 24 * 3600, true, true},
+      {".FGROUPS.PB.Young1", "file", 5 * 60, false, true},
+      {"TXT/.CORDVANE.ASC.Held01", "held", 60, false, false},
+      {"TXT/.CORDVANE.ANS.seven77", "file", 3600, false, false},
+      {"TXT/.CORDVANE.ANS.Link01", "link", 3600, false, false},
+      {"TXT/.CORDVANE.ASC.Dir001", "directory", 3600, false, false},
+      {".OTHER.TXT.Old789", "file", 3600, false, false},
+      {"TXT/.cordvane.ans.lower1", "file", 3600, false, false},
+  };
+  long removed = 0, kept = 0;
+  for (bool named_files_only : {false, true}) {
+    std::vector<int> held;
+    Board board;
+    board.StandardSettings();
+    board.Drives("");
+    board.Catalogue({});
+    board.GroupFile(Board::Groups(3));
+    board.Templates("ansi\r\n", "ascii\r\n");
+    WriteFile(board.c("PB/TXT/CORDVANE.ANS"), "old ansi");
+    WriteFile(board.c("PB/TXT/CORDVANE.ASC"), "old ascii");
+    WriteFile(board.c("LINKED.TXT"), "not ours");
+    for (const Planted& p : planted) {
+      const std::string path = board.c("PB/") + p.name;
+      if (std::string(p.kind) == "file" || std::string(p.kind) == "held") WriteFile(path, "left by a killed run");
+      if (std::string(p.kind) == "held") {
+        held.push_back(open(path.c_str(), O_RDONLY));
+        ASSERT_EQ(flock(held.back(), LOCK_EX), 0);
+      }
+      if (std::string(p.kind) == "link") {
+        ASSERT_EQ(symlink(board.c("LINKED.TXT").c_str(), path.c_str()), 0);
+      }
+      if (std::string(p.kind) == "directory") {
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+      }
+      Age(path, p.age);
+    }
+    Launch launch;
+    launch.named_files_only = named_files_only;
+    ProcessResult result = RunAs(CORDVANE_BIN, board.c(), launch);
+    EXPECT_EQ(result.output, "");
+    for (const Planted& p : planted) {
+      struct stat info;
+      const bool there = lstat((board.c("PB/") + p.name).c_str(), &info) == 0;
+      const bool gone = named_files_only ? p.removed : p.removed_unnamed;
+      EXPECT_EQ(there, !gone) << p.name << (named_files_only ? " (named new files)" : " (unnamed new files)");
+      ++(gone ? removed : kept);
+    }
+    for (int fd : held) close(fd);
+    EXPECT_EQ(board.Read("LINKED.TXT"), "not ours");
+    EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ASC"), "ascii\r\n" + std::string("Disc status by CORDVANE v1.0\xe0\r\n"));
+  }
+  Figure("leftovers: old new files of killed runs removed by the next run", removed);
+  Figure("leftovers: young ones, links, directories and other names kept", kept);
+}
+
+}  // namespace
+}  // namespace cord::test

@@ -1,0 +1,270 @@
+// Replacing a file over the in-memory file system, as a user whom permission
+// bits stop: unnamed and named new files, a protected file refused, a
+// directory that takes no new name rewritten in place, failures at each call
+// of a commit, and the leftovers of killed runs.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/failure.h"
+#include "platform/dos_file.h"
+#include "platform/memory_fs.h"
+
+namespace cord {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// The failure `action` raises: its number and detail; 0 when none.
+struct Raised {
+  int number = 0;
+  std::string detail;
+};
+Raised RaisedBy(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return {failure.number(), failure.detail()};
+  }
+  return {};
+}
+
+// Drive C: is /c, holding DATA.TXT ("old bytes"), as user 1000 with /tmp there.
+class ReplacementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs_.AddFile("/c/DATA.TXT", "old bytes", 0640);
+    fs_.AddDirectory("/tmp", 01777);
+    fs_.SetCurrentDirectory("/c");
+  }
+  DosDrives& drives() {
+    if (!drives_) {
+      std::string error;
+      drives_ = DosDrives::Open(fs_, "/c", &error);
+      EXPECT_TRUE(drives_) << error;
+    }
+    return *drives_;
+  }
+  // Replaces DATA.TXT with `bytes`, committing unless told not to.
+  void Replace(const std::string& bytes, bool commit = true) {
+    ReplacementFile file(drives(), "DATA.TXT");
+    file.Write(bytes);
+    if (commit) file.Commit();
+  }
+  ino_t Inode(const std::string& path) {
+    FileInfo info;
+    EXPECT_EQ(fs_.LinkStat(path, &info), 0) << path;
+    return info.inode;
+  }
+
+  MemoryFs fs_;
+  std::optional<DosDrives> drives_;
+};
+
+TEST_F(ReplacementTest, UnnamedNewFileHasNoNameUntilCommitted) {
+  {
+    ReplacementFile file(drives(), "DATA.TXT");
+    file.Write(std::string(40000, 'n'));
+    file.Finish();
+    EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"});
+    EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "old bytes");
+    file.Commit();
+  }
+  EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"});
+  EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), std::string(40000, 'n'));
+  FileInfo info;
+  ASSERT_EQ(fs_.Stat("/c/DATA.TXT", &info), 0);
+  EXPECT_EQ(info.mode & 07777, 0640u);
+  EXPECT_EQ(fs_.Calls(FsCall::kLink), 1);
+  EXPECT_EQ(fs_.OpenDescriptors(), 0);
+
+  Replace("not kept", /*commit=*/false);
+  EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"});
+  EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), std::string(40000, 'n'));
+  EXPECT_EQ(fs_.OpenDescriptors(), 0);
+}
+
+TEST_F(ReplacementTest, WithoutUnnamedFilesTheNewFileIsNamedBeside) {
+  struct Case {
+    const char* name;
+    FsCall call;  // failed once with `error`, so that no unnamed file is had
+    int error;
+  };
+  const Case cases[] = {
+      {"no O_TMPFILE (vfat, CIFS, NFS)", FsCall::kCreate, EOPNOTSUPP},
+      {"an old kernel", FsCall::kCreate, EISDIR},
+      {"no lock on the unnamed file", FsCall::kLock, ENOLCK},
+  };
+  for (const Case& c : cases) {
+    for (bool commit : {true, false}) {
+      fs_.FailCall(c.call, 1, c.error);
+      {
+        ReplacementFile file(drives(), "DATA.TXT");
+        file.Write("new");
+        Names names = fs_.List("/c");
+        ASSERT_EQ(names.size(), 2u) << c.name;
+        EXPECT_EQ(names[0].substr(0, 10), ".DATA.TXT.") << c.name;
+        EXPECT_EQ(names[0].size(), 16u) << c.name;
+        if (commit) file.Commit();
+      }
+      EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"}) << c.name;
+      EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), commit ? "new" : "old bytes") << c.name;
+      EXPECT_EQ(fs_.OpenDescriptors(), 0) << c.name;
+      fs_.AddFile("/c/DATA.TXT", "old bytes", 0640);
+    }
+  }
+}
+
+TEST_F(ReplacementTest, ProtectedFileIsRefusedAsAnInPlaceWriteWouldBe) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    uid_t user;
+    int failure;  // 0: replaced
+  };
+  const Case cases[] = {
+      {"0444, the owner", 0444, 1000, kPathFileAccessError},
+      {"0644 of another user", 0644, 1001, kPathFileAccessError},
+      {"0664 of the group", 0664, 1001, 0},
+      {"0444 as root", 0444, 0, 0},
+  };
+  for (const Case& c : cases) {
+    fs_.AddFile("/c/DATA.TXT", "old bytes", c.mode);
+    fs_.SetUser(c.user, 1000);
+    fs_.ResetCounts();
+    Raised raised = RaisedBy([&] { Replace("new"); });
+    fs_.SetUser(1000, 1000);
+    EXPECT_EQ(raised.number, c.failure) << c.name;
+    EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), c.failure != 0 ? "old bytes" : "new") << c.name;
+    if (c.failure != 0) {
+      EXPECT_NE(raised.detail.find("/c/DATA.TXT"), std::string::npos) << c.name << ": " << raised.detail;
+      EXPECT_EQ(fs_.Calls(FsCall::kCreate) + fs_.Calls(FsCall::kCreateTemporary), 0) << c.name;
+    }
+    EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"}) << c.name;
+    EXPECT_EQ(fs_.OpenDescriptors(), 0) << c.name;
+  }
+  // A read-only medium is failure 70 before anything is made.
+  fs_.MakeReadOnly(true);
+  EXPECT_EQ(RaisedBy([&] { Replace("new"); }).number, kPermissionDenied);
+  fs_.MakeReadOnly(false);
+}
+
+TEST_F(ReplacementTest, DirectoryThatTakesNoNewNameGetsItsFileRewrittenInPlace) {
+  fs_.AddDirectory("/c", 0555);
+  const ino_t inode = Inode("/c/DATA.TXT");
+  for (const std::string& bytes : {std::string("longer new bytes"), std::string("short"), std::string()}) {
+    {
+      const std::string before = fs_.Contents("/c/DATA.TXT").value();
+      ReplacementFile file(drives(), "DATA.TXT");
+      EXPECT_TRUE(file.in_place());
+      file.Write(bytes);
+      file.Finish();
+      EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), before) << "prepared elsewhere: the file is as it was";
+      EXPECT_EQ(fs_.List("/tmp"), Names{});
+      file.Commit();
+    }
+    EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), bytes);
+    EXPECT_EQ(Inode("/c/DATA.TXT"), inode);
+    EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"});
+    EXPECT_EQ(fs_.OpenDescriptors(), 0);
+  }
+  // A name the directory does not have cannot be made, and nowhere to
+  // prepare the content is as if the directory had refused it.
+  EXPECT_EQ(RaisedBy([&] {
+              ReplacementFile file(drives(), "NEW.TXT");
+            }).number,
+            kPathFileAccessError);
+  fs_.AddDirectory("/tmp", 0555);
+  EXPECT_EQ(RaisedBy([&] { Replace("new"); }).number, kPathFileAccessError);
+  EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "");
+  EXPECT_EQ(fs_.OpenDescriptors(), 0);
+}
+
+TEST_F(ReplacementTest, InPlaceRewriteThatCannotGrowTheFileKeepsItsOldBytes) {
+  fs_.AddDirectory("/c", 0555);
+  // The part beyond the old end is written first, so a full disk meets it
+  // before a byte of the old file has changed; the head is one write more.
+  for (int nth : {1, 2}) {
+    fs_.AddFile("/c/DATA.TXT", "old bytes", 0640);
+    ReplacementFile file(drives(), "DATA.TXT");
+    file.Write("NEW BYTES, and longer now");
+    file.Finish();
+    fs_.FailCall(FsCall::kWriteAt, nth, ENOSPC);
+    EXPECT_EQ(RaisedBy([&] { file.Commit(); }).number, kDiskFull) << nth;
+    EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "old bytes") << nth;
+    EXPECT_EQ(fs_.OpenDescriptors(), 1) << "only the prepared content, until the object goes";
+  }
+}
+
+TEST_F(ReplacementTest, FailureAtEachCallOfACommitKeepsTheOldFileAndLeavesNothing) {
+  struct Case {
+    FsCall call;
+    int error;
+    int failure;
+  };
+  const Case cases[] = {
+      {FsCall::kSync, EIO, kDeviceIoError},
+      {FsCall::kChangeMode, EIO, kDeviceIoError},
+      {FsCall::kLink, ENOSPC, kDiskFull},
+      {FsCall::kRename, EIO, kDeviceIoError},
+  };
+  for (const Case& c : cases) {
+    fs_.FailCall(c.call, 1, c.error);
+    EXPECT_EQ(RaisedBy([&] { Replace("new"); }).number, c.failure) << static_cast<int>(c.call);
+    EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "old bytes") << static_cast<int>(c.call);
+    EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"}) << static_cast<int>(c.call);
+    EXPECT_EQ(fs_.OpenDescriptors(), 0) << static_cast<int>(c.call);
+  }
+}
+
+TEST_F(ReplacementTest, LeftoversOfKilledRunsGoOnceOldOrUnheld) {
+  struct Planted {
+    const char* name;
+    int64_t age;  // seconds
+    bool held;    // a live run holds its lock
+    bool removed_unnamed;
+    bool removed_named;
+  };
+  const Planted planted[] = {
+      {".DATA.TXT.Old123", 601, false, true, true},
+      {".DATA.TXT.Young1", 300, false, true, false},
+      {".DATA.TXT.Held01", 300, true, false, false},
+      {".DATA.TXT.Held02", 3600, true, true, true},
+      {".DATA.TXT.toolong", 3600, false, false, false},
+      {".OTHER.TXT.Old456", 3600, false, false, false},
+  };
+  constexpr int64_t kNow = 1'800'000'000;
+  for (bool named : {false, true}) {
+    std::vector<int> held;
+    for (const Planted& p : planted) {
+      fs_.SetClock(kNow - p.age);
+      fs_.AddFile(std::string("/c/") + p.name, "left");
+      if (p.held) {
+        held.push_back(fs_.Open(std::string("/c/") + p.name, O_RDONLY));
+        ASSERT_EQ(fs_.Lock(held.back(), false), 0);
+      }
+    }
+    fs_.AddLink("/c/.DATA.TXT.Link01", "DATA.TXT");
+    fs_.SetClock(kNow);
+    if (named) fs_.FailCall(FsCall::kCreate, 1, EOPNOTSUPP);
+    Replace("new");
+    for (const Planted& p : planted) {
+      EXPECT_EQ(fs_.Exists(std::string("/c/") + p.name), !(named ? p.removed_named : p.removed_unnamed))
+          << p.name << (named ? " (named)" : " (unnamed)");
+    }
+    EXPECT_TRUE(fs_.Exists("/c/.DATA.TXT.Link01"));
+    EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "new");
+    for (int fd : held) fs_.Close(fd);
+    for (const std::string& name : fs_.List("/c")) {
+      if (name != "DATA.TXT") fs_.Unlink("/c/" + name);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cord
