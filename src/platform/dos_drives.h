@@ -123,6 +123,9 @@ class DosDrives {
   // is a link to /etc/shadow outside the drives, owned by uid 1001: not
   // followed". Empty while no link was refused.
   const std::string& last_refusal() const { return last_refusal_; }
+  // Empties last_refusal(), so that a lookup then tells whether its own name
+  // met a link that was not followed.
+  void ForgetRefusal() { last_refusal_.clear(); }
 
  private:
   // One name of a kept listing, a view into Directory::names, with its type

@@ -88,10 +88,12 @@ std::string Describe(DosDrives& drives, std::string_view name, int failure, Acce
   if (!root) return drive + " has no entry in dosdevices";
 
   HostName host;
+  drives.ForgetRefusal();
   try {
     host = drives.Resolve(name, access);
   } catch (const Failure& refused) {
     if (refused.number() == kBadFileName) return bad_name;
+    if (!drives.last_refusal().empty()) return drives.last_refusal();
     FileInfo info;
     if (int answer = drives.fs().Stat(*root, &info); answer < 0) {
       return HostDetail(drive, *root, -answer);
@@ -102,6 +104,8 @@ std::string Describe(DosDrives& drives, std::string_view name, int failure, Acce
     return std::string(name);
   }
   if (failure == kBadFileName) return bad_name;
+  // A link the policy did not follow reads as a name not there: say why.
+  if (!drives.last_refusal().empty()) return drives.last_refusal();
   if (int error = HostError(drives.fs(), host, access)) return HostDetail(host.dos_path, host.path, error);
   // The name opens now: what failed was the reading or writing itself (a
   // full disk, a read error), whose answer is gone.

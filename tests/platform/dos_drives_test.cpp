@@ -405,6 +405,11 @@ TEST_F(MemoryDrivesTest, LinksAreFollowedOnlyAsThePolicyAllows) {
     EXPECT_EQ(FailureIn([&] { drives.Resolve(c.dos_name, Access::kWrite); }, &detail), 75);
     EXPECT_EQ(detail, drives.last_refusal());
     EXPECT_EQ(FailureIn([&] { ReplacementFile file(drives, c.dos_name); }, &detail), 75);
+    // Read, the name is not there, and the detail line says which link was
+    // not followed rather than that nothing is there.
+    EXPECT_EQ(FailureIn([&] { InputFile file(drives, c.dos_name); }, &detail), on_the_way ? 76 : 53);
+    EXPECT_EQ(detail, drives.last_refusal());
+    EXPECT_NE(detail.find("not followed"), std::string::npos) << detail;
     if (!on_the_way) {
       EXPECT_FALSE(drives.Resolve(c.dos_name, Access::kRead).exists);
     }
