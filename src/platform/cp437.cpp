@@ -184,11 +184,11 @@ locale_t EnvironmentLocale() {
   return locale;
 }
 
-// `utf8` converted to `charset` by iconv (`translit` allowing look-alikes),
-// or nothing when it cannot be.
-std::optional<std::string> Iconv(const std::string& charset, std::string_view utf8, bool translit) {
-  iconv_t converter = iconv_open((charset + (translit ? "//TRANSLIT" : "")).c_str(), "UTF-8");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+// `utf8` converted by `converter` from its initial state into `bytes`; false
+// when it cannot be (or the converter could not be opened).
+bool Iconv(iconv_t converter, std::string_view utf8, std::string* bytes) {
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
   std::string in(utf8);
   char out[16];
   char* in_pointer = in.data();
@@ -200,9 +200,9 @@ std::optional<std::string> Iconv(const std::string& charset, std::string_view ut
     // The shift back to the initial state, for sets that have shift states.
     done = iconv(converter, nullptr, nullptr, &out_pointer, &out_left);
   }
-  iconv_close(converter);
-  if (done == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
-  return std::string(out, static_cast<std::size_t>(out_pointer - out));
+  if (done == static_cast<std::size_t>(-1) || in_left != 0) return false;
+  bytes->assign(out, static_cast<std::size_t>(out_pointer - out));
+  return true;
 }
 
 }  // namespace
@@ -267,28 +267,41 @@ const std::string& GlyphSet::charset() {
   return charset_;
 }
 
-void GlyphSet::Convert(uint8_t code) {
-  converted_[code] = true;
-  const std::string_view utf8 = Cp437ToUtf8(code);
+void GlyphSet::ConvertAll() {
   if (IsUtf8Charset(charset())) {
-    bytes_[code] = std::string(utf8);
+    for (int code = 0; code < 256; ++code) {
+      if (converted_[code]) continue;
+      bytes_[code] = std::string(Cp437ToUtf8(static_cast<uint8_t>(code)));
+      converted_[code] = true;
+    }
     return;
   }
   // Transliteration follows the user's locale, as iconv(1) run there would.
+  // Every glyph is converted at once, by one converter of each kind.
   locale_t locale = EnvironmentLocale();
   locale_t previous = locale != static_cast<locale_t>(0) ? uselocale(locale) : static_cast<locale_t>(0);
-  std::optional<std::string> bytes = Iconv(charset_, utf8, /*translit=*/false);
-  if (!bytes) {
-    bytes = Iconv(charset_, utf8, /*translit=*/true);
-    // One character only: a cell shows one, and "<<" for a guillemet would
-    // push the rest of the row aside. glibc gives "?" for what it cannot replace.
-    if (bytes && (bytes->size() != 1 || *bytes == "?")) bytes.reset();
+  iconv_t exact = iconv_open(charset_.c_str(), "UTF-8");
+  iconv_t look_alike = iconv_open((charset_ + "//TRANSLIT").c_str(), "UTF-8");
+  for (int code = 0; code < 256; ++code) {
+    if (converted_[code]) continue;
+    const std::string_view utf8 = Cp437ToUtf8(static_cast<uint8_t>(code));
+    std::string& bytes = bytes_[code];
+    // A look-alike is one character only: a cell shows one, and "<<" for a
+    // guillemet would push the rest of the row aside. glibc gives "?" for
+    // what it cannot replace.
+    if (!Iconv(exact, utf8, &bytes) &&
+        (!Iconv(look_alike, utf8, &bytes) || bytes.size() != 1 || bytes == "?")) {
+      bytes.assign(1, Cp437ToAscii(static_cast<uint8_t>(code)));
+    }
+    converted_[code] = true;
+  }
+  for (iconv_t converter : {exact, look_alike}) {
+    if (converter != reinterpret_cast<iconv_t>(-1)) iconv_close(converter);
   }
   if (locale != static_cast<locale_t>(0)) {
     uselocale(previous);
     freelocale(locale);
   }
-  bytes_[code] = bytes ? *bytes : std::string(1, Cp437ToAscii(code));
 }
 
 }  // namespace cord

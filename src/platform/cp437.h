@@ -59,7 +59,7 @@ class GlyphSet {
 
   // The bytes of screen code `code` (code 0 as a blank).
   std::string_view Bytes(uint8_t code) {
-    if (!converted_[code]) Convert(code);
+    if (!converted_[code]) ConvertAll();
     return bytes_[code];
   }
 
@@ -67,7 +67,8 @@ class GlyphSet {
   const std::string& charset();
 
  private:
-  void Convert(uint8_t code);
+  // Converts every glyph not converted yet: the converters are opened once.
+  void ConvertAll();
 
   std::string charset_;
   bool known_;  // charset_ is set (not yet to be taken from the locale)
