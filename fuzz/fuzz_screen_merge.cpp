@@ -1,7 +1,8 @@
 // Fuzzes the screen merge with arbitrary templates and drive tables, on files
 // in memory: the finished screen is the template's bytes copied, each enabled
 // drive's field and the footer, exactly as a straightforward model of the
-// template rules makes it; a failed merge has its number and leaves the old
+// template rules makes it (a template may end right after the placeholder
+// the last drive read, but not sooner); a failed merge has its number and leaves the old
 // screen and nothing else behind.
 //
 // Input: a drive table's text, the 1Ah that ends it, then the template.
@@ -63,8 +64,11 @@ Expected Model(std::string_view file, const DriveTable& table) {
   };
   std::size_t p = 0;
   float width = 0.0f;
+  // The last advance read its drive's placeholder, whose 02h ended the template.
+  bool at_closing = false;
   for (int i = 1; i <= 26; ++i) {
     if (table[i] == 0.0f) continue;
+    at_closing = false;
     for (;;) {
       if (p == tpl.size()) return stop(kInputPastEnd);
       uint8_t c = static_cast<uint8_t>(tpl[p++]);
@@ -79,6 +83,7 @@ Expected Model(std::string_view file, const DriveTable& table) {
           c = static_cast<uint8_t>(tpl[p++]);
           width += 1.0f;
         } while (c != 0x02 && p < tpl.size());
+        if (c == 0x02) at_closing = p == tpl.size();
       }
       if (c == 0x02) break;
       out.screen += static_cast<char>(c);
@@ -93,6 +98,9 @@ Expected Model(std::string_view file, const DriveTable& table) {
     out.screen += name + std::string(static_cast<std::size_t>(blanks), ' ');
     out.fields += name.size() + static_cast<std::size_t>(blanks);
   }
+  // The finishing copy reads at least one byte, except after a template that
+  // ended right with the placeholder the last advance read.
+  if (p == tpl.size() && !at_closing) return stop(kInputPastEnd);
   out.copied += tpl.size() - p;
   out.screen += tpl.substr(p);
   out.screen += kAnsiFooter;
