@@ -1,10 +1,11 @@
 #include "base/number_reader.h"
 
-#include <charconv>
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
-#include <system_error>
 
 #include "base/failure.h"
 
@@ -14,6 +15,13 @@ namespace {
 
 bool Skippable(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+// The "C" locale, so that the decimal point is "." whatever the sysop's
+// locale says (the editor takes it from the environment).
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
 
 }  // namespace
 
@@ -80,20 +88,14 @@ float NumberValue(const std::string& scanned) {
   if (scanned.empty()) return 0.0f;
   // The digits become the nearest single in one correctly rounded step; going
   // through a double first would round twice (1.000000059604644775390625001
-  // would read as 1, not as the nearest single, 1.00000012).
-  std::string_view text = scanned;
-  if (text.front() == '+') text.remove_prefix(1);  // from_chars takes only a minus
-  float value = 0.0f;
-  const std::from_chars_result read =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (read.ec == std::errc::result_out_of_range) {
-    // Beyond a real in either direction: too large is failure 6, too small
-    // to be told from 0 reads as 0.
-    const double magnitude = std::fabs(std::strtod(scanned.c_str(), nullptr));
-    if (magnitude >= 1.0) Fail(kOverflow);
-    return text.front() == '-' ? -0.0f : 0.0f;
-  }
-  if (read.ec != std::errc()) return 0.0f;  // not reached: ScanNumber gives a number
+  // would read as 1, not as the nearest single, 1.00000012). strtof rounds
+  // so, and unlike std::from_chars it does not load the maths library, which
+  // costs every start of the updater four file-system calls.
+  errno = 0;
+  const float value = strtof_l(scanned.c_str(), nullptr, CLocale());
+  // Beyond a real: too large is failure 6; too small to be told from 0 reads
+  // as 0 of its sign, and a denormal as itself.
+  if (errno == ERANGE && std::isinf(value)) Fail(kOverflow);
   return value;
 }
 
