@@ -152,7 +152,7 @@ echo
 
 # A slow share: 2 ms added before every file-system call of the run (the
 # loader's opens of the C library too), the median of three runs.
-fs_calls=access,openat,openat2,close,read,pread64,write,pwrite64,newfstatat,fstat,statx,readlink,getdents64,fsync,fdatasync,rename,renameat2,unlink,fchmod,fchown,linkat,getcwd,lseek
+fs_calls=access,faccessat,faccessat2,openat,openat2,close,read,pread64,write,pwrite64,newfstatat,fstat,statx,readlink,getdents64,fsync,fdatasync,flock,ftruncate,rename,renameat2,unlink,fchmod,fchown,linkat,getcwd,lseek
 slow=()
 for _ in 1 2 3; do
   t0=$EPOCHREALTIME

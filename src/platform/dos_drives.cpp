@@ -479,6 +479,7 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
         FileInfo info;
         const int answer = fs_->LinkStat(path_, &info);
         if (answer == 0) {
+          if (S_ISREG(info.mode)) NoteFile(path_, &info);
           const int step = take(TypeOf(info.mode), info.owner, true);
           return step == 1 ? 0 : step;
         }
@@ -501,6 +502,7 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
         }
         entry->type = TypeOf(info.mode);
         owner = info.owner;
+        if (entry->type == DT_REG) NoteFile(path_, &info);
       }
       const int step = take(entry->type, owner, spelled);
       if (step == 1) return 0;
@@ -535,7 +537,7 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
           noted.device = info.device;
           noted.inode = info.inode;
         }
-        if (type == DT_REG) files_.emplace(path_);
+        if (type == DT_REG) NoteFile(path_, &info);
         const int step = take(type, info.owner, true);
         if (step == 1) return 0;
         if (step != 0) return step;
@@ -612,6 +614,10 @@ HostName DosDrives::Lookup(std::string_view dos_name, Access access, unsigned ch
   host.directory = path_.substr(0, found.directory_size);
   host.dos_path = DosPrefix(part_count_);
   host.exists = found.exists;
+  if (auto known = files_.find(path_); known != files_.end()) {
+    host.info = known->second.info;
+    host.writable = known->second.writable;
+  }
   *type = found.type;
   return host;
 }
@@ -626,6 +632,14 @@ HostName DosDrives::ResolveForReplacing(std::string_view dos_name) {
   HostName host = Lookup(dos_name, Access::kWrite, &type);
   if (host.exists && type != DT_REG) {
     Fail(kPathFileAccessError, host.dos_path + " (" + host.path + ") is no regular file");
+  }
+  if (host.exists && !host.info) {
+    // Found in a listing: its mode and owner, for the new file, from the host.
+    FileInfo info;
+    if (fs_->LinkStat(host.path, &info) == 0 && S_ISREG(info.mode)) {
+      NoteFile(host.path, &info);
+      host.info = info;
+    }
   }
   return host;
 }
@@ -655,7 +669,8 @@ int DosDrives::OpenExisting(std::string_view dos_name, int flags, int* failure) 
   return fd;
 }
 
-int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure) {
+int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure,
+                        std::optional<FileInfo>* info) {
   if ((*failure = Parse(dos_name)) != 0) return -1;
   Found found;
   const int result = Walk(Access::kRead, flags, &found);
@@ -683,18 +698,22 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure) {
   }
   if (found.type == DT_UNKNOWN) {
     // Opened by its exact spelling: only the host can tell a directory.
-    FileInfo info;
-    if (int answer = fs_->FileStat(fd, &info); answer < 0) {
+    FileInfo stat;
+    if (int answer = fs_->FileStat(fd, &stat); answer < 0) {
       fs_->Close(fd);
       *failure = FailureForError(-answer, Access::kRead);
       return -1;
     }
-    if (S_ISDIR(info.mode)) {
+    if (S_ISDIR(stat.mode)) {
       fs_->Close(fd);
       *failure = kPathFileAccessError;
       return -1;
     }
-    if (S_ISREG(info.mode)) files_.emplace(path_);
+    if (S_ISREG(stat.mode)) NoteFile(path_, &stat);
+  }
+  if (info != nullptr) {
+    auto known = files_.find(path_);
+    *info = known != files_.end() ? known->second.info : std::nullopt;
   }
   return fd;
 }
@@ -764,21 +783,25 @@ int DosDrives::ListHere(Directory** directory) {
 }
 
 void DosDrives::ReadListing(int fd, Directory& directory) {
-  directory.names.clear();
-  directory.entries.clear();
+  std::vector<DirEntry> listing;
   if (fd >= 0) {
-    std::vector<DirEntry> listing;
     fs_->ListDirectory(fd, &listing);
     fs_->Close(fd);
-    std::size_t bytes = 0;
-    for (const DirEntry& entry : listing) bytes += entry.name.size();
-    directory.names.reserve(bytes);
-    directory.entries.reserve(listing.size());
-    for (const DirEntry& entry : listing) {
-      directory.entries.push_back(Entry{static_cast<uint32_t>(directory.names.size()),
-                                        static_cast<uint32_t>(entry.name.size()), entry.type});
-      directory.names += entry.name;
-    }
+  }
+  StoreListing(listing, directory);
+}
+
+void DosDrives::StoreListing(const std::vector<DirEntry>& listing, Directory& directory) {
+  directory.names.clear();
+  directory.entries.clear();
+  std::size_t bytes = 0;
+  for (const DirEntry& entry : listing) bytes += entry.name.size();
+  directory.names.reserve(bytes);
+  directory.entries.reserve(listing.size());
+  for (const DirEntry& entry : listing) {
+    directory.entries.push_back(Entry{static_cast<uint32_t>(directory.names.size()),
+                                      static_cast<uint32_t>(entry.name.size()), entry.type});
+    directory.names += entry.name;
   }
   const std::string& names = directory.names;
   auto name = [&](const Entry& e) { return std::string_view(names).substr(e.offset, e.length); };
@@ -787,6 +810,32 @@ void DosDrives::ReadListing(int fd, Directory& directory) {
     return folded != 0 ? folded < 0 : name(a) < name(b);
   });
   directory.listed = true;
+}
+
+void DosDrives::NoteFile(std::string_view path, const FileInfo* info) {
+  auto known = files_.find(path);
+  if (known == files_.end()) known = files_.emplace(std::string(path), FileFacts{}).first;
+  if (info != nullptr) known->second.info = *info;
+}
+
+void DosDrives::NoteWritable(std::string_view path) {
+  if (auto known = files_.find(path); known != files_.end()) known->second.writable = true;
+}
+
+bool DosDrives::ListedNames(std::string_view directory, std::string_view prefix,
+                            std::vector<DirEntry>* names) const {
+  auto known = directories_.find(directory);
+  if (known == directories_.end() || !known->second.listed) return false;
+  const Directory& listed = known->second;
+  for (const Entry& entry : listed.entries) {
+    const std::string_view name = NameOf(listed, entry);
+    if (name.substr(0, prefix.size()) == prefix) names->push_back(DirEntry{std::string(name), entry.type});
+  }
+  return true;
+}
+
+void DosDrives::KeepListing(std::string_view directory, std::vector<DirEntry> entries) {
+  StoreListing(entries, NoteDirectory(directory));
 }
 
 std::string_view DosDrives::NameOf(const Directory& directory, const Entry& entry) {
@@ -874,7 +923,7 @@ const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int6
     }
     answer.type = TypeOf(info.mode);
     if (answer.type == DT_DIR) NoteDirectory(next);
-    if (answer.type == DT_REG) files_.emplace(next);
+    if (answer.type == DT_REG) NoteFile(next, &info);
     destination = std::move(next);
     if (!last && answer.type != DT_DIR) {
       answer.error = ENOTDIR;

@@ -40,6 +40,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,12 +52,21 @@
 
 namespace cord {
 
+// A directory new files are being made in (dos_file.h).
+class ReplacementDirectory;
+
 // A DOS name resolved to the host.
 struct HostName {
   std::string path;       // host path of the file (or directory) named, links followed
   std::string directory;  // host path of the directory that holds it
   std::string dos_path;   // the absolute DOS form, "C:\DIR\FILE"
   bool exists = false;    // the last component matched an existing entry
+  // What the host said of the file (mode, owner, size) when the run last
+  // asked it, if it did: the lookups' own lstat or fstat, kept for the run.
+  std::optional<FileInfo> info;
+  // The file was opened for writing in this run: the host let the effective
+  // user write it.
+  bool writable = false;
 };
 
 class DosDrives {
@@ -87,8 +97,13 @@ class DosDrives {
   // every link on the way and the file's own followed only as the link policy
   // allows, and failure 75 for an existing target that is no regular file.
   // `path` is the file to rename the new one over, `directory` where the new
-  // one is to be made.
+  // one is to be made; `info` is known for an existing target (its mode and
+  // owner go to the new file).
   HostName ResolveForReplacing(std::string_view dos_name);
+
+  // Notes that the file at host path `path`, as Resolve gave it, was just
+  // opened for writing.
+  void NoteWritable(std::string_view path);
 
   // Opens an existing file (or directory) with open(2) `flags`, as Resolve for
   // reading and then open would, without throwing: returns the descriptor, or
@@ -99,8 +114,11 @@ class DosDrives {
 
   // The same for a file that is to be read: a directory standing where the
   // file is wanted is refused (75), as DOS refuses it. Its kind is asked of
-  // the host only when no listing told it.
-  int OpenFile(std::string_view dos_name, int flags, int* failure);
+  // the host only when no listing told it. `info`, when given, receives what
+  // the run knows of the file (its size, so that a reader can tell its end
+  // without a read more), or nothing.
+  int OpenFile(std::string_view dos_name, int flags, int* failure,
+               std::optional<FileInfo>* info = nullptr);
 
   // The host directory that a directory prefix such as "C:\CV\" (or the empty
   // prefix, the current directory) leads to, or nothing when it leads nowhere.
@@ -115,6 +133,23 @@ class DosDrives {
   // what is known of files, directories and links); called after this layer
   // adds a name to a directory. The drive roots stay as checked.
   void ForgetListings();
+
+  // The entries of the kept listing of host directory `directory` (as the
+  // lookups name it: canonical, no link) whose names begin with `prefix`;
+  // false when the run holds no listing of it. So a caller that needs a
+  // directory's names, such as the removal of leftover files, lists no
+  // directory a lookup listed already.
+  bool ListedNames(std::string_view directory, std::string_view prefix,
+                   std::vector<DirEntry>* names) const;
+  // Keeps `entries`, the whole listing of host directory `directory` just
+  // read by a caller, as if a lookup had read it.
+  void KeepListing(std::string_view directory, std::vector<DirEntry> entries);
+
+  // The directories new files are being made in, each shared by the files
+  // begun there (dos_file.cpp): held open once, listed once, synced once.
+  std::map<std::string, std::weak_ptr<ReplacementDirectory>, std::less<>>& replacement_directories() {
+    return replacement_directories_;
+  }
 
   // The host root of a drive letter (1 for A to 26 for Z), if mapped.
   std::optional<std::string> Root(int drive) const;
@@ -198,6 +233,11 @@ class DosDrives {
   Directory& NoteDirectory(std::string_view path);
   // Lists the directory open on `fd` (closed here) into `directory`.
   void ReadListing(int fd, Directory& directory);
+  // Keeps the names of `listing` in `directory`, sorted for Match.
+  static void StoreListing(const std::vector<DirEntry>& listing, Directory& directory);
+  // Notes `path` a regular file that holds no link, with what the host said
+  // of it when `info` is given.
+  void NoteFile(std::string_view path, const FileInfo* info);
   // Lists the directory at path_ (a host directory that is not listed yet).
   // Returns 0 or the errno of a directory that cannot be opened as one.
   int ListHere(Directory** directory);
@@ -221,12 +261,19 @@ class DosDrives {
   std::vector<std::string> c_cwd_;  // components of C:'s current directory
   std::vector<std::string> start_chain_;  // the start directory and its parents below C:'s root
   std::map<std::string, Directory, std::less<>> directories_;  // directories met
-  std::set<std::string, std::less<>> files_;  // regular files met, no link
+  // What is known of a regular file met (no link): what lstat or fstat said
+  // of it when asked, and whether it was opened for writing.
+  struct FileFacts {
+    std::optional<FileInfo> info;
+    bool writable = false;
+  };
+  std::map<std::string, FileFacts, std::less<>> files_;
   std::map<std::string, LinkAnswer, std::less<>> links_;  // links followed or refused
   std::set<std::string> canonical_;  // canonical host paths that are no links
   std::vector<std::string> policy_roots_;  // canonical roots, once a link needs them
   bool policy_roots_known_ = false;
   std::string last_refusal_;
+  std::map<std::string, std::weak_ptr<ReplacementDirectory>, std::less<>> replacement_directories_;
   // Counts changes to directories_ that can make a kept root entry stale.
   uint64_t generation_ = 1;
 

@@ -12,6 +12,9 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "base/failure.h"
 #include "platform/file_checks.h"
@@ -57,20 +60,104 @@ std::string ParentOf(const std::string& path) {
 
 // Opens a name for reading: a directory standing where the file is wanted is
 // refused as DOS refuses it (75). Returns the descriptor, or -1 with the
-// failure number in `failure`.
-int TryOpenForReading(DosDrives& drives, std::string_view dos_name, int extra_flags, int* failure) {
-  return drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC | extra_flags, failure);
+// failure number in `failure`; `info` receives what the run knows of the file.
+int TryOpenForReading(DosDrives& drives, std::string_view dos_name, int extra_flags, int* failure,
+                      std::optional<FileInfo>* info = nullptr) {
+  return drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC | extra_flags, failure, info);
 }
 
 // The same, throwing the failure with the detail of what stood in the way.
-int OpenForReading(DosDrives& drives, std::string_view dos_name, int extra_flags) {
+int OpenForReading(DosDrives& drives, std::string_view dos_name, std::optional<uint64_t>* size) {
   int failure = 0;
-  int fd = TryOpenForReading(drives, dos_name, extra_flags, &failure);
+  std::optional<FileInfo> info;
+  int fd = TryOpenForReading(drives, dos_name, 0, &failure, &info);
   if (fd < 0) Fail(failure, DescribeFailure(drives, dos_name, failure, Access::kRead));
+  if (info) *size = info->size;
   return fd;
 }
 
 }  // namespace
+
+// A directory new files are being made in, shared by the files begun there
+// in one run: its hidden names are listed once (for the leftovers of earlier
+// runs), through a descriptor that is then held for the one sync of the
+// directory, made when the last file begun there is committed or dropped.
+class ReplacementDirectory {
+ public:
+  ReplacementDirectory(HostFs& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  ~ReplacementDirectory() {
+    if (fd_ >= 0) fs_.Close(fd_);
+  }
+  ReplacementDirectory(const ReplacementDirectory&) = delete;
+  ReplacementDirectory& operator=(const ReplacementDirectory&) = delete;
+
+  // The directory `path` of the drives' run, shared with the files begun there.
+  static std::shared_ptr<ReplacementDirectory> Of(DosDrives& drives, const std::string& path) {
+    auto& held = drives.replacement_directories();
+    if (auto known = held.find(path); known != held.end()) {
+      if (std::shared_ptr<ReplacementDirectory> directory = known->second.lock()) return directory;
+    }
+    auto directory = std::make_shared<ReplacementDirectory>(drives.fs(), path);
+    held.insert_or_assign(path, directory);
+    return directory;
+  }
+
+  // The names beginning with "." and their types: from the listing the drive
+  // layer holds, else listed here once. Null when the directory cannot be listed.
+  const std::vector<DirEntry>* HiddenNames(DosDrives& drives) {
+    if (!listed_) {
+      listed_ = true;
+      readable_ = drives.ListedNames(path_, ".", &hidden_) || ListHere(drives);
+    }
+    return readable_ ? &hidden_ : nullptr;
+  }
+
+  // A file is begun here.
+  void Begin() { ++begun_; }
+  // A file begun here was put in place (`committed`) or dropped. The last
+  // one makes the renames of those committed lasting.
+  void End(bool committed) {
+    changed_ = changed_ || committed;
+    if (--begun_ > 0 || !changed_) return;
+    changed_ = false;
+    int fd = fd_;
+    fd_ = -1;
+    if (fd < 0) fd = fs_.Open(path_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (fs_.Sync(fd) != 0) {
+      // The files' own data is on disk; a directory that cannot be synced is left so.
+    }
+    fs_.Close(fd);
+  }
+
+ private:
+  // Lists the directory through a descriptor kept for the sync, and gives
+  // the drive layer the listing.
+  bool ListHere(DosDrives& drives) {
+    const int fd = fs_.OpenNoLinks(path_, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    std::vector<DirEntry> entries;
+    if (fs_.ListDirectory(fd, &entries) < 0) {
+      fs_.Close(fd);
+      return false;
+    }
+    fd_ = fd;
+    for (const DirEntry& entry : entries) {
+      if (!entry.name.empty() && entry.name.front() == '.') hidden_.push_back(entry);
+    }
+    drives.KeepListing(path_, std::move(entries));
+    return true;
+  }
+
+  HostFs& fs_;
+  std::string path_;
+  int fd_ = -1;            // held open from the listing to the sync
+  int begun_ = 0;          // files begun here, not yet committed or dropped
+  bool changed_ = false;   // a file was put in place since the last sync
+  bool listed_ = false;    // hidden_ is known
+  bool readable_ = false;  // ... and the directory could be listed
+  std::vector<DirEntry> hidden_;
+};
 
 int TryOpenAndClose(DosDrives& drives, std::string_view dos_name) {
   // Not blocking, so that a pipe named as the file cannot hold the probe.
@@ -87,7 +174,10 @@ void OpenAndClose(DosDrives& drives, std::string_view dos_name) {
 }
 
 InputFile::InputFile(DosDrives& drives, std::string_view dos_name)
-    : fs_(drives.fs()), fd_(OpenForReading(drives, dos_name, 0)), name_(dos_name) {}
+    : fs_(drives.fs()), fd_(OpenForReading(drives, dos_name, &known_size_)), name_(dos_name) {
+  if (known_size_) capacity_ = static_cast<std::size_t>(std::min<uint64_t>(*known_size_ + 1, kLargestBuffer));
+  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+}
 
 InputFile::~InputFile() {
   if (fd_ >= 0) fs_.Close(fd_);
@@ -95,21 +185,32 @@ InputFile::~InputFile() {
 
 bool InputFile::Fill() {
   pos_ = len_ = stop_ = 0;
-  for (;;) {
-    ssize_t n = fs_.Read(fd_, buffer_, sizeof buffer_);
-    if (n < 0) {
-      const int error = static_cast<int>(-n);
-      Fail(FailureForError(error, Access::kRead), HostDetail(name_, "", error));
-    }
-    if (n == 0) {
-      ended_ = true;
-      return false;
-    }
-    len_ = stop_ = static_cast<std::size_t>(n);
-    const void* mark = std::memchr(buffer_, kEndOfFile, len_);
-    if (mark != nullptr) stop_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_);
-    return true;
+  if (at_size_) {
+    ended_ = true;
+    return false;
   }
+  if (known_size_ && read_ > *known_size_ && capacity_ < kLargestBuffer) {
+    // Larger than the size heard of: read on in the largest pieces.
+    capacity_ = kLargestBuffer;
+    buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+  }
+  ssize_t n = fs_.Read(fd_, buffer_.get(), capacity_);
+  if (n < 0) {
+    const int error = static_cast<int>(-n);
+    Fail(FailureForError(error, Access::kRead), HostDetail(name_, "", error));
+  }
+  if (n == 0) {
+    ended_ = true;
+    return false;
+  }
+  len_ = stop_ = static_cast<std::size_t>(n);
+  read_ += len_;
+  // Short just at the size the host gave: the end (a file grown since reads
+  // on, since the read would have filled the buffer).
+  at_size_ = len_ < capacity_ && known_size_ && read_ == *known_size_;
+  const void* mark = std::memchr(buffer_.get(), kEndOfFile, len_);
+  if (mark != nullptr) stop_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
+  return true;
 }
 
 bool InputFile::AtEndSlow() {
@@ -126,14 +227,14 @@ uint8_t InputFile::ReadByteSlow() {
 
 std::string_view InputFile::Buffered() {
   if (AtEnd()) return {};
-  return std::string_view(buffer_ + pos_, stop_ - pos_);
+  return std::string_view(buffer_.get() + pos_, stop_ - pos_);
 }
 
 std::size_t InputFile::Read(char* out, std::size_t max) {
   std::size_t done = 0;
   while (done < max && !AtEnd()) {
     std::size_t take = std::min(stop_ - pos_, max - done);
-    std::memcpy(out + done, buffer_ + pos_, take);
+    std::memcpy(out + done, buffer_.get() + pos_, take);
     pos_ += take;
     done += take;
   }
@@ -148,6 +249,7 @@ RecordFile::RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t
   if (!name_.exists && !create) return;
   // The resolved path holds no link; one planted since is not followed.
   int fd = fs_.OpenNoLinks(name_.path, O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+  if (fd >= 0 && name_.exists) drives.NoteWritable(name_.path);
   if (fd == -EACCES || fd == -EPERM || fd == -EROFS) {
     // A file that may only be read is still read.
     int read_only = fs_.OpenNoLinks(name_.path, O_RDONLY | O_CLOEXEC);
@@ -158,17 +260,22 @@ RecordFile::RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t
     Fail(FailureForError(-fd, access), HostDetail(name_.dos_path, name_.path, -fd));
   }
   fd_ = fd;
-  FileInfo info;
-  if (int answer = fs_.FileStat(fd_, &info); answer < 0) {
-    fs_.Close(fd_);
-    fd_ = -1;
-    Fail(FailureForError(-answer, access), HostDetail(name_.dos_path, name_.path, -answer));
-  }
-  length_ = info.size;
+  if (name_.info) known_length_ = name_.info->size;
   if (!name_.exists) {
     name_.exists = true;
+    known_length_ = 0;
     drives.ForgetListings();
   }
+}
+
+uint64_t RecordFile::Length() {
+  if (fd_ < 0) return 0;
+  if (!length_) {
+    FileInfo info;
+    if (int answer = fs_.FileStat(fd_, &info); answer < 0) FailReading(-answer);
+    length_ = info.size;
+  }
+  return *length_;
 }
 
 RecordFile::~RecordFile() {
@@ -202,24 +309,35 @@ std::string RecordFile::ReadRecord(uint64_t k) {
 std::string RecordFile::ReadAll() {
   std::string all;
   if (fd_ < 0) return all;
-  // Read straight into a string of the length found at the open, so a large
-  // file is neither copied while it grows nor padded; then on to the real end
-  // in small pieces, for a file that has grown since.
-  if (length_ < (uint64_t{1} << 30)) all.resize(static_cast<std::size_t>(length_));
+  // Read straight into a string one byte longer than the length known, so a
+  // large file is neither copied while it grows nor padded, and a read that
+  // comes back short just at that length has met the end without a read
+  // more; then on to the real end in small pieces, for a file that has grown
+  // since.
+  const uint64_t length = known_length_ ? *known_length_ : Length();
+  if (length < (uint64_t{1} << 30)) all.resize(static_cast<std::size_t>(length) + 1);
   std::size_t have = 0;
   while (have < all.size()) {
     ssize_t n = fs_.ReadAt(fd_, all.data() + have, all.size() - have, have);
     if (n < 0) FailReading(static_cast<int>(-n));
-    if (n == 0) break;
     have += static_cast<std::size_t>(n);
+    if (n == 0 || (have == length && have < all.size())) {
+      all.resize(have);
+      return all;
+    }
   }
-  all.resize(have);
-  char piece[4096];
+  // In pieces that grow with what was read, so a file much larger than its
+  // known length costs few reads too.
   for (;;) {
-    ssize_t n = fs_.ReadAt(fd_, piece, sizeof piece, all.size());
+    const std::size_t piece = std::max<std::size_t>(4096, have);
+    all.resize(have + piece);
+    ssize_t n = fs_.ReadAt(fd_, all.data() + have, piece, have);
     if (n < 0) FailReading(static_cast<int>(-n));
-    if (n == 0) return all;
-    all.append(piece, static_cast<std::size_t>(n));
+    have += static_cast<std::size_t>(n);
+    if (n == 0) {
+      all.resize(have);
+      return all;
+    }
   }
 }
 
@@ -232,14 +350,16 @@ ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name)
   target_path_ = host.path;
 
   // Permissions as a write to the file itself would meet them: a file the
-  // sysop protected is not replaced, whoever may write its directory.
-  const int access = fs_.Access(target_path_, W_OK);
+  // sysop protected is not replaced, whoever may write its directory. A file
+  // the run opened for writing has had the answer from the host already.
+  const int access = host.writable ? 0 : fs_.Access(target_path_, W_OK);
   const bool exists = access != -ENOENT;
   if (exists && access < 0) FailOn(-access);
+  if (exists) old_ = host.info;
 
   buffer_.reserve(kWriteBuffer);
   const std::string directory = ParentOf(target_path_);
-  if (int error = CreateBeside(directory)) {
+  if (int error = CreateBeside(directory, exists)) {
     // A directory that takes no new name (mode 0555, a share that lets files
     // be written but not made) while the file itself may be written: the
     // content is made elsewhere and the file rewritten in place.
@@ -247,17 +367,35 @@ ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name)
     kind_ = Kind::kInPlace;
     return;
   }
-  RemoveLeftovers(directory);
+  directory_ = ReplacementDirectory::Of(drives, directory);
+  RemoveLeftovers();
+  directory_->Begin();
 }
 
-int ReplacementFile::CreateBeside(const std::string& directory) {
-  int fd = fs_.Open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+int ReplacementFile::CreateBeside(const std::string& directory, bool exists) {
+  // An unnamed file can be made with the target's permission bits at once,
+  // since nobody can open it before it is named: a new target's as for any
+  // new file (0666 less the umask), an old one's where the umask lets them
+  // through and the owner stays. Otherwise it is made 0600 and given them
+  // when finished.
+  mode_t mode = 0600;
+  bool given = false;
+  if (!exists) {
+    mode = 0666;
+    given = true;
+  } else if (old_ && old_->owner == fs_.EffectiveUser() && old_->group == fs_.EffectiveGroup() &&
+             (old_->mode & 07000) == 0 && (old_->mode & fs_.Umask()) == 0) {
+    mode = old_->mode & 0777;
+    given = true;
+  }
+  int fd = fs_.Open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd >= 0) {
     // Locked while the run lives: the hidden name it has for a moment at the
     // commit is known to be a live run's (RemoveLeftovers).
     if (fs_.Lock(fd, /*wait=*/false) == 0) {
       kind_ = Kind::kUnnamed;
       fd_ = fd;
+      mode_given_ = given;
       return 0;
     }
     fs_.Close(fd);
@@ -292,25 +430,24 @@ bool ReplacementFile::CreateElsewhere() {
   return true;
 }
 
-void ReplacementFile::RemoveLeftovers(const std::string& directory) {
-  // Ages are told by the file system's own clock: the new file was made just now.
-  FileInfo now;
-  if (fs_.FileStat(fd_, &now) != 0) return;
-  int listing = fs_.Open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return;
-  std::vector<DirEntry> entries;
-  int listed = fs_.ListDirectory(listing, &entries);
-  fs_.Close(listing);
-  if (listed < 0) return;
+void ReplacementFile::RemoveLeftovers() {
+  // The directory's names as this run listed them: a leftover of an earlier
+  // run was there before.
+  const std::vector<DirEntry>* hidden = directory_->HiddenNames(drives_);
+  if (hidden == nullptr) return;
+  const std::string directory = ParentOf(target_path_);
   const std::string prefix = "." + target_path_.substr(target_path_.rfind('/') + 1) + ".";
   const std::size_t temp_length = prefix.size() + 6;  // the XXXXXX of the name
-  for (const DirEntry& entry : entries) {
+  std::optional<FileInfo> now;
+  for (const DirEntry& entry : *hidden) {
     if (entry.name.size() != temp_length || entry.name.compare(0, prefix.size(), prefix) != 0) continue;
     if (entry.type != DT_REG && entry.type != DT_UNKNOWN) continue;
     const std::string path = directory + "/" + entry.name;
     FileInfo info;
     if (path == temp_path_ || fs_.LinkStat(path, &info) != 0 || !S_ISREG(info.mode)) continue;
-    if (info.modified + kLeftoverAge < now.modified) {
+    // Ages are told by the file system's own clock: the new file was made just now.
+    if (!now && fs_.FileStat(fd_, &now.emplace()) != 0) return;
+    if (info.modified + kLeftoverAge < now->modified) {
       fs_.Unlink(path);
     } else if (kind_ == Kind::kUnnamed) {
       // Here every run locks its new file: a younger one nobody holds is a
@@ -339,6 +476,12 @@ ReplacementFile::~ReplacementFile() {
     fs_.Unlink(temp_path_);
     ForgetTemporary(note_);
   }
+  if (directory_) directory_->End(/*committed=*/false);
+}
+
+void ReplacementFile::ExpectSize(uint64_t bytes) {
+  capacity_ = static_cast<std::size_t>(std::clamp<uint64_t>(bytes, kWriteBuffer, kLargestBuffer));
+  buffer_.reserve(capacity_);
 }
 
 void ReplacementFile::FailOn(int error) {
@@ -348,13 +491,13 @@ void ReplacementFile::FailOn(int error) {
 void ReplacementFile::Write(std::string_view bytes) {
   // The buffer never grows past its size: what does not fit is flushed first,
   // and a piece as large as the buffer goes to the file directly.
-  if (buffer_.size() + bytes.size() > kWriteBuffer) Flush();
-  if (bytes.size() >= kWriteBuffer) {
+  if (buffer_.size() + bytes.size() > capacity_) Flush();
+  if (bytes.size() >= capacity_) {
     if (int error = WriteOut(bytes)) Fail(FailureForError(error, Access::kWrite));
     return;
   }
   buffer_.append(bytes);
-  if (buffer_.size() >= kWriteBuffer) Flush();
+  if (buffer_.size() >= capacity_) Flush();
 }
 
 void ReplacementFile::Flush() {
@@ -386,20 +529,24 @@ void ReplacementFile::Finish() {
     Fail(FailureForError(-answer, Access::kWrite));
   }
 
-  // The new file takes the old one's owner (where allowed) and permission bits.
-  mode_t mode;
-  FileInfo old;
-  if (fs_.Stat(target_path_, &old) == 0) {
-    mode = old.mode & 07777;
-    if (old.owner != fs_.EffectiveUser() || old.group != fs_.EffectiveGroup()) {
-      if (fs_.ChangeOwner(fd_, old.owner, old.group) != 0) {
-        // Not allowed to give it away: the new file stays ours.
+  // The new file takes the old one's owner (where allowed) and permission
+  // bits, as the lookup saw them, unless it was made with them.
+  if (!mode_given_) {
+    mode_t mode;
+    FileInfo old;
+    if (old_ || fs_.Stat(target_path_, &old) == 0) {
+      if (old_) old = *old_;
+      mode = old.mode & 07777;
+      if (old.owner != fs_.EffectiveUser() || old.group != fs_.EffectiveGroup()) {
+        if (fs_.ChangeOwner(fd_, old.owner, old.group) != 0) {
+          // Not allowed to give it away: the new file stays ours.
+        }
       }
+    } else {
+      mode = NewFileMode(fs_);
     }
-  } else {
-    mode = NewFileMode(fs_);
+    if (int answer = fs_.ChangeMode(fd_, mode); answer < 0) Fail(FailureForError(-answer, Access::kWrite));
   }
-  if (int answer = fs_.ChangeMode(fd_, mode); answer < 0) Fail(FailureForError(-answer, Access::kWrite));
   // An unnamed file stays open: it is named through its descriptor.
   if (kind_ == Kind::kUnnamed) return;
   int fd = fd_;
@@ -416,14 +563,9 @@ void ReplacementFile::Commit() {
     case Kind::kInPlace: RewriteInPlace(); return;
   }
 
-  // Make the rename itself lasting.
-  int directory = fs_.Open(ParentOf(target_path_), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory >= 0) {
-    if (fs_.Sync(directory) != 0) {
-      // The file's own data is on disk; a directory that cannot be synced is left so.
-    }
-    fs_.Close(directory);
-  }
+  // The rename is made lasting by one sync of the directory, once every file
+  // begun there is in place.
+  std::exchange(directory_, nullptr)->End(/*committed=*/true);
   drives_.ForgetListings();
 }
 

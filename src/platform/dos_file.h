@@ -9,12 +9,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/dos_drives.h"
 
 namespace cord {
+
+// The most a file kind buffers: a file that small is read or written in one
+// call, a larger one in pieces of this size, so memory stays the same
+// whatever the size of a file.
+constexpr std::size_t kLargestBuffer = 128 * 1024;
 
 // The presence probe's open for sequential reading and its close; throws the
 // failure the open meets.
@@ -50,20 +57,31 @@ class InputFile {
   // Takes `n` bytes of those Buffered gave.
   void Skip(std::size_t n) { pos_ += n; }
 
+  // The file's size as the host last told it in this run, if it did.
+  std::optional<uint64_t> known_size() const { return known_size_; }
+
  private:
   // The 1Ah byte that ends a DOS text file.
   static constexpr char kEndOfFile = 0x1A;
+  // The buffer for a file of unknown size. 16 KB: reads stay few, and a run
+  // touches few fresh memory pages, which cost as much as a system call each.
+  static constexpr std::size_t kBuffer = 16384;
 
   bool Fill();
   bool AtEndSlow();
   uint8_t ReadByteSlow();
 
   HostFs& fs_;
+  std::optional<uint64_t> known_size_;
   int fd_ = -1;
   std::string name_;  // the DOS name opened, for the detail of a failure
-  // 16 KB: reads stay few, and a run touches few fresh memory pages, which
-  // cost as much as a system call each.
-  char buffer_[16384];
+  // One byte more than a file of known size, up to kLargestBuffer: the read
+  // that comes back short of it just at that size has met the end, so no
+  // read is spent on hearing so.
+  std::size_t capacity_ = kBuffer;
+  std::unique_ptr<char[]> buffer_;
+  uint64_t read_ = 0;       // bytes read from the file so far
+  bool at_size_ = false;    // a short read ended at the known size
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   std::size_t stop_ = 0;  // the buffer's first 1Ah byte, or len_ (found once a fill)
@@ -81,8 +99,8 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  // The file's length in bytes.
-  uint64_t Length() const { return length_; }
+  // The file's length in bytes, asked of the open file (once).
+  uint64_t Length();
   // Record k (from 1); the part beyond the end of the file reads as NUL bytes.
   std::string ReadRecord(uint64_t k);
   // All bytes of the file.
@@ -96,7 +114,10 @@ class RecordFile {
   HostFs& fs_;
   int fd_ = -1;
   std::size_t record_length_;
-  uint64_t length_ = 0;
+  std::optional<uint64_t> length_;  // once asked of the open file
+  // The length the run last heard of (the lookup's own lstat or fstat):
+  // ReadAll reads to it and stops at a short read there.
+  std::optional<uint64_t> known_length_;
   HostName name_;
 };
 
@@ -119,6 +140,11 @@ class RecordFile {
 //   the target in place, which is not all-or-nothing.
 // A target that exists and that the effective user may not write is failure
 // 75 (70 on a read-only medium) before anything is prepared.
+//
+// The files begun in one directory share it: its names are listed once for
+// the leftovers (or taken from the drive layer's listing), and it is synced
+// once, by the commit that leaves no file begun there uncommitted (or when
+// the last one is dropped), so that the renames last.
 class ReplacementFile {
  public:
   // Begins the new file; failures as creating a file (76 for a missing
@@ -129,11 +155,14 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
+  // Lets the buffer hold `bytes`, the size the new file is expected to have
+  // (up to kLargestBuffer), so that it is written in as few calls.
+  void ExpectSize(uint64_t bytes);
   // Appends bytes (buffered); failure 61 when the disk is full.
   void Write(std::string_view bytes);
   void WriteByte(uint8_t byte) {
     buffer_.push_back(static_cast<char>(byte));
-    if (buffer_.size() >= kWriteBuffer) Flush();
+    if (buffer_.size() >= capacity_) Flush();
   }
   // Writes out what is buffered and syncs the new file to disk: every failure
   // of writing it (61 on a full disk) comes here, and only putting it in
@@ -149,17 +178,19 @@ class ReplacementFile {
   bool in_place() const { return kind_ == Kind::kInPlace; }
 
  private:
-  // Bytes gathered before one write to the host (16 KB, as InputFile reads).
+  // Bytes gathered before one write to the host when the size of the new
+  // file is not known (16 KB, as InputFile reads).
   static constexpr std::size_t kWriteBuffer = 16384;
 
   enum class Kind { kUnnamed, kNamed, kInPlace };
 
   // Makes the new file beside the target; returns the host's error, or 0.
-  int CreateBeside(const std::string& directory);
+  // `exists` tells that the target exists.
+  int CreateBeside(const std::string& directory, bool exists);
   // Makes the new content's file in /tmp, for an in-place rewrite.
   bool CreateElsewhere();
   // Removes the ".NAME.XXXXXX" files older runs left beside the target.
-  void RemoveLeftovers(const std::string& directory);
+  void RemoveLeftovers();
   // Removes the regular file `path` (as `seen` by lstat) unless a live run
   // holds its lock.
   void RemoveIfUnheld(const std::string& path, const FileInfo& seen);
@@ -180,6 +211,14 @@ class ReplacementFile {
   Kind kind_ = Kind::kUnnamed;
   int fd_ = -1;
   bool finished_ = false;
+  // The target as the lookup found it (mode, owner), when it asked the host.
+  std::optional<FileInfo> old_;
+  // The new file was made with its final permission bits and owner.
+  bool mode_given_ = false;
+  // The target's directory, shared with the other files begun there (none
+  // for an in-place rewrite), until this file is committed or dropped.
+  std::shared_ptr<ReplacementDirectory> directory_;
+  std::size_t capacity_ = kWriteBuffer;  // of buffer_
   std::string temp_path_;    // the named new file (kNamed)
   int note_ = -1;            // its note for the termination handler
   std::string target_path_;  // host path to replace (links followed)

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/openat2.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -90,10 +91,21 @@ int PosixFs::OpenNoLinks(const std::string& path, int flags, mode_t mode) {
 
 namespace {
 
-// An unnamed file is given its name through /proc/self/fd (linkat with
-// AT_EMPTY_PATH needs a capability); without /proc it could never be named.
+// True when the process may give a file a name through its descriptor alone
+// (linkat with AT_EMPTY_PATH needs CAP_DAC_READ_SEARCH): asked of the
+// process's capabilities, which costs no file-system call.
+bool CanLinkDescriptors() {
+  __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  return (data[CAP_TO_INDEX(CAP_DAC_READ_SEARCH)].effective & CAP_TO_MASK(CAP_DAC_READ_SEARCH)) != 0;
+}
+
+// An unnamed file is given its name through its descriptor where the
+// capability allows, else through /proc/self/fd; without either it could
+// never be named.
 bool CanNameUnnamedFiles() {
-  static const bool can = access("/proc/self/fd", X_OK) == 0;
+  static const bool can = CanLinkDescriptors() || access("/proc/self/fd", X_OK) == 0;
   return can;
 }
 

@@ -21,6 +21,9 @@ namespace {
 constexpr uint8_t kStart = 0x01;
 constexpr uint8_t kEnd = 0x02;
 
+// More than either footer takes.
+constexpr std::size_t kFooterRoom = 64;
+
 }  // namespace
 
 ScreenMerge::ScreenMerge(DosDrives& drives, std::string_view output_path, bool write)
@@ -51,6 +54,9 @@ std::string ScreenMerge::EndDetail() const {
 void ScreenMerge::OpenTemplate(DosDrives& drives, std::string_view template_path) {
   template_name_ = std::string(template_path);
   template_ = std::make_unique<InputFile>(drives, template_path);
+  // The screen is the template less a byte a placeholder, and a footer: a
+  // buffer that size writes it in one call.
+  if (output_ && template_->known_size()) output_->ExpectSize(*template_->known_size() + kFooterRoom);
 }
 
 void ScreenMerge::AdvanceToDrive(int i) {

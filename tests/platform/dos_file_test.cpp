@@ -366,6 +366,50 @@ TEST_F(DosFileMemoryDiskTest, ReadOnlyDiskIsFailure70ForWriting) {
   EXPECT_EQ(fs_.List("/r/DISK"), std::vector<std::string>{"OLD.DAT"});
 }
 
+// A file whose size the run has heard of is read in one call, and one that
+// changed since it was heard of is still read to its real end.
+TEST_F(DosFileMemoryDiskTest, SizeHeardOfSavesTheReadAtTheEndButNeverCutsAFile) {
+  struct Case {
+    const char* name;
+    std::size_t heard;  // size when the probe saw the file
+    std::size_t now;    // size when it is read
+    int reads;          // calls of the input's read
+    int record_reads;   // of the record file's, reading it whole
+  };
+  const Case cases[] = {
+      {"as heard", 5000, 5000, 1, 1},
+      {"grown since", 5000, 9000, 3, 3},
+      {"shrunk since", 5000, 300, 2, 2},
+      {"larger than the largest buffer", 300000, 300000, 3, 1},
+      {"grown far beyond", 100, 100 + 2 * kLargestBuffer, 4, 9},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string name = "FILE" + std::to_string(++k) + ".TXT";
+    const std::string path = "/r/DISK/" + name;
+    const std::string dos = "DISK\\" + name;
+    std::string bytes(c.now, 'b');
+    for (std::size_t i = 0; i < bytes.size(); i += 997) bytes[i] = static_cast<char>('a' + i % 23);
+    fs_.AddFile(path, std::string(c.heard, 'h'));
+    ASSERT_EQ(TryOpenAndClose(drives(), dos), 0) << c.name;
+    fs_.AddFile(path, bytes);
+    fs_.ResetCounts();
+    std::string got;
+    {
+      InputFile input(drives(), dos);
+      char block[4096];
+      while (std::size_t n = input.Read(block, sizeof block)) got.append(block, n);
+    }
+    EXPECT_EQ(got, bytes) << c.name;
+    EXPECT_EQ(fs_.Calls(FsCall::kRead), c.reads) << c.name;
+    fs_.ResetCounts();
+    RecordFile record(drives(), dos, 10, /*create=*/false);
+    EXPECT_EQ(record.ReadAll(), bytes) << c.name;
+    EXPECT_EQ(fs_.Calls(FsCall::kReadAt), c.record_reads) << c.name;
+    EXPECT_EQ(fs_.Calls(FsCall::kFileStat), 0) << c.name << ": the length was heard of";
+  }
+}
+
 TEST(DosFileErrnoTest, HostErrorsBecomeFailureNumbers) {
   struct Case {
     int error;

@@ -89,6 +89,85 @@ TEST_F(ReplacementTest, UnnamedNewFileHasNoNameUntilCommitted) {
   EXPECT_EQ(fs_.OpenDescriptors(), 0);
 }
 
+TEST_F(ReplacementTest, NewFileTakesTheOldModeAndOwnerOrTheUmasksMode) {
+  struct Case {
+    const char* name;
+    std::optional<mode_t> old_mode;  // none: there is no old file
+    uid_t old_owner;
+    mode_t umask;
+    mode_t mode;  // of the new file
+  };
+  const Case cases[] = {
+      {"0640, the umask lets it through", 0640, 0, 022, 0640},
+      {"0666, the umask would take bits", 0666, 0, 022, 0666},
+      {"setgid 02664", 02664, 0, 002, 02664},
+      {"0604 of another user", 0604, 1001, 022, 0604},
+      {"no old file, umask 027", std::nullopt, 0, 027, 0640},
+  };
+  fs_.SetUser(0, 0);
+  for (const Case& c : cases) {
+    if (c.old_mode) {
+      fs_.AddFile("/c/DATA.TXT", "old bytes", *c.old_mode);
+      fs_.SetOwner("/c/DATA.TXT", c.old_owner, c.old_owner);
+    } else {
+      fs_.Unlink("/c/DATA.TXT");
+    }
+    fs_.SetUmask(c.umask);
+    Replace("new");
+    FileInfo info;
+    ASSERT_EQ(fs_.Stat("/c/DATA.TXT", &info), 0) << c.name;
+    EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "new") << c.name;
+    EXPECT_EQ(info.mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(info.owner, c.old_owner) << c.name;
+  }
+}
+
+TEST_F(ReplacementTest, FilesBegunInOneDirectoryListItOnceAndSyncItOnceWhenAllAreDone) {
+  fs_.AddFile("/c/OTHER.TXT", "other");
+  fs_.SetClock(1'800'000'000 - 3600);
+  fs_.AddFile("/c/.OTHER.TXT.Old123", "left");
+  fs_.SetClock(1'800'000'000);
+  // A lookup lists the directory first; the leftovers are found in that listing.
+  EXPECT_EQ(TryOpenAndClose(drives(), "MISSING.TXT"), kFileNotFound);
+  ASSERT_EQ(fs_.Calls(FsCall::kListDirectory), 1);
+  fs_.ResetCounts();
+  {
+    ReplacementFile first(drives(), "DATA.TXT");
+    ReplacementFile second(drives(), "OTHER.TXT");
+    EXPECT_EQ(fs_.Calls(FsCall::kListDirectory), 0);
+    EXPECT_FALSE(fs_.Exists("/c/.OTHER.TXT.Old123"));
+    first.Write("1");
+    second.Write("2");
+    first.Commit();
+    EXPECT_EQ(fs_.Calls(FsCall::kSync), 1) << "the first file's data alone";
+    second.Commit();
+    EXPECT_EQ(fs_.Calls(FsCall::kSync), 3) << "the second's data, then the directory once";
+  }
+  EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "1");
+  EXPECT_EQ(fs_.Contents("/c/OTHER.TXT"), "2");
+  EXPECT_EQ(fs_.OpenDescriptors(), 0);
+
+  // Not listed yet: listed once, through the descriptor then synced. A file
+  // dropped uncommitted lets the directory be synced for the one committed.
+  fs_.ResetCounts();
+  {
+    ReplacementFile first(drives(), "DATA.TXT");
+    {
+      ReplacementFile second(drives(), "OTHER.TXT");
+      EXPECT_EQ(fs_.Calls(FsCall::kListDirectory), 1);
+      first.Write("3");
+      first.Commit();
+      EXPECT_EQ(fs_.Calls(FsCall::kSync), 1);
+    }
+    EXPECT_EQ(fs_.Calls(FsCall::kSync), 2);
+    EXPECT_EQ(fs_.Calls(FsCall::kOpen), 3) << "two new files and the directory";
+  }
+  EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "3");
+  EXPECT_EQ(fs_.Contents("/c/OTHER.TXT"), "2");
+  EXPECT_EQ(fs_.List("/c"), (Names{"DATA.TXT", "OTHER.TXT"}));
+  EXPECT_EQ(fs_.OpenDescriptors(), 0);
+}
+
 TEST_F(ReplacementTest, WithoutUnnamedFilesTheNewFileIsNamedBeside) {
   struct Case {
     const char* name;
@@ -206,14 +285,16 @@ TEST_F(ReplacementTest, FailureAtEachCallOfACommitKeepsTheOldFileAndLeavesNothin
     FsCall call;
     int error;
     int failure;
+    mode_t umask = 022;  // 077 takes a bit of the old 0640: the mode is set once written
   };
   const Case cases[] = {
       {FsCall::kSync, EIO, kDeviceIoError},
-      {FsCall::kChangeMode, EIO, kDeviceIoError},
+      {FsCall::kChangeMode, EIO, kDeviceIoError, 077},
       {FsCall::kLink, ENOSPC, kDiskFull},
       {FsCall::kRename, EIO, kDeviceIoError},
   };
   for (const Case& c : cases) {
+    fs_.SetUmask(c.umask);
     fs_.FailCall(c.call, 1, c.error);
     EXPECT_EQ(RaisedBy([&] { Replace("new"); }).number, c.failure) << static_cast<int>(c.call);
     EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "old bytes") << static_cast<int>(c.call);

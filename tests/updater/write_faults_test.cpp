@@ -17,10 +17,16 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "platform/dos_file.h"
 #include "updater/board_fixture.h"
 
 namespace cord::test {
 namespace {
+
+// The size of the templates: the ANSI screen, about 10,000 bytes a unit,
+// is larger than the largest write buffer, so that it takes several writes.
+constexpr std::size_t kScale = 16;
+static_assert(10000 * kScale > kLargestBuffer);
 
 // The files a run replaces, below C:.
 const char* const kTargets[] = {"PB/FGROUPS.PB", "PB/TXT/CORDVANE.ANS", "PB/TXT/CORDVANE.ASC"};
@@ -94,7 +100,7 @@ struct CleanRun {
 CleanRun RunClean() {
   CleanRun clean;
   Board board(Board::Where::kMemory);
-  OutputsThatChange(board, 5);
+  OutputsThatChange(board, kScale);
   clean.old_bytes = Targets(board);
   board.fs().ResetCounts();
   ProcessResult result = board.Run();
@@ -105,7 +111,7 @@ CleanRun RunClean() {
 
   // A run whose first rename fails stops there: what it made until then.
   Board stopped(Board::Where::kMemory);
-  OutputsThatChange(stopped, 5);
+  OutputsThatChange(stopped, kScale);
   stopped.fs().ResetCounts();
   stopped.fs().FailCall(FsCall::kRename, 1, EIO);
   EXPECT_TRUE(stopped.Run().output.starts_with(StopReport(kDeviceIoError)));
@@ -121,7 +127,7 @@ CleanRun RunClean() {
 bool CheckFaultyRun(const CleanRun& clean, const std::function<void(MemoryFs&)>& arm, int expected,
                     bool may_pass, int failed_renames) {
   Board board(Board::Where::kMemory);
-  OutputsThatChange(board, 5);
+  OutputsThatChange(board, kScale);
   board.fs().ResetCounts();
   arm(board.fs());
   ProcessResult result = board.Run();
