@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generated data for the benchmarks: templates and large boards written with
 // the programs' own record encoders, so the files are what the editor writes.
 #include "bench_board.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generated data for the benchmarks: screen templates with a placeholder for
 // every drive letter, and whole large boards for the run benchmark.
 #pragma once

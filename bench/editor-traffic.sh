@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Terminal traffic and idle load of the configuration editor, measured on a
 # real terminal emulator (a private tmux server, 80 x 25): the bytes the
 # editor sends for one typed character in a line entry and for a main-menu

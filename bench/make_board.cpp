@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a large generated board for the whole-run benchmark script:
 //   cord_make_board DIR exact|lower|hits|blank [TEMPLATE_BYTES]
 // and prints "probes N found M" for the script's per-probe arithmetic.

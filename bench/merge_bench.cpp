@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the screen merge: a 1 MB template with a placeholder for each
 // of the 26 drives, copied into a new screen with every field filled.
 #include <benchmark/benchmark.h>

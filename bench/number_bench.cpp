@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cost of the number rules: printing a real as NumberText and reading an
 // item's text as a number, for the kinds of values the programs meet.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cost of the presence probe: an existing and a missing file, spelled as on
 // the host and in a case that needs the case-insensitive lookup. Listings
 // are kept between calls as within one run, so a missing name costs no system

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Runs every benchmark of the bench build directory: the micro benchmarks,
 # the whole updater run on a large board and the editor's terminal traffic.
 # Each part runs even when an earlier one exceeds a budget; exits 1 if any did.

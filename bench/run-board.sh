@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Whole-run benchmark of the updater on a generated large board in memory,
 # each figure printed beside its budget:
 #   wall time against cp of the same six input files (hyperfine, JSON kept),

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The benchmarks: Google Benchmark micro benchmarks of the hot paths, the board
 # generator the whole-run script uses, and a target that runs all of them.
 find_package(benchmark REQUIRED)

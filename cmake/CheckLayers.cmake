@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when a source file includes from a layer above its own, or from a
 # sibling layer, or when any file but the terminal view includes ncurses.
 #   cmake -DSOURCE_DIR=<source tree> -P cmake/CheckLayers.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # libFuzzer targets, one for each reader of outside input, built with clang
 # under AddressSanitizer and UndefinedBehaviorSanitizer. The libraries they
 # test are built with the same instrumentation so that coverage reaches into them.

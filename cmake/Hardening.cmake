@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The hardening Debian builds its packages with (what dpkg-buildflags gives
 # with hardening=+bindnow), for the Release and RelWithDebInfo builds, which
 # are what is installed and packaged:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation and the Debian package: the two programs, their manual pages,
 # the systemd units and the scheduling examples; tests of the installed tree.
 #
@@ -182,7 +183,10 @@ if(CORD_BUILD_TESTS)
   add_test(NAME shipping_render_screen
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/render-screen.sh $<TARGET_FILE:cordvane>
             ${CMAKE_CURRENT_BINARY_DIR}/render-screen-test.png)
+  # Every source file names its licence.
+  add_test(NAME shipping_licence
+    COMMAND ${shipping}/licence_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
   # Each exits 77 (skipped) when its tool is not installed.
   set_tests_properties(shipping_install shipping_package shipping_manpages shipping_contrib
-    shipping_render_screen shipping_examples PROPERTIES LABELS shipping SKIP_RETURN_CODE 77)
+    shipping_render_screen shipping_examples shipping_licence PROPERTIES LABELS shipping SKIP_RETURN_CODE 77)
 endif()

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The test kit that tests, benchmarks and fuzz targets share, free of gtest:
 # scratch directories, whole files, boards' file bytes, file trees on disk or
 # in memory, a scripted keyboard, a recording console view, and running the

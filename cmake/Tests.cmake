@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The test suite, one executable per tier, each tier a ctest label:
 #   unit      logic and in-memory runs, no process, no terminal
 #   process   the built programs run as processes

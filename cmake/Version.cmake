@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # One version for everything: project(VERSION) gives the programs' version
 # text (base/version.h, generated into the build tree), the manual pages'
 # .TH lines (cmake/Install.cmake) and the Debian package's version.

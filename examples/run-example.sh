@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Copies the bundled example board to a scratch directory, runs the updater
 # there and shows what changed: the ASCII caller screen and the group names.
 # Usage: run-example.sh PATH-TO-CORDVANE [SCRATCH-DIR]

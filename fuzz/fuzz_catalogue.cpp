@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes loading the disc catalogue from arbitrary bytes, the updater's way
 // (N = the length over 244 rounded, halves to even; a last record padded with
 // NUL bytes) and the editor's (whole records up to the 40th): every record

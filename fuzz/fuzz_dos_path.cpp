@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes resolving DOS names in a small drive tree: whatever the name, a
 // resolved host path lies inside its drive's root with no "." or ".." left,
 // its directory holds it, its DOS form is absolute and upper case, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the drive table reader on arbitrary file contents: it fails only
 // with Overflow, the file ends at its first 1Ah, the flags not reached keep
 // their values, and a table as the editor writes it reads back whatever follows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes loading ProBoard's group file from arbitrary bytes: storing gives
 // back every byte loaded (a partial last record included), and renaming a
 // group changes bytes 0 to 79 of its record and nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the line editor with arbitrary key sequences: lines stay within
 // their length, the cursor on the screen, and a line entered from the top left
 // corner is exactly what the screen shows when Enter is pressed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes what a typed line stands for: the text of a text entry and the real
 // of a number entry. A text comes from the line itself, quoting gives any
 // text back, a real fails only with Overflow, and every printed real is accepted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the reading of a number from one item's text (the drive table's
 // reader): it fails only with Overflow, ignores what follows the number, and
 // reads back what the programs print.

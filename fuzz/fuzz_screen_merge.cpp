@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the screen merge with arbitrary templates and drive tables, on files
 // in memory: the finished screen is the template's bytes copied, each enabled
 // drive's field and the footer, exactly as a straightforward model of the

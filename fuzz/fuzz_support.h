@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the fuzz targets: a property check that stops the fuzzer
 // with the failed condition, closeness of reals, and drives in memory (no
 // file is written to the disk for an input).

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Reliability checks with figures: the whole test suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer, every fuzz target for a bounded time, and the
 # fault tests (full disk, read-only medium, kills, bad input) with a long kill

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Renders the bundled example board's ANSI caller screen to a PNG with
 # ansilove: the board is updated in a scratch directory first, so the picture
 # shows what a fresh run writes to C:\PB\TXT\CORDVANE.ANS.

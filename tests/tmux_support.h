@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end test support: a program run on a real terminal emulator (a
 // private, detached tmux server), driven by keys and read back from the pane.
 #pragma once

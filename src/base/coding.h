@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte layouts of stored numbers: a real is an IEEE single, least significant
 // byte first, whatever the host's byte order.
 #pragma once

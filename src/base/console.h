@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC text console as a model: 25 rows of 80 cells, current colours and a
 // cursor, written item by item; views mirror it on a terminal or a stream.
 #pragma once

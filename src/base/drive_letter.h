@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drive letters and their numbers: A is drive 1 and Z drive 26, as the drive
 // table, the drive walk and the drive map count them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures: every file, console or text operation that goes wrong raises a
 // numbered failure that unwinds to the one place that reports it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixed-width text fields of the record files: exactly N bytes, blank padded,
 // cut when too long, NUL bytes where never written.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/key_source.h"
 
 namespace cord {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PC keyboard presses as the programs read them (characters with their code
 // page 437 codes, extended keys with scan codes, Ctrl-Break) and their source.
 #pragma once

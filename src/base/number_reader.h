@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a number from the text of one item, as the drive table is read:
 // lenient, a text without digits is 0, only a value beyond a real fails.
 #pragma once

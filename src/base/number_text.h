@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printed form of numbers, on the screen and in the drive table: a sign
 // character (blank or minus) and 7 significant digits, plain or scientific.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ways a program ends other than by a numbered failure; each unwinds to the
 // program's main loop, which ends the run the way the rules say.
 #pragma once

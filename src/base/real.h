@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reals as whole numbers: every index, count and record number goes through
 // ToWhole, which rounds halves to even and refuses what 16 bits cannot hold.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text rules of stored fields: cleaning NUL bytes and blanks, and the
 // upper-casing used for keys and directories.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/config_editor.h"
 
 #include "base/failure.h"

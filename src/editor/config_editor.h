@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration editor's main loop: load the three files, show the main
 // menu until the sysop quits, then write all three.
 #pragma once

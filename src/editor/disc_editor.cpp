@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/disc_editor.h"
 
 #include "base/real.h"

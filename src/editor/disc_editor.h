@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The disc entry editor: one of the 40 catalogue slots at a time, with its
 // five fields to retype and keys to move to the previous or next slot.
 #pragma once

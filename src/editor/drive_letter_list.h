@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The row of drive letters A to Z that the main menu and the toggler show,
 // each letter bright white when its drive is enabled and grey when not.
 #pragma once

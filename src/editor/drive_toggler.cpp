@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/drive_toggler.h"
 
 #include "base/drive_letter.h"

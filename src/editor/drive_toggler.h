@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive letter toggler: the sysop switches drive letters on and off with
 // single key presses while the coloured list is redrawn in place.
 #pragma once

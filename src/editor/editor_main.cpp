@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/editor_main.h"
 
 #include <unistd.h>

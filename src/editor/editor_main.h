@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor as a program: a full-screen terminal view when standard input
 // and output are both terminals, a plain stream otherwise.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "editor/line_entry.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line entry of the editor: the sysop types a line with the PC editing keys at
 // the cursor, and it becomes a fixed-width text or a real, asked again until it reads.
 #pragma once

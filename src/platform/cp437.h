@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437, the PC's screen character set, to and from Unicode: the
 // glyph a terminal shows for each screen byte, and the byte a typed character
 // is; and the same glyphs in a locale's own character set where that is not UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS drive layer: reading the drive map of the start directory and
 // turning DOS names into host paths that stay inside their drive's root.
 #include "platform/dos_drives.h"

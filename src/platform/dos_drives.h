@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS drive layer: drive letters A to Z mapped to host directories by a
 // `dosdevices` folder, and DOS path names resolved safely inside them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file kinds of the DOS drive layer on the host: buffered sequential
 // input, fixed-record files, the probe's open, and committed replacements.
 #include "platform/dos_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file kinds of the DOS drive layer: sequential input with its 1Ah end,
 // random-access files of fixed records, the presence probe's open and close,
 // and whole new files that replace the old one only when committed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a failure on a DOS name was, in the sysop's terms, and whether a name
 // can be written before anything is. Both ask the host again, off the hot
 // path: they run only when a failure is to be reported or a save is checked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one table from host errors to failure numbers.
 #include "platform/host_errors.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the host's errors become DOS failure numbers: one table for every
 // operation of the drive layer, kept in host_errors.cpp with a reason a row.
 #pragma once

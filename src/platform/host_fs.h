@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host file system as the DOS drive layer uses it: every call the layer
 // makes to the disk goes through this interface, so tests can run in memory.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An in-memory host file system for tests (see memory_fs.h).
 #include "platform/memory_fs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An in-memory host file system for tests: files, directories and links in a
 // node tree, answering as the POSIX calls do, with chosen calls made to fail.
 //

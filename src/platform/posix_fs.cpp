@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real host file system: the POSIX calls behind the interface.
 #include "platform/posix_fs.h"
 

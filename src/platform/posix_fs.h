@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real host file system: each call of the interface is the one POSIX
 // call it names, with nothing added.
 #pragma once

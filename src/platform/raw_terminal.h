@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A terminal switched to reading single keys without echo for as long as the
 // object lives; the old settings come back on every way out, a termination
 // signal included (termination.h).

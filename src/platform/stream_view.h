@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A console view for standard output that is not a full-screen terminal: the
 // characters written, as glyphs of the output's character set, one line
 // after another.

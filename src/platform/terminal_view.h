@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC console on a full-screen terminal: the console model drawn with its
 // glyphs, colours and cursor, and the terminal's keys read as PC key presses.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The termination handler and what it is given: fixed slots of temporary
 // file names and one saved terminal, read with async-signal-safe calls only.
 #include "platform/termination.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a program ends when it is told to (SIGTERM from systemd's stop, SIGHUP
 // from a closed terminal, SIGINT from Ctrl-C): at once, at any moment, leaving
 // no file of its own behind and the terminal as it found it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A terminal type's clear sequence and cursor addressing from its compiled
 // terminfo entry, read and taken apart without a terminal library.
 #include "platform/terminfo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the programs need to know of a terminal type, read from its compiled
 // terminfo entry: the terminal's own clear sequence, and cursor addressing.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal input as PC key presses: UTF-8 text becomes code page 437
 // characters, xterm escape sequences become extended keys with PC scan codes.
 #pragma once

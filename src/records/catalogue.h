@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The disc catalogue "DISCS.DAT" in the program directory: one 244-byte
 // record a disc, written by the editor (40 slots) and read by the updater.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/command_line.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line both programs take: none is needed, and only the asking
 // for help or the version (and, for the updater, a checking run) is read.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/drive_table.h"
 
 #include "base/failure.h"

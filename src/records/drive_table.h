@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive table "DRIVES.CFG": which drive letters the updater examines, one
 // flag a line in letter order, written by the editor and read by both.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file presence probe: tries to open a file and catches the failure, so a
 // program can find out whether a file is there before it depends on it.
 #pragma once

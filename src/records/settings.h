@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file "CORDVANE.CFG": one 240-byte record naming the three
 // directories, read by both programs and written by the editor.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/start_directory.h"
 
 #include <string>

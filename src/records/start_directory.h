@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive map of the directory a program was started in, as both programs
 // open it before anything else, with the one line a sysop sees when it fails.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/stop_report.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a program ends: the fatal stop report, the closing prompt at an
 // interactive console, and the one place that turns every way out into them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "updater/disc_detection.h"
 
 #include "base/drive_letter.h"

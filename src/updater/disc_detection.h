@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding out which catalogued disc is in a drive, by the presence of each
 // disc's unique file, and naming the discs' file groups online or offline.
 #pragma once

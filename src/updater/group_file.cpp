@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "updater/group_file.h"
 
 #include <cstring>

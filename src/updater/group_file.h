@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ProBoard's file-group file "FGROUPS.PB": 100-byte records numbered from 1,
 // of which the updater changes only the names of catalogued discs' groups.
 //

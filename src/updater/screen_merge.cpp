@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "updater/screen_merge.h"
 
 #include <cmath>

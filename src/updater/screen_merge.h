@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller screens: each template in the program directory is copied byte
 // for byte into the text-files directory with every enabled drive's disc name
 // put where that drive's placeholder stood.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the status updater: from the start-up checks through the
 // screens to the rewritten group file, in its fixed order of steps.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "updater/updater_main.h"
 
 #include <unistd.h>

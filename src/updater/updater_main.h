@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The updater as a program: the drive map of the start directory, the
 // console on standard output, and the run ended the way the rules say.
 #pragma once

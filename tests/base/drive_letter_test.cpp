@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drive letters and numbers: both cases name a drive, the bytes beside the
 // letters name none.
 #include "base/drive_letter.h"

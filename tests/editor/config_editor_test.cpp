@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration editor driven by scripted keys over the console model,
 // on real files in scratch directories.
 #include "editor/config_editor.h"

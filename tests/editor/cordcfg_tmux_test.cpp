@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cordcfg on a real terminal: run in tmux at 80 x 25, driven by keys, with
 // the captured screen and its colours compared with the expected rows.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One session of the configuration editor for tests: the editor run to its
 // end as the program runs it, over the console model and scripted keys.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line entry against the console model and a scripted keyboard: editing keys,
 // screen rows, retries, Ctrl-C, and the single-key readers.
 #include "editor/line_entry.h"

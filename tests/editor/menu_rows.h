@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main menu of a first start, row by row without trailing blanks, as both
 // the console model and a real terminal must show it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both programs as real processes fed bad input: reals that are no numbers
 // or too large, catalogues and group files cut short or too long, drive tables
 // that are no tables, templates with stray marks, and 100 MB of template.

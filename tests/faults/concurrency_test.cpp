@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sixteen updater runs at once on one board (the timer, the udev rule and a
 // run by hand meeting), while the disc in drive D: comes and goes: every
 // output is afterwards exactly what one whole run writes, and no new file is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both programs as real processes on a small tmpfs filled so that each of
 // their writes in turn finds the disk full: the stop report names failure 61,
 // the exit status is 0, and no file is left half written.

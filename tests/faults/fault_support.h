@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the fault tests: small and read-only mounts (root only), disks
 // filled to the block, directory snapshots, programs started as another user
 // or on a host without unnamed files, and figure lines for the summary.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The updater as a real process killed with SIGKILL at random moments of a
 // run over large templates and a large group file: afterwards each of the
 // group file and the two screens holds exactly its old or exactly its new

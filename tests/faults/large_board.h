@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A large board for the tests that stop the updater at random moments (kills,
 // termination signals): 1 MB templates, a 1 MB group file, a full catalogue,
 // and the loop that starts a run, signals it after a random delay within one

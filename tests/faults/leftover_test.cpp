@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run removes of the new files killed runs left (".NAME.XXXXXX" beside
 // the files it writes): those older than ten minutes and, where new files are
 // unnamed and locked by their run, younger ones that no run holds; nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into a program under test (LD_PRELOAD), makes the host look like
 // vfat, CIFS or NFS: opening an unnamed file (O_TMPFILE) is refused with
 // EOPNOTSUPP; every other open goes to the kernel as it is.

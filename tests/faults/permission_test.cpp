@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both programs as real processes run by a user whom permission bits stop
 // (nobody, when the tests run as root): a protected output (mode 0444) is
 // failure 75 and nothing is replaced; a directory that takes no new name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both programs as real processes with one written file at a time on a
 // read-only medium (a read-only bind mount): the stop report names failure 70,
 // the exit status is 0, no file is half written, and once the medium is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive layer's replacement files and the editor's save on a real small
 // tmpfs (root only): a full disk is failure 61 and a read-only one 70, and
 // the old file keeps its bytes with nothing left beside it.

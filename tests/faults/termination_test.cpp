@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The updater told to end (SIGTERM, SIGINT, SIGHUP) at random moments of a
 // run over large templates: it ends with exit status 0, leaves no new file,
 // named or unnamed, and every file as it was, or all three new when the

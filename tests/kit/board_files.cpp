@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/board_files.h"
 
 #include "base/drive_letter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of a board's files as the editor and the sysop leave them:
 // settings, drive table, catalogue, group file and template placeholders,
 // made with the programs' own record encoders.

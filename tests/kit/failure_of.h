@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The failure number an action raises, for tests that expect one: a table of
 // cases can then hold the number beside the action.
 #pragma once

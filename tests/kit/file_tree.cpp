@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/file_tree.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A tree of files that a test lays out and looks at afterwards, on the real
 // disk or in a MemoryFs, so one board serves a process and an in-memory run.
 #pragma once

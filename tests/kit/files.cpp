@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/files.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole files on the real disk, for setting up and checking tests,
 // benchmarks and fuzz targets: every failure throws, so none goes unseen.
 #pragma once

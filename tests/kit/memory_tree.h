@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file tree in a MemoryFs, laid out and looked at mostly with its set-up
 // and inspection helpers. Modes, links, removal and writing over a file go
 // through the file system's own calls, which count: lay a tree out before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kit/process.h"
 
 #include <fcntl.h>

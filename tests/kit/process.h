@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built programs run as processes, as a sysop's scheduler starts them:
 // in a chosen directory, with standard input and output that are no terminal.
 #pragma once

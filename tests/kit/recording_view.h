@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A console view for tests: records what a stream would print (characters
 // and line ends) and counts the beeps.
 #pragma once

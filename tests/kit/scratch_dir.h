@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scratch directories for tests, benchmarks and fuzz targets: a fresh
 // directory that is removed with all it holds when the object goes.
 #pragma once

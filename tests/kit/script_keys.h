@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A keyboard for tests and fuzz targets: the keys of a script, in order.
 // Running out of keys ends the program as a termination would, so nothing hangs.
 #pragma once

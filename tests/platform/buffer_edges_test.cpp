@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The buffered file kinds at the edges of their buffers: pieces written of
 // every size around the buffer's, a 1Ah end met just before, at and after a
 // buffer boundary, and whole files read that are larger than a buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos_drives.h"
 #include "platform/posix_fs.h"
 

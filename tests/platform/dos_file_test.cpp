@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos_file.h"
 #include "platform/file_checks.h"
 #include "platform/posix_fs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing a file over the in-memory file system, as a user whom permission
 // bits stop: unnamed and named new files, a protected file refused, a
 // directory that takes no new name rewritten in place, failures at each call

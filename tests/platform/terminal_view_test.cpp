@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal view on a real terminal emulator: this test binary runs itself
 // inside tmux as a small program on the view (below) and reads the pane back.
 #include "platform/terminal_view.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminfo reader against the terminal library's own reading: for every
 // entry installed on this machine, the clear sequence and cursor addressing
 // are what tput (ncurses) finds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminfo reader: hand-built entries in both number formats, padding,
 // absent and cancelled strings, broken entries, and the directory search.
 #include "platform/terminfo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tmux harness itself: sessions, keys, captures and the parsing of
 // captured colours, so that failures in later end-to-end tests mean the program.
 #ifdef CORD_TMUX_SUPPORT

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Syntax checks of the scheduling files for machines without the tools that
 # read them: a systemd unit's sections and keys, cron.d lines, udev rules.
 # shellcheck shell=bash

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The scheduling files in contrib/ are read the way their programs read them:
 # the systemd units by systemd-analyze verify (where it is installed, else by
 # a parse check), the cron file and the udev rule by parse checks. Broken

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The manual pages' example scripts and the README's quick start work as
 # printed in a fresh directory: the drive map of cordvane(1), the editor runs
 # of cordcfg(1) and the quick start's steps, each taken from its source and

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch prefix and runs the installed programs
 # there as a sysop would at first: the files land where they belong, and
 # cordvane and cordcfg from the prefix work in scratch directories.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The manual pages, as the build fills them in, render without a single groff
 # warning and pass mandoc's lint where mandoc is installed, and together they
 # name every message the programs print, so a new message cannot go out

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package into a scratch directory, checks its control
 # fields, its documents and, for a release build, the hardening of its
 # programs and what lintian says; unpacks it into a scratch root and runs

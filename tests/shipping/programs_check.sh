@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shell functions shared by the shipping tests: runs an installed cordvane and
 # cordcfg in scratch directories and checks what a sysop's first steps give.
 # shellcheck shell=bash

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "updater/board_fixture.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small board for running the updater: drive C: is the board's "c" folder
 // (the start directory), other drives are folders mapped through dosdevices.
 // On disk the real program runs as a process; in memory it runs in this

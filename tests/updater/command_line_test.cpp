@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both programs' command lines as real processes: --help and --version
 // answer and touch nothing, other arguments change nothing, and cordvane
 // --check does a whole run that writes nothing and reports what it found.

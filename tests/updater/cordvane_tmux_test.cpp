@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cordvane on a real terminal (tmux): the clear it sends is the terminal's
 // own, and the closing prompt, which holds the terminal raw, gives the
 // terminal's settings back however it ends: a key, SIGTERM, SIGHUP or SIGINT.

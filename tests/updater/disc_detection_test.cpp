@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Disc detection on drives D: and E: in memory: which catalogue entry a drive
 // holds, and which of the discs' groups end up with their online names.
 #include "updater/disc_detection.h"

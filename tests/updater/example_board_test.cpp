@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bundled example board: its files are what the README says, and a run
 // on a copy of it gives the documented result.
 #include <gtest/gtest.h>

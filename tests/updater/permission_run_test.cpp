@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole update run and an editor session over the in-memory file system,
 // as a user whom permission bits stop: a protected output stops the run with
 // 75 and nothing is replaced; a directory that takes no new name gets its

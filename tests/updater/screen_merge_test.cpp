@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen merge on templates larger than the read buffer, with its
 // placeholders and the 1Ah end falling just before, on and after a buffer
 // boundary; the expected screens are built from the same pieces.

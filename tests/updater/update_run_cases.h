@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cases of the update run on small boards, each a function of where the
 // board lies: the in-memory tier runs every one in this process over a
 // MemoryFs, the process tier a few of them as the real program on disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The update run in this process on small boards in a MemoryFs: each case of
 // update_run_cases.h, with the program's own start, run and end.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The updater as the real program, a process on small boards on disk: the
 // cases of update_run_cases.h whose exit status, printed bytes or host file
 // semantics (permission bits, links) the in-memory run cannot vouch for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every write-path call of an update run made to fail in turn, in memory: each
 // kind of disk trouble at each temporary file creation, write, sync, mode
 // change, close and rename. Afterwards no file is half written, the run's own
