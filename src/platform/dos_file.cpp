@@ -174,9 +174,10 @@ void OpenAndClose(DosDrives& drives, std::string_view dos_name) {
   }
 }
 
-InputFile::InputFile(DosDrives& drives, std::string_view dos_name)
+InputFile::InputFile(DosDrives& drives, std::string_view dos_name, std::size_t spare)
     : fs_(drives.fs()), fd_(OpenForReading(drives, dos_name, &known_size_)), name_(dos_name) {
   if (known_size_) capacity_ = static_cast<std::size_t>(std::min<uint64_t>(*known_size_ + 1, kLargestBuffer));
+  capacity_ += spare;
   buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
 }
 

@@ -33,8 +33,10 @@ int TryOpenAndClose(DosDrives& drives, std::string_view dos_name);
 // A file read byte by byte to its end: its physical end or its first 1Ah byte.
 class InputFile {
  public:
-  // Opens for reading; failures 53, 76, 64, 68, 75 (also for a directory) and so on.
-  InputFile(DosDrives& drives, std::string_view dos_name);
+  // Opens for reading; failures 53, 76, 64, 68, 75 (also for a directory) and
+  // so on. `spare` bytes more are kept in the buffer for a caller that builds
+  // its output there (front()).
+  InputFile(DosDrives& drives, std::string_view dos_name, std::size_t spare = 0);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -60,6 +62,18 @@ class InputFile {
 
   // The file's size as the host last told it in this run, if it did.
   std::optional<uint64_t> known_size() const { return known_size_; }
+
+  // For a caller that builds its output in the buffer, which saves the
+  // memory of a copy: true once the buffer holds the whole rest of the file
+  // (a read came back short just at its known size), so that the bytes
+  // Buffered gives stay where they are until the file is closed.
+  bool whole() const { return at_size_; }
+  // The buffer's first byte.
+  char* front() { return buffer_.get(); }
+  // How far from front() the buffer may then be overwritten: up to the first
+  // byte not taken yet, or all of it (the spare bytes too) once AtEnd has
+  // told the end, which it then no longer looks at.
+  char* writable_end() { return buffer_.get() + (ended_ ? capacity_ : pos_); }
 
  private:
   // The 1Ah byte that ends a DOS text file.

@@ -10,43 +10,46 @@
 
 namespace cord {
 
-void GroupFile::FromBytes(std::string_view bytes) {
+void GroupFile::Keep(std::string&& bytes) {
   std::size_t whole = bytes.size() / kGroupRecordSize;
   // The slot count is a whole number like every count here.
-  int count = ToWhole(static_cast<float>(whole));
-  slots_.assign(static_cast<std::size_t>(count) + 1, GroupRecord{});
-  for (int k = 1; k <= count; ++k) {
-    std::memcpy(slots_[static_cast<std::size_t>(k)].bytes.data(),
-                bytes.data() + static_cast<std::size_t>(k - 1) * kGroupRecordSize, kGroupRecordSize);
-  }
-  tail_ = std::string(bytes.substr(whole * kGroupRecordSize));
+  count_ = ToWhole(static_cast<float>(whole));
+  bytes_ = std::move(bytes);
+  slot0_ = GroupRecord{};
 }
 
-std::string_view GroupFile::Records() const {
-  // The records lie side by side in memory, so slots 1 to S are one run of bytes.
-  static_assert(sizeof(GroupRecord) == kGroupRecordSize);
-  if (slots_.size() < 2) return std::string_view();
-  return std::string_view(slots_[1].bytes.data(), (slots_.size() - 1) * kGroupRecordSize);
+char* GroupFile::Place(int k) {
+  if (k == 0) return slot0_.bytes.data();
+  return bytes_.data() + static_cast<std::size_t>(k - 1) * kGroupRecordSize;
 }
 
-std::string GroupFile::ToBytes() const { return std::string(Records()) + tail_; }
+GroupRecord GroupFile::slot(int k) const {
+  if (k == 0) return slot0_;
+  GroupRecord record;
+  std::memcpy(record.bytes.data(), bytes_.data() + static_cast<std::size_t>(k - 1) * kGroupRecordSize,
+              kGroupRecordSize);
+  return record;
+}
+
+std::string GroupFile::ToBytes() const { return bytes_; }
 
 void GroupFile::LoadGroups(DosDrives& drives, SettingsRecord& settings) {
   RecordFile file(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName, kGroupRecordSize,
                   /*create=*/false);
-  const std::string bytes = file.ReadAll();
+  std::string bytes = file.ReadAll();
+  const std::size_t records = bytes.size() / kGroupRecordSize;
   try {
-    FromBytes(bytes);
+    Keep(std::move(bytes));
   } catch (const Failure& failure) {
     throw Failure(failure.number(), failure.where(),
-                  file.name().dos_path + ": " + std::to_string(bytes.size() / kGroupRecordSize) +
+                  file.name().dos_path + ": " + std::to_string(records) +
                       " records, more than a run can count (32767)");
   }
 }
 
 void GroupFile::SetGroupName(int k, const Text80& name) {
   if (k < 0 || k > last_slot()) return;
-  std::memcpy(slots_[static_cast<std::size_t>(k)].bytes.data(), name.data(), 80);
+  std::memcpy(Place(k), name.data(), 80);
 }
 
 std::unique_ptr<ReplacementFile> GroupFile::BeginGroups(DosDrives& drives, SettingsRecord& settings) {
@@ -56,9 +59,8 @@ std::unique_ptr<ReplacementFile> GroupFile::BeginGroups(DosDrives& drives, Setti
 }
 
 void GroupFile::WriteGroups(ReplacementFile& file) const {
-  // The bytes of ToBytes, written without a copy of the whole file.
-  file.Write(Records());
-  file.Write(tail_);
+  // The bytes as loaded and renamed, written without a copy of the whole file.
+  file.Write(bytes_);
   file.Finish();
 }
 

@@ -14,7 +14,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/fixed_text.h"
 #include "records/settings.h"
@@ -33,7 +32,7 @@ struct GroupRecord {
 class GroupFile {
  public:
   // Slots from the file's bytes (S is limited to what ToWhole can count).
-  void FromBytes(std::string_view bytes);
+  void FromBytes(std::string_view bytes) { Keep(std::string(bytes)); }
   // The bytes to store: records 1 to S, then the partial tail.
   std::string ToBytes() const;
 
@@ -50,15 +49,22 @@ class GroupFile {
   void WriteGroups(ReplacementFile& file) const;
 
   // S, the highest slot number.
-  int last_slot() const { return static_cast<int>(slots_.size()) - 1; }
-  const GroupRecord& slot(int k) const { return slots_[static_cast<std::size_t>(k)]; }
+  int last_slot() const { return count_; }
+  // Slot k, 0 to S.
+  GroupRecord slot(int k) const;
 
  private:
-  // The bytes of records 1 to S.
-  std::string_view Records() const;
+  // FromBytes, keeping `bytes` themselves as the slots' storage.
+  void Keep(std::string&& bytes);
+  // Where slot k (1 to S) lies in bytes_, or slot 0.
+  char* Place(int k);
 
-  std::vector<GroupRecord> slots_ = std::vector<GroupRecord>(1);
-  std::string tail_;
+  // The file's bytes as loaded, changed in place: records 1 to S side by side
+  // from offset 0, then the partial tail. Kept so, a large group file is in
+  // memory once and written back without a copy.
+  std::string bytes_;
+  int count_ = 0;
+  GroupRecord slot0_;
 };
 
 }  // namespace cord

@@ -54,10 +54,37 @@ std::string ScreenMerge::EndDetail() const {
 
 void ScreenMerge::OpenTemplate(DosDrives& drives, std::string_view template_path) {
   template_name_ = std::string(template_path);
-  template_ = std::make_unique<InputFile>(drives, template_path);
-  // The screen is the template less a byte a placeholder, and a footer: a
-  // buffer that size writes it in one call.
-  if (output_ && template_->known_size()) output_->ExpectSize(*template_->known_size() + kFooterRoom);
+  // Room for the footer, for a screen built in the template's own buffer.
+  template_ = std::make_unique<InputFile>(drives, template_path, output_ ? kFooterRoom : 0);
+}
+
+void ScreenMerge::OutSlow(std::string_view bytes) {
+  if (building_ == Building::kUndecided) {
+    // Decided once the template's first bytes are read: in its own buffer
+    // when that holds the whole template, since a screen is never longer
+    // than the template it has read (a placeholder gives a field one byte
+    // shorter) but for the footer, which the spare bytes take.
+    if (template_ && template_->whole()) {
+      building_ = Building::kInPlace;
+      out_ = template_->front();
+      Out(bytes);
+      return;
+    }
+    building_ = Building::kCopied;
+    // Else in the new file's buffer: the screen is the template less a byte
+    // a placeholder, and a footer, so a buffer that size writes it in one call.
+    if (template_ && template_->known_size()) output_->ExpectSize(*template_->known_size() + kFooterRoom);
+  }
+  // In place, a field wider than what it replaced (a width left from another
+  // drive's placeholder) would overtake the template: the screen so far is
+  // written, and the rest copied.
+  if (building_ == Building::kInPlace) Spill();
+  output_->Write(bytes);
+}
+
+void ScreenMerge::Spill() {
+  output_->Write(std::string_view(template_->front(), static_cast<std::size_t>(out_ - template_->front())));
+  building_ = Building::kCopied;
 }
 
 void ScreenMerge::AdvanceToDrive(int i) {
@@ -88,8 +115,9 @@ void ScreenMerge::AdvanceToDrive(int i) {
         }
       }
       if (n > 0) {
-        Out(run.substr(0, n));
+        // Taken first: the output may then be built over it (Out).
         template_->Skip(n);
+        Out(run.substr(0, n));
         if (template_->AtEnd()) return missing();
         continue;
       }
@@ -163,8 +191,8 @@ void ScreenMerge::CopyRest() {
   // Straight from the template's buffer, without a copy between.
   Guarded([&] {
     for (std::string_view run; !(run = template_->Buffered()).empty();) {
-      Out(run);
       template_->Skip(run.size());
+      Out(run);
     }
   });
 }
@@ -174,6 +202,7 @@ void ScreenMerge::WriteFooter(std::string_view footer) {
 }
 
 void ScreenMerge::Finish() {
+  if (output_ && building_ == Building::kInPlace) Guarded([&] { Spill(); });
   template_.reset();
   if (output_) Guarded([&] { output_->Finish(); });
 }

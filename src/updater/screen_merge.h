@@ -10,6 +10,7 @@
 // Each output ends with a footer line.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,12 +71,25 @@ class ScreenMerge {
   // template's own failures carry theirs.
   template <typename Body>
   void Guarded(Body&& body);
+  // Appends to the screen: in the template's buffer, over bytes already
+  // taken, while it is built there; otherwise to the new file.
   void Out(std::string_view bytes) {
-    if (output_) output_->Write(bytes);
+    if (!output_) return;
+    if (building_ == Building::kInPlace && out_ + bytes.size() <= template_->writable_end()) {
+      std::memmove(out_, bytes.data(), bytes.size());
+      out_ += bytes.size();
+      return;
+    }
+    OutSlow(bytes);
   }
   void OutByte(uint8_t byte) {
-    if (output_) output_->WriteByte(byte);
+    const char c = static_cast<char>(byte);
+    Out(std::string_view(&c, 1));
   }
+  // Out when the screen is not built in place, or the bytes do not fit there.
+  void OutSlow(std::string_view bytes);
+  // Writes the screen built in place to the new file, and copies from now on.
+  void Spill();
   // "template NAME" and the drive letter text "X:" for the details.
   std::string TemplateText() const;
   static std::string DriveText(int i);
@@ -87,6 +101,11 @@ class ScreenMerge {
   std::string template_name_;
   std::unique_ptr<ReplacementFile> output_;  // none in a checking run
   std::unique_ptr<InputFile> template_;
+  // Where the screen is built: in the template's own buffer, which saves the
+  // memory of a second copy of it, or in the new file's buffer.
+  enum class Building { kUndecided, kInPlace, kCopied };
+  Building building_ = Building::kUndecided;
+  char* out_ = nullptr;  // in place: the end of the screen so far
   float width_ = 0.0f;
   int drive_ = 0;          // the drive of the last advance (0: none yet)
   int other_letter_ = 0;   // the letter of another drive's placeholder that ended it (0: none)
