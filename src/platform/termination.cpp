@@ -21,6 +21,9 @@ struct Note {
 };
 Note g_notes[kNotes];
 
+// HeldTermination objects alive, the outermost of which holds the signals.
+int g_holds = 0;
+
 volatile sig_atomic_t g_terminal_noted = 0;
 int g_terminal_fd = -1;
 termios g_terminal_saved{};
@@ -53,11 +56,16 @@ void EndOnTermination() {
 }
 
 HeldTermination::HeldTermination() {
+  // Within a hold already (the commits of one run, each held, held together)
+  // the signals wait as they are: no call to the kernel.
+  if (g_holds++ > 0) return;
   sigset_t set = TerminationSignals();
   sigprocmask(SIG_BLOCK, &set, &old_);
 }
 
-HeldTermination::~HeldTermination() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+HeldTermination::~HeldTermination() {
+  if (--g_holds == 0) sigprocmask(SIG_SETMASK, &old_, nullptr);
+}
 
 int NoteTemporary(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;

@@ -32,7 +32,7 @@ class HeldTermination {
   HeldTermination& operator=(const HeldTermination&) = delete;
 
  private:
-  sigset_t old_;
+  sigset_t old_{};  // the mask the outermost hold puts back
 };
 
 // Notes a named temporary file for removal on termination; returns its note,
