@@ -670,8 +670,7 @@ int DosDrives::OpenExisting(std::string_view dos_name, int flags, int* failure) 
   return fd;
 }
 
-int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure,
-                        std::optional<FileInfo>* info) {
+int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, HostName* host) {
   if ((*failure = Parse(dos_name)) != 0) return -1;
   Found found;
   const int result = Walk(Access::kRead, flags, &found);
@@ -712,9 +711,15 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure,
     }
     if (S_ISREG(stat.mode)) NoteFile(path_, &stat);
   }
-  if (info != nullptr) {
+  if (host != nullptr) {
+    if ((flags & O_ACCMODE) != O_RDONLY) NoteWritable(path_);
+    host->path = path_;
+    host->directory = path_.substr(0, found.directory_size);
+    host->dos_path = DosPrefix(part_count_);
+    host->exists = true;
     auto known = files_.find(path_);
-    *info = known != files_.end() ? known->second.info : std::nullopt;
+    host->info = known != files_.end() ? known->second.info : std::nullopt;
+    host->writable = known != files_.end() && known->second.writable;
   }
   return fd;
 }

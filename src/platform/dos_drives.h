@@ -115,11 +115,11 @@ class DosDrives {
 
   // The same for a file that is to be read: a directory standing where the
   // file is wanted is refused (75), as DOS refuses it. Its kind is asked of
-  // the host only when no listing told it. `info`, when given, receives what
-  // the run knows of the file (its size, so that a reader can tell its end
-  // without a read more), or nothing.
-  int OpenFile(std::string_view dos_name, int flags, int* failure,
-               std::optional<FileInfo>* info = nullptr);
+  // the host only when no listing told it. `host`, when given, receives the
+  // name resolved, with what the run knows of the file (its size, so that a
+  // reader can tell its end without a read more); `writable` when `flags`
+  // opened it for writing.
+  int OpenFile(std::string_view dos_name, int flags, int* failure, HostName* host = nullptr);
 
   // The host directory that a directory prefix such as "C:\CV\" (or the empty
   // prefix, the current directory) leads to, or nothing when it leads nowhere.

@@ -61,19 +61,19 @@ std::string ParentOf(const std::string& path) {
 
 // Opens a name for reading: a directory standing where the file is wanted is
 // refused as DOS refuses it (75). Returns the descriptor, or -1 with the
-// failure number in `failure`; `info` receives what the run knows of the file.
+// failure number in `failure`; `host` receives the name resolved.
 int TryOpenForReading(DosDrives& drives, std::string_view dos_name, int extra_flags, int* failure,
-                      std::optional<FileInfo>* info = nullptr) {
-  return drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC | extra_flags, failure, info);
+                      HostName* host = nullptr) {
+  return drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC | extra_flags, failure, host);
 }
 
 // The same, throwing the failure with the detail of what stood in the way.
 int OpenForReading(DosDrives& drives, std::string_view dos_name, std::optional<uint64_t>* size) {
   int failure = 0;
-  std::optional<FileInfo> info;
-  int fd = TryOpenForReading(drives, dos_name, 0, &failure, &info);
+  HostName host;
+  int fd = TryOpenForReading(drives, dos_name, 0, &failure, &host);
   if (fd < 0) Fail(failure, DescribeFailure(drives, dos_name, failure, Access::kRead));
-  if (info) *size = info->size;
+  if (host.info) *size = host.info->size;
   return fd;
 }
 
@@ -168,6 +168,30 @@ int TryOpenAndClose(DosDrives& drives, std::string_view dos_name) {
   return failure;
 }
 
+int TryOpenToRead(DosDrives& drives, std::string_view dos_name, ProbedFile* file) {
+  // Not blocking, as the probe's open: the read that follows takes regular
+  // files, which no flag of this kind changes.
+  int failure = 0;
+  HostName host;
+  int fd = TryOpenForReading(drives, dos_name, O_NONBLOCK, &failure, &host);
+  if (fd >= 0) *file = ProbedFile(drives.fs(), fd, std::move(host));
+  return failure;
+}
+
+ProbedFile& ProbedFile::operator=(ProbedFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) fs_->Close(fd_);
+    fs_ = other.fs_;
+    fd_ = std::exchange(other.fd_, -1);
+    host_ = std::move(other.host_);
+  }
+  return *this;
+}
+
+ProbedFile::~ProbedFile() {
+  if (fd_ >= 0) fs_->Close(fd_);
+}
+
 void OpenAndClose(DosDrives& drives, std::string_view dos_name) {
   if (int failure = TryOpenAndClose(drives, dos_name)) {
     Fail(failure, DescribeFailure(drives, dos_name, failure, Access::kRead));
@@ -176,6 +200,16 @@ void OpenAndClose(DosDrives& drives, std::string_view dos_name) {
 
 InputFile::InputFile(DosDrives& drives, std::string_view dos_name, std::size_t spare)
     : fs_(drives.fs()), fd_(OpenForReading(drives, dos_name, &known_size_)), name_(dos_name) {
+  MakeBuffer(spare);
+}
+
+InputFile::InputFile(ProbedFile&& file) : fs_(file.fs()), name_(file.host().dos_path) {
+  if (file.host().info) known_size_ = file.host().info->size;
+  fd_ = file.Release();
+  MakeBuffer(0);
+}
+
+void InputFile::MakeBuffer(std::size_t spare) {
   if (known_size_) capacity_ = static_cast<std::size_t>(std::min<uint64_t>(*known_size_ + 1, kLargestBuffer));
   capacity_ += spare;
   buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
@@ -243,9 +277,28 @@ std::size_t InputFile::Read(char* out, std::size_t max) {
   return done;
 }
 
+RecordFile::RecordFile(ProbedFile&& file, std::size_t record_length)
+    : fs_(file.fs()), record_length_(record_length), name_(file.host()) {
+  if (name_.info) known_length_ = name_.info->size;
+  fd_ = file.Release();
+}
+
+bool RecordFile::OpenAtOnce(DosDrives& drives, std::string_view dos_name) {
+  // The name as spelled, opened for reading and writing in one call: the
+  // common case. Whatever else it meets is left to the lookup, which then
+  // tells it with its own failure and detail.
+  int failure = 0;
+  const int fd = drives.OpenFile(dos_name, O_RDWR | O_CLOEXEC, &failure, &name_);
+  if (fd < 0) return false;
+  fd_ = fd;
+  if (name_.info) known_length_ = name_.info->size;
+  return true;
+}
+
 RecordFile::RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t record_length,
                        bool create)
     : fs_(drives.fs()), record_length_(record_length) {
+  if (!create && OpenAtOnce(drives, dos_name)) return;
   const Access access = create ? Access::kWrite : Access::kRead;
   name_ = NamingFailures(drives, dos_name, access, [&] { return drives.Resolve(dos_name, access); });
   if (!name_.exists && !create) return;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/dos_drives.h"
 
@@ -30,6 +31,34 @@ void OpenAndClose(DosDrives& drives, std::string_view dos_name);
 // The same without throwing: returns the failure number, 0 when it opened.
 int TryOpenAndClose(DosDrives& drives, std::string_view dos_name);
 
+// A file the presence probe found and kept open for the read that follows it
+// (the settings, the drive table, the catalogue), so that reading it costs no
+// second open and no close between. Closed when dropped unread.
+class ProbedFile {
+ public:
+  ProbedFile() = default;
+  ProbedFile(HostFs& fs, int fd, HostName host) : fs_(&fs), fd_(fd), host_(std::move(host)) {}
+  ProbedFile(ProbedFile&& other) noexcept
+      : fs_(other.fs_), fd_(std::exchange(other.fd_, -1)), host_(std::move(other.host_)) {}
+  ProbedFile& operator=(ProbedFile&& other) noexcept;
+  ~ProbedFile();
+
+  // The name as the probe resolved it, with what the run knows of the file.
+  const HostName& host() const { return host_; }
+  HostFs& fs() const { return *fs_; }
+  // The descriptor, now the caller's to close.
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  HostFs* fs_ = nullptr;
+  int fd_ = -1;
+  HostName host_;
+};
+
+// The probe's open, the file kept open in `file`: returns the failure number
+// as TryOpenAndClose does, 0 when it opened.
+int TryOpenToRead(DosDrives& drives, std::string_view dos_name, ProbedFile* file);
+
 // A file read byte by byte to its end: its physical end or its first 1Ah byte.
 class InputFile {
  public:
@@ -37,6 +66,8 @@ class InputFile {
   // so on. `spare` bytes more are kept in the buffer for a caller that builds
   // its output there (front()).
   InputFile(DosDrives& drives, std::string_view dos_name, std::size_t spare = 0);
+  // Reads the file a probe kept open.
+  explicit InputFile(ProbedFile&& file);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -82,6 +113,8 @@ class InputFile {
   // touches few fresh memory pages, which cost as much as a system call each.
   static constexpr std::size_t kBuffer = 16384;
 
+  // Sizes the buffer for the file, with `spare` bytes more.
+  void MakeBuffer(std::size_t spare);
   bool Fill();
   bool AtEndSlow();
   uint8_t ReadByteSlow();
@@ -110,6 +143,8 @@ class RecordFile {
   // empty (as the DOS open does); without it, an absent file reads as length 0
   // and nothing is created.
   RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t record_length, bool create);
+  // Reads the file a probe kept open (for reading only).
+  RecordFile(ProbedFile&& file, std::size_t record_length);
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
@@ -125,6 +160,10 @@ class RecordFile {
  private:
   // Throws the failure of a read that met host error `error`, with its detail.
   [[noreturn]] void FailReading(int error) const;
+  // Opens the file as Resolve and open would, without creating it; false
+  // when that is not had in one try (the name to be resolved, the file
+  // missing or not to be opened for writing), which the caller then does.
+  bool OpenAtOnce(DosDrives& drives, std::string_view dos_name);
 
   HostFs& fs_;
   int fd_ = -1;

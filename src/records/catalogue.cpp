@@ -44,9 +44,10 @@ std::vector<DiscRecord> CatalogueFromBytes(std::string_view bytes) {
   return entries;
 }
 
-std::vector<DiscRecord> LoadCatalogue(DosDrives& drives, std::string_view dos_path) {
-  // The updater only reads the catalogue: nothing is created here.
-  RecordFile file(drives, dos_path, kDiscRecordSize, /*create=*/false);
+namespace {
+
+// The entries of an open catalogue, too many of them a failure that names it.
+std::vector<DiscRecord> CatalogueOf(RecordFile& file) {
   const std::string bytes = file.ReadAll();
   try {
     return CatalogueFromBytes(bytes);
@@ -55,6 +56,19 @@ std::vector<DiscRecord> LoadCatalogue(DosDrives& drives, std::string_view dos_pa
                   file.name().dos_path + ": " + std::to_string(bytes.size() / kDiscRecordSize) +
                       " records, more than a run can count (32767)");
   }
+}
+
+}  // namespace
+
+std::vector<DiscRecord> LoadCatalogue(DosDrives& drives, std::string_view dos_path) {
+  // The updater only reads the catalogue: nothing is created here.
+  RecordFile file(drives, dos_path, kDiscRecordSize, /*create=*/false);
+  return CatalogueOf(file);
+}
+
+std::vector<DiscRecord> LoadCatalogue(ProbedFile&& probed) {
+  RecordFile file(std::move(probed), kDiscRecordSize);
+  return CatalogueOf(file);
 }
 
 EditorSlots SlotsFromBytes(std::string_view bytes) {

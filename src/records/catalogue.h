@@ -20,6 +20,7 @@
 #include "base/fixed_text.h"
 #include "records/settings.h"
 #include "platform/dos_drives.h"
+#include "platform/dos_file.h"
 
 namespace cord {
 
@@ -52,6 +53,8 @@ std::vector<DiscRecord> CatalogueFromBytes(std::string_view bytes);
 // Reads the catalogue at `dos_path` the updater's way; an absent file reads
 // as empty and is not created.
 std::vector<DiscRecord> LoadCatalogue(DosDrives& drives, std::string_view dos_path);
+// The same from the file a probe of it kept open.
+std::vector<DiscRecord> LoadCatalogue(ProbedFile&& file);
 
 // The editor's 40 slots from the file's bytes: every whole record up to the
 // 40th; slots not filled stay fresh.

@@ -41,14 +41,24 @@ std::string FormatDriveTable(const DriveTable& table) {
   return text;
 }
 
-void ReadDriveTable(DosDrives& drives, DriveTable& table) {
+namespace {
+
+// The drive table's text, to its end.
+std::string TableText(InputFile&& file) {
   std::string text;
-  {
-    InputFile file(drives, kDriveTableName);
-    char buffer[65536];
-    while (std::size_t n = file.Read(buffer, sizeof buffer)) text.append(buffer, n);
-  }
-  ParseDriveTable(text, table);
+  char buffer[65536];
+  while (std::size_t n = file.Read(buffer, sizeof buffer)) text.append(buffer, n);
+  return text;
+}
+
+}  // namespace
+
+void ReadDriveTable(DosDrives& drives, DriveTable& table) {
+  ParseDriveTable(TableText(InputFile(drives, kDriveTableName)), table);
+}
+
+void ReadDriveTable(ProbedFile&& file, DriveTable& table) {
+  ParseDriveTable(TableText(InputFile(std::move(file))), table);
 }
 
 void WriteDriveTable(DosDrives& drives, const DriveTable& table) {

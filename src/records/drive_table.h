@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/dos_drives.h"
+#include "platform/dos_file.h"
 
 namespace cord {
 
@@ -37,6 +38,8 @@ std::string FormatDriveTable(const DriveTable& table);
 // Reads "DRIVES.CFG" in the current directory into `table`. The caller has
 // made sure it exists.
 void ReadDriveTable(DosDrives& drives, DriveTable& table);
+// The same from the file a probe of it kept open.
+void ReadDriveTable(ProbedFile&& file, DriveTable& table);
 
 // Writes all 26 lines as a whole new "DRIVES.CFG".
 void WriteDriveTable(DosDrives& drives, const DriveTable& table);

@@ -21,11 +21,11 @@ const ProgramRules& EditorRules() {
   return rules;
 }
 
-bool Prober::FileExists(std::string_view dos_name) {
+bool Prober::FileExists(std::string_view dos_name, ProbedFile* keep) {
   absent_flag_ = false;
   // The open reports its failure as a number: most probes on a drive miss,
   // and a thrown failure for each would cost more than the open.
-  if (int number = TryOpenAndClose(drives_, dos_name)) {
+  if (int number = keep != nullptr ? TryOpenToRead(drives_, dos_name, keep) : TryOpenAndClose(drives_, dos_name)) {
     const std::vector<int>& absent = rules_.absent_numbers;
     if (std::find(absent.begin(), absent.end(), number) == absent.end()) {
       console_.WriteInteger(number, Ending::kNextZone);

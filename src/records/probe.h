@@ -8,6 +8,7 @@
 
 #include "base/console.h"
 #include "platform/dos_drives.h"
+#include "platform/dos_file.h"
 
 namespace cord {
 
@@ -36,8 +37,9 @@ class Prober {
   // with one of the absent numbers. Any other failure writes its number with the
   // next-zone ending and 0 with a line end, then the detail line of what
   // failed, then throws RunEnded or StopRequested (with that detail) as the
-  // program's rules say.
-  bool FileExists(std::string_view dos_name);
+  // program's rules say. With `keep`, a file found stays open there for the
+  // read that follows the probe.
+  bool FileExists(std::string_view dos_name, ProbedFile* keep = nullptr);
 
   // True when the last probe met an absent number.
   bool absent_flag() const { return absent_flag_; }

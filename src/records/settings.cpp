@@ -28,6 +28,11 @@ SettingsRecord ReadSettings(DosDrives& drives) {
   return DecodeSettings(file.ReadRecord(1));
 }
 
+SettingsRecord ReadSettings(ProbedFile&& probed) {
+  RecordFile file(std::move(probed), kSettingsSize);
+  return DecodeSettings(file.ReadRecord(1));
+}
+
 void WriteSettings(DosDrives& drives, const SettingsRecord& record) {
   std::string rest;
   {

@@ -15,6 +15,7 @@
 
 #include "base/fixed_text.h"
 #include "platform/dos_drives.h"
+#include "platform/dos_file.h"
 
 namespace cord {
 
@@ -35,6 +36,8 @@ std::string EncodeSettings(const SettingsRecord& record);
 // Reads record 1 of "CORDVANE.CFG" in the current directory, creating the file
 // empty when it is absent (an empty file gives three NUL fields).
 SettingsRecord ReadSettings(DosDrives& drives);
+// The same from the file a probe of it kept open.
+SettingsRecord ReadSettings(ProbedFile&& file);
 
 // Writes record 1 as a whole new file that replaces the old one; bytes after
 // the 240th of a longer old file are kept.

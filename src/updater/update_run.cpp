@@ -25,25 +25,27 @@ void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   Prober prober(drives, console, UpdaterRules());
 
   console.ClearScreen();
-  if (!prober.FileExists(kSettingsName)) {
+  // Each file probed is read from the probe's open.
+  ProbedFile probed;
+  if (!prober.FileExists(kSettingsName, &probed)) {
     console.WriteText(kNoSettings, Ending::kLineEnd);
     return;
   }
-  SettingsRecord settings = ReadSettings(drives);
+  SettingsRecord settings = ReadSettings(std::move(probed));
 
-  if (!prober.FileExists(kDriveTableName)) {
+  if (!prober.FileExists(kDriveTableName, &probed)) {
     console.WriteText(kNoDriveTable, Ending::kLineEnd);
     return;
   }
   DriveTable drive_table;
-  ReadDriveTable(drives, drive_table);
+  ReadDriveTable(std::move(probed), drive_table);
 
   std::string catalogue_path = DiscPath(settings);
-  if (!prober.FileExists(catalogue_path)) {
+  if (!prober.FileExists(catalogue_path, &probed)) {
     console.WriteText(kNoCatalogue, Ending::kLineEnd);
     return;
   }
-  std::vector<DiscRecord> catalogue = LoadCatalogue(drives, catalogue_path);
+  std::vector<DiscRecord> catalogue = LoadCatalogue(std::move(probed));
 
   GroupFile groups;
   groups.LoadGroups(drives, settings);

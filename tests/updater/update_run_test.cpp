@@ -3,6 +3,9 @@
 // update_run_cases.h, with the program's own start, run and end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "updater/update_run_cases.h"
 
 namespace cord::test::run_cases {
@@ -40,6 +43,25 @@ TEST(UpdateRunTest, ScreensMustNotOverwriteTheirTemplates) { ScreensMustNotOverw
 TEST(UpdateRunTest, GroupFileLengths) { GroupFileLengths(kMemory); }
 TEST(UpdateRunTest, KeepsPermissionBitsAndSymbolicLinksOfTheOutputs) {
   KeepsPermissionBitsAndSymbolicLinksOfTheOutputs(kMemory);
+}
+
+// Each file the run reads is opened once: the settings, the drive table and
+// the catalogue are read from the probe's own open, the group file and the
+// templates from their one open; and nothing is left open.
+TEST(UpdateRunTest, EachInputIsOpenedOnce) {
+  Board board(kMemory);
+  WholeRunBoard(board, /*disc_present=*/true);
+  board.fs().EnableLog(true);
+  ProcessResult result = board.Run();
+  ASSERT_EQ(result.output, "");
+  for (const char* input : {"CORDVANE.CFG", "DRIVES.CFG", "CV/DISCS.DAT", "PB/FGROUPS.PB",
+                            "CV/CORDVANE.ANS", "CV/CORDVANE.ASC"}) {
+    const std::string open = "open " + HostPath(board, input) + " -> ";
+    const auto opens = std::count_if(board.fs().Log().begin(), board.fs().Log().end(),
+                                     [&](const std::string& line) { return line.starts_with(open); });
+    EXPECT_EQ(opens, 1) << input;
+  }
+  EXPECT_EQ(board.fs().OpenDescriptors(), 0);
 }
 
 }  // namespace
