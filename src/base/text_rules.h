@@ -24,6 +24,13 @@ std::string CleanAndStore(FixedText<N>& field) {
   return trimmed;
 }
 
+// `text` without the blanks (20h) at its end, as a name from a fixed-width
+// field is used.
+inline std::string_view TrimTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 // a to z become A to Z; every other byte stays.
 std::string UpperCase(std::string_view text);
 

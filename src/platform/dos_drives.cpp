@@ -13,6 +13,7 @@
 
 #include "base/drive_letter.h"
 #include "base/failure.h"
+#include "base/text_rules.h"
 #include "platform/host_errors.h"
 
 namespace cord {
@@ -55,11 +56,6 @@ int CompareFolded(std::string_view a, std::string_view b) {
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-std::string_view TrimTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
 }
 
 // Appends `name` to host path `path` as a new last part.
@@ -605,8 +601,8 @@ HostName DosDrives::Lookup(std::string_view dos_name, Access access, unsigned ch
   const int result = Walk(access, -1, &found);
   if (result == kRefusedLink) {
     if (access == Access::kWrite) Fail(kPathFileAccessError, last_refusal_);
-    // Read, a link not followed is a name not there.
-    if (static_cast<std::size_t>(found.refused) + 1 < part_count_) Fail(kPathNotFound);
+    // Read, a refused file is a name not there; a refused folder on the way fails.
+    if (int failure = RefusedForReading(found); failure == kPathNotFound) Fail(failure);
   } else if (result != 0) {
     Fail(result);
   }
@@ -645,14 +641,18 @@ HostName DosDrives::ResolveForReplacing(std::string_view dos_name) {
   return host;
 }
 
+int DosDrives::RefusedForReading(const Found& found) const {
+  // Read, a link not followed is a name not there: the file, or a folder on the way.
+  const bool on_the_way = static_cast<std::size_t>(found.refused) + 1 < part_count_;
+  return on_the_way ? kPathNotFound : kFileNotFound;
+}
+
 int DosDrives::OpenExisting(std::string_view dos_name, int flags, int* failure) {
   if ((*failure = Parse(dos_name)) != 0) return -1;
   Found found;
   const int result = Walk(Access::kRead, flags, &found);
   if (result == kRefusedLink) {
-    // Read, a link not followed is a name not there.
-    const bool on_the_way = static_cast<std::size_t>(found.refused) + 1 < part_count_;
-    *failure = on_the_way ? kPathNotFound : kFileNotFound;
+    *failure = RefusedForReading(found);
     return -1;
   }
   if ((*failure = result) != 0) return -1;
@@ -675,8 +675,7 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Host
   Found found;
   const int result = Walk(Access::kRead, flags, &found);
   if (result == kRefusedLink) {
-    const bool on_the_way = static_cast<std::size_t>(found.refused) + 1 < part_count_;
-    *failure = on_the_way ? kPathNotFound : kFileNotFound;
+    *failure = RefusedForReading(found);
     return -1;
   }
   if ((*failure = result) != 0) return -1;

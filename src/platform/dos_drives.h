@@ -220,6 +220,9 @@ class DosDrives {
   // `open_flags` >= 0 has the exact try open the file with them; below 0 it
   // asks lstat. A refused link gives kRefusedLink with `found->refused` set.
   int Walk(Access access, int open_flags, Found* found);
+  // The failure a read meets where Walk refused a link: 76 for a folder on
+  // the way, 53 for the file itself.
+  int RefusedForReading(const Found& found) const;
   // One walk from the root; `retry` is set when the root turned out not to
   // be canonical and the walk must start again.
   int WalkOnce(Access access, int open_flags, Found* found, bool* retry);

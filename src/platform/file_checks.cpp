@@ -8,22 +8,17 @@
 #include <cerrno>
 #include <optional>
 
+#include "base/drive_letter.h"
+#include "base/text_rules.h"
+
 namespace cord {
 namespace {
 
-// A DOS name without the blanks a fixed-width field leaves after it.
-std::string_view TrimTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-// ASCII upper case, as DOS folds drive letters.
-char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// The drive letter a name is on: its own, or C:, the current drive.
-char DriveLetter(std::string_view name) {
-  if (name.size() >= 2 && name[1] == ':') return UpperLetter(name[0]);
-  return 'C';
+// The number of the drive a name is on: its own letter's, or C:'s, the
+// current drive; 0 for a letter that names no drive.
+int DriveOf(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':') return DriveNumber(name[0]);
+  return DriveNumber('C');
 }
 
 // The host's error for a name that resolved, or 0 when the host sees nothing
@@ -82,10 +77,10 @@ std::optional<std::string> MissingDirectory(DosDrives& drives, std::string_view 
 std::string Describe(DosDrives& drives, std::string_view name, int failure, Access access) {
   const std::string bad_name = std::string(name) + ": not a name DOS accepts";
   if (name.empty()) return "an empty file name";
-  const char letter = DriveLetter(name);
-  if (letter < 'A' || letter > 'Z') return bad_name;
-  const std::string drive = std::string(1, letter) + ":";
-  std::optional<std::string> root = drives.Root(letter - 'A' + 1);
+  const int number = DriveOf(name);
+  if (number == 0) return bad_name;
+  const std::string drive = std::string(1, DriveLetter(number)) + ":";
+  std::optional<std::string> root = drives.Root(number);
   if (!root) return drive + " has no entry in dosdevices";
 
   HostName host;
