@@ -670,7 +670,8 @@ int DosDrives::OpenExisting(std::string_view dos_name, int flags, int* failure) 
   return fd;
 }
 
-int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, HostName* host) {
+int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, HostName* host,
+                        bool read_tells_kind) {
   if ((*failure = Parse(dos_name)) != 0) return -1;
   Found found;
   const int result = Walk(Access::kRead, flags, &found);
@@ -695,7 +696,7 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Host
       return -1;
     }
   }
-  if (found.type == DT_UNKNOWN) {
+  if (found.type == DT_UNKNOWN && !read_tells_kind) {
     // Opened by its exact spelling: only the host can tell a directory.
     FileInfo stat;
     if (int answer = fs_->FileStat(fd, &stat); answer < 0) {

@@ -118,8 +118,11 @@ class DosDrives {
   // the host only when no listing told it. `host`, when given, receives the
   // name resolved, with what the run knows of the file (its size, so that a
   // reader can tell its end without a read more); `writable` when `flags`
-  // opened it for writing.
-  int OpenFile(std::string_view dos_name, int flags, int* failure, HostName* host = nullptr);
+  // opened it for writing. `read_tells_kind` is for a caller that reads the
+  // file at once: the host is then not asked its kind, since a directory
+  // answers that first read with EISDIR, and the caller refuses it (75).
+  int OpenFile(std::string_view dos_name, int flags, int* failure, HostName* host = nullptr,
+               bool read_tells_kind = false);
 
   // The host directory that a directory prefix such as "C:\CV\" (or the empty
   // prefix, the current directory) leads to, or nothing when it leads nowhere.

@@ -59,19 +59,12 @@ std::string ParentOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Opens a name for reading: a directory standing where the file is wanted is
-// refused as DOS refuses it (75). Returns the descriptor, or -1 with the
-// failure number in `failure`; `host` receives the name resolved.
-int TryOpenForReading(DosDrives& drives, std::string_view dos_name, int extra_flags, int* failure,
-                      HostName* host = nullptr) {
-  return drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC | extra_flags, failure, host);
-}
-
-// The same, throwing the failure with the detail of what stood in the way.
+// The same, throwing the failure with the detail of what stood in the way,
+// for a caller that reads the file at once (its first read tells a directory).
 int OpenForReading(DosDrives& drives, std::string_view dos_name, std::optional<uint64_t>* size) {
   int failure = 0;
   HostName host;
-  int fd = TryOpenForReading(drives, dos_name, 0, &failure, &host);
+  int fd = drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC, &failure, &host, /*read_tells_kind=*/true);
   if (fd < 0) Fail(failure, DescribeFailure(drives, dos_name, failure, Access::kRead));
   if (host.info) *size = host.info->size;
   return fd;
@@ -163,19 +156,38 @@ class ReplacementDirectory {
 int TryOpenAndClose(DosDrives& drives, std::string_view dos_name) {
   // Not blocking, so that a pipe named as the file cannot hold the probe.
   int failure = 0;
-  int fd = TryOpenForReading(drives, dos_name, O_NONBLOCK, &failure);
+  // A directory standing where the file is wanted is refused (75), as DOS refuses it.
+  int fd = drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK, &failure);
   if (fd >= 0) drives.fs().Close(fd);
   return failure;
 }
 
 int TryOpenToRead(DosDrives& drives, std::string_view dos_name, ProbedFile* file) {
   // Not blocking, as the probe's open: the read that follows takes regular
-  // files, which no flag of this kind changes.
+  // files, which no flag of this kind changes. The host is not asked what
+  // the file is: the probe reads its first bytes at once, and a directory
+  // refuses that read.
   int failure = 0;
   HostName host;
-  int fd = TryOpenForReading(drives, dos_name, O_NONBLOCK, &failure, &host);
-  if (fd >= 0) *file = ProbedFile(drives.fs(), fd, std::move(host));
-  return failure;
+  int fd = drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK, &failure, &host,
+                           /*read_tells_kind=*/true);
+  if (fd < 0) return failure;
+  ProbedFile probed(drives.fs(), fd, std::move(host));
+  if (probed.ReadHead() == EISDIR) return kPathFileAccessError;  // as DOS refuses a directory
+  *file = std::move(probed);
+  return 0;
+}
+
+int ProbedFile::ReadHead() {
+  head_ = std::make_unique_for_overwrite<char[]>(kHead);
+  const ssize_t n = fs_->Read(fd_, head_.get(), kHead);
+  if (n < 0) {
+    head_.reset();
+    return static_cast<int>(-n) == EISDIR ? EISDIR : 0;
+  }
+  head_size_ = static_cast<std::size_t>(n);
+  head_read_ = true;
+  return 0;
 }
 
 ProbedFile& ProbedFile::operator=(ProbedFile&& other) noexcept {
@@ -184,6 +196,9 @@ ProbedFile& ProbedFile::operator=(ProbedFile&& other) noexcept {
     fs_ = other.fs_;
     fd_ = std::exchange(other.fd_, -1);
     host_ = std::move(other.host_);
+    head_ = std::move(other.head_);
+    head_size_ = std::exchange(other.head_size_, 0);
+    head_read_ = std::exchange(other.head_read_, false);
   }
   return *this;
 }
@@ -201,10 +216,31 @@ void OpenAndClose(DosDrives& drives, std::string_view dos_name) {
 InputFile::InputFile(DosDrives& drives, std::string_view dos_name, std::size_t spare)
     : fs_(drives.fs()), fd_(OpenForReading(drives, dos_name, &known_size_)), name_(dos_name) {
   MakeBuffer(spare);
+  // The first read at once: the open did not ask what the file is, and a
+  // directory refuses this read as the open would have refused it.
+  const ssize_t n = fs_.Read(fd_, buffer_.get(), capacity_);
+  if (n < 0) {
+    const int error = static_cast<int>(-n);
+    fs_.Close(std::exchange(fd_, -1));
+    if (error == EISDIR) {
+      Fail(kPathFileAccessError, DescribeFailure(drives, dos_name, kPathFileAccessError, Access::kRead));
+    }
+    Fail(FailureForError(error, Access::kRead), HostDetail(name_, "", error));
+  }
+  Took(static_cast<std::size_t>(n));
 }
 
 InputFile::InputFile(ProbedFile&& file) : fs_(file.fs()), name_(file.host().dos_path) {
   if (file.host().info) known_size_ = file.host().info->size;
+  if (file.head_read()) {
+    // The probe's read was this file's first.
+    const std::size_t n = file.head().size();
+    capacity_ = ProbedFile::kHead;
+    buffer_ = file.TakeHead();
+    fd_ = file.Release();
+    Took(n);
+    return;
+  }
   fd_ = file.Release();
   MakeBuffer(0);
 }
@@ -235,15 +271,20 @@ bool InputFile::Fill() {
     const int error = static_cast<int>(-n);
     Fail(FailureForError(error, Access::kRead), HostDetail(name_, "", error));
   }
+  return Took(static_cast<std::size_t>(n));
+}
+
+bool InputFile::Took(std::size_t n) {
   if (n == 0) {
     ended_ = true;
     return false;
   }
-  len_ = stop_ = static_cast<std::size_t>(n);
+  len_ = stop_ = n;
   read_ += len_;
-  // Short just at the size the host gave: the end (a file grown since reads
-  // on, since the read would have filled the buffer).
-  at_size_ = len_ < capacity_ && known_size_ && read_ == *known_size_;
+  // A read short of the buffer has met the end: a regular file gives less
+  // only there. Where the host told a size, only a read that ends just at it
+  // counts (a file grown since would have filled the buffer).
+  at_size_ = len_ < capacity_ && (!known_size_ || read_ == *known_size_);
   const void* mark = std::memchr(buffer_.get(), kEndOfFile, len_);
   if (mark != nullptr) stop_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
   return true;
@@ -280,6 +321,11 @@ std::size_t InputFile::Read(char* out, std::size_t max) {
 RecordFile::RecordFile(ProbedFile&& file, std::size_t record_length)
     : fs_(file.fs()), record_length_(record_length), name_(file.host()) {
   if (name_.info) known_length_ = name_.info->size;
+  if (file.head_read()) {
+    head_.assign(file.head());
+    whole_ = file.whole();
+    if (whole_) length_ = head_.size();
+  }
   fd_ = file.Release();
 }
 
@@ -350,6 +396,15 @@ std::string RecordFile::ReadRecord(uint64_t k) {
   std::string record(record_length_, '\0');
   if (fd_ < 0) return record;
   const off_t start = static_cast<off_t>((k - 1) * record_length_);
+  const auto first = static_cast<uint64_t>(start);
+  if (whole_ || first + record_length_ <= head_.size()) {
+    // Within the bytes the probe read.
+    if (first < head_.size()) {
+      const auto n = static_cast<std::size_t>(std::min<uint64_t>(record_length_, head_.size() - first));
+      record.replace(0, n, head_, static_cast<std::size_t>(first), n);
+    }
+    return record;
+  }
   std::size_t got = 0;
   while (got < record_length_) {
     ssize_t n = fs_.ReadAt(fd_, record.data() + got, record_length_ - got,
@@ -369,9 +424,11 @@ std::string RecordFile::ReadAll() {
   // comes back short just at that length has met the end without a read
   // more; then on to the real end in small pieces, for a file that has grown
   // since.
+  if (whole_) return head_;
   const uint64_t length = known_length_ ? *known_length_ : Length();
-  if (length < (uint64_t{1} << 30)) all.resize(static_cast<std::size_t>(length) + 1);
-  std::size_t have = 0;
+  all = head_;
+  std::size_t have = all.size();
+  if (length < (uint64_t{1} << 30) && length + 1 > have) all.resize(static_cast<std::size_t>(length) + 1);
   while (have < all.size()) {
     ssize_t n = fs_.ReadAt(fd_, all.data() + have, all.size() - have, have);
     if (n < 0) FailReading(static_cast<int>(-n));
@@ -573,14 +630,41 @@ int ReplacementFile::WriteOut(std::string_view bytes) {
   return 0;
 }
 
-void ReplacementFile::Finish() {
+bool ReplacementFile::WriteLasting(std::string_view whole) {
+  const ssize_t n = fs_.WriteSynced(fd_, whole.data(), whole.size());
+  if (n == -EOPNOTSUPP || n == -EINVAL || n == -ENOSYS) return false;
+  // A write that stores nothing is a full disk.
+  if (n <= 0) Fail(FailureForError(n < 0 ? static_cast<int>(-n) : ENOSPC, Access::kWrite));
+  written_ += static_cast<std::size_t>(n);
+  if (static_cast<std::size_t>(n) == whole.size()) return true;
+  if (int error = WriteOut(whole.substr(static_cast<std::size_t>(n)))) {
+    Fail(FailureForError(error, Access::kWrite));
+  }
+  return false;
+}
+
+void ReplacementFile::Finish() { FinishWith({}); }
+
+void ReplacementFile::FinishWith(std::string_view last) {
   if (finished_) return;
+  // The content in /tmp is copied at the commit, where only the target is
+  // synced: it is written as usual.
+  bool lasting = false;
+  if (written_ == 0 && kind_ != Kind::kInPlace && (buffer_.empty() || last.empty())) {
+    const std::string_view whole = buffer_.empty() ? last : std::string_view(buffer_);
+    if (!whole.empty()) lasting = WriteLasting(whole);
+    if (written_ != 0) {
+      // Written, lasting or not.
+      buffer_.clear();
+      last = {};
+    }
+  }
+  if (!last.empty()) Write(last);
   Flush();
   finished_ = true;
-  // The content in /tmp is copied at the commit; only the target is synced.
   if (kind_ == Kind::kInPlace) return;
   // A file system that cannot sync (EINVAL) keeps what was written as it is.
-  if (int answer = fs_.Sync(fd_); answer < 0 && answer != -EINVAL) {
+  if (int answer = lasting ? 0 : fs_.Sync(fd_); answer < 0 && answer != -EINVAL) {
     Fail(FailureForError(-answer, Access::kWrite));
   }
 

@@ -36,16 +36,38 @@ int TryOpenAndClose(DosDrives& drives, std::string_view dos_name);
 // second open and no close between. Closed when dropped unread.
 class ProbedFile {
  public:
+  // How much of the file the probe reads: the files probed so are small,
+  // and a read this long takes them whole.
+  static constexpr std::size_t kHead = 16384;
+
   ProbedFile() = default;
   ProbedFile(HostFs& fs, int fd, HostName host) : fs_(&fs), fd_(fd), host_(std::move(host)) {}
   ProbedFile(ProbedFile&& other) noexcept
-      : fs_(other.fs_), fd_(std::exchange(other.fd_, -1)), host_(std::move(other.host_)) {}
+      : fs_(other.fs_),
+        fd_(std::exchange(other.fd_, -1)),
+        host_(std::move(other.host_)),
+        head_(std::move(other.head_)),
+        head_size_(std::exchange(other.head_size_, 0)),
+        head_read_(std::exchange(other.head_read_, false)) {}
   ProbedFile& operator=(ProbedFile&& other) noexcept;
   ~ProbedFile();
+
+  // Reads the first kHead bytes, the start of the read that follows, so the
+  // probe itself meets a directory standing as the file. Returns 0, or
+  // EISDIR for a directory; another host error is left for the reader,
+  // which meets it again on its own read and tells it.
+  int ReadHead();
 
   // The name as the probe resolved it, with what the run knows of the file.
   const HostName& host() const { return host_; }
   HostFs& fs() const { return *fs_; }
+  // True once ReadHead has read the first bytes; head() are those bytes,
+  // whole() says they are all the file holds (the read came back short).
+  bool head_read() const { return head_read_; }
+  std::string_view head() const { return {head_.get(), head_size_}; }
+  bool whole() const { return head_read_ && head_size_ < kHead; }
+  // The buffer of head(), kHead bytes, now the caller's.
+  std::unique_ptr<char[]> TakeHead() { return std::move(head_); }
   // The descriptor, now the caller's to close.
   int Release() { return std::exchange(fd_, -1); }
 
@@ -53,6 +75,9 @@ class ProbedFile {
   HostFs* fs_ = nullptr;
   int fd_ = -1;
   HostName host_;
+  std::unique_ptr<char[]> head_;
+  std::size_t head_size_ = 0;
+  bool head_read_ = false;
 };
 
 // The probe's open, the file kept open in `file`: returns the failure number
@@ -96,7 +121,7 @@ class InputFile {
 
   // For a caller that builds its output in the buffer, which saves the
   // memory of a copy: true once the buffer holds the whole rest of the file
-  // (a read came back short just at its known size), so that the bytes
+  // (a read came back short, at its known size if the host told one), so that the bytes
   // Buffered gives stay where they are until the file is closed.
   bool whole() const { return at_size_; }
   // The buffer's first byte.
@@ -109,13 +134,17 @@ class InputFile {
  private:
   // The 1Ah byte that ends a DOS text file.
   static constexpr char kEndOfFile = 0x1A;
-  // The buffer for a file of unknown size. 16 KB: reads stay few, and a run
-  // touches few fresh memory pages, which cost as much as a system call each.
-  static constexpr std::size_t kBuffer = 16384;
+  // The buffer for a file of unknown size: most templates fit it, so they
+  // are read in one call that comes back short, and it stays below the
+  // allocator's 128 KB limit for fresh mappings, which cost a call each way
+  // and a fresh page for every 4 KB touched.
+  static constexpr std::size_t kBuffer = 120 * 1024;
 
   // Sizes the buffer for the file, with `spare` bytes more.
   void MakeBuffer(std::size_t spare);
   bool Fill();
+  // Takes the `n` bytes a read just put in the buffer; false at the end.
+  bool Took(std::size_t n);
   bool AtEndSlow();
   uint8_t ReadByteSlow();
 
@@ -123,13 +152,13 @@ class InputFile {
   std::optional<uint64_t> known_size_;
   int fd_ = -1;
   std::string name_;  // the DOS name opened, for the detail of a failure
-  // One byte more than a file of known size, up to kLargestBuffer: the read
-  // that comes back short of it just at that size has met the end, so no
-  // read is spent on hearing so.
+  // One byte more than a file of known size, up to kLargestBuffer (which a
+  // file of unknown size gets): a read that comes back short of it has met
+  // the end, so no read is spent on hearing so.
   std::size_t capacity_ = kBuffer;
   std::unique_ptr<char[]> buffer_;
   uint64_t read_ = 0;       // bytes read from the file so far
-  bool at_size_ = false;    // a short read ended at the known size
+  bool at_size_ = false;    // a short read met the end (at the known size, if any)
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   std::size_t stop_ = 0;  // the buffer's first 1Ah byte, or len_ (found once a fill)
@@ -173,6 +202,10 @@ class RecordFile {
   // ReadAll reads to it and stops at a short read there.
   std::optional<uint64_t> known_length_;
   HostName name_;
+  // The first bytes, when the probe read them, and whether they are all the
+  // file holds: reads within them cost no call.
+  std::string head_;
+  bool whole_ = false;
 };
 
 // A whole new file that replaces the old one only when committed: until then
@@ -223,6 +256,11 @@ class ReplacementFile {
   // place is left for Commit. Several files can so be finished before any
   // one replaces its old file.
   void Finish();
+  // Appends `last`, the new file's last bytes, and finishes. A file that is
+  // all in `last` (or all in the buffer) is written in the one call that
+  // also makes it lasting, where the host has such a call, and so needs no
+  // fsync: the common case, a screen or a group file written whole.
+  void FinishWith(std::string_view last);
   // Finishes the file if that is not done yet, and puts it in place of the
   // target. The caller holds termination signals around the commits that
   // belong together (termination.h).
@@ -252,6 +290,11 @@ class ReplacementFile {
   // Writes `bytes` to the new file at once; returns 0 or the host's errno
   // (ENOSPC for a write that stores nothing).
   int WriteOut(std::string_view bytes);
+  // Writes `whole`, all the new file holds, with the host's lasting write:
+  // true when that took it all. False where the host has no such write
+  // (nothing is written then) or when it came back short (the rest is then
+  // written as usual, for the fsync to make lasting).
+  bool WriteLasting(std::string_view whole);
   // The three ways of putting the new file in place.
   void LinkAndRename();
   void RenameNamed();

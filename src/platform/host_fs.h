@@ -52,6 +52,11 @@ class HostFs {
   virtual ssize_t Read(int fd, void* buffer, std::size_t size) = 0;
   virtual ssize_t ReadAt(int fd, void* buffer, std::size_t size, uint64_t offset) = 0;
   virtual ssize_t Write(int fd, const void* buffer, std::size_t size) = 0;
+  // pwritev2(2) with RWF_DSYNC: a write that has made its bytes lasting, as
+  // fdatasync(2) would, when it returns, so a new file written whole in one
+  // call needs no fsync more. -EOPNOTSUPP (or -EINVAL, -ENOSYS) where the
+  // host offers no such write.
+  virtual ssize_t WriteSynced(int fd, const void* buffer, std::size_t size) = 0;
   // pwrite(2), for rewriting a file in place.
   virtual ssize_t WriteAt(int fd, const void* buffer, std::size_t size, uint64_t offset) = 0;
   // ftruncate(2).

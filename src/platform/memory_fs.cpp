@@ -39,9 +39,9 @@ constexpr dev_t kDevice = 0x801;
 constexpr const char* kCallNames[] = {
     "open",  "close",  "read",  "readat", "write", "sync",   "fstat",  "stat",   "lstat", "readlink",
     "list",  "mkstemp", "rename", "unlink", "chmod", "chown", "access", "link", "writeat", "truncate",
-    "lock",  "create",
+    "lock",  "create", "writesynced",
 };
-static_assert(std::size(kCallNames) == static_cast<std::size_t>(FsCall::kCreate) + 1);
+static_assert(std::size(kCallNames) == static_cast<std::size_t>(FsCall::kWriteSynced) + 1);
 
 // The non-empty "/"-separated parts of `path`, last first, so that the walk
 // can pop the next one off the back and push a link's target in its place.
@@ -354,7 +354,15 @@ ssize_t MemoryFs::WriteInto(Description* description, const void* buffer, std::s
 }
 
 ssize_t MemoryFs::Write(int fd, const void* buffer, std::size_t size) {
-  const int error = Enter(FsCall::kWrite, fd);
+  return WriteCounted(FsCall::kWrite, fd, buffer, size);
+}
+
+ssize_t MemoryFs::WriteSynced(int fd, const void* buffer, std::size_t size) {
+  return WriteCounted(FsCall::kWriteSynced, fd, buffer, size);
+}
+
+ssize_t MemoryFs::WriteCounted(FsCall kind, int fd, const void* buffer, std::size_t size) {
+  const int error = Enter(kind, fd);
   const std::optional<std::size_t> limit = TakeShortWrite();
   if (error != 0) return Leave<ssize_t>(-error);
   Description* description = Find(fd);

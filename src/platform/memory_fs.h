@@ -50,6 +50,7 @@ enum class FsCall {
   kTruncate,
   kLock,
   kCreate,
+  kWriteSynced,
 };
 
 class MemoryFs : public HostFs {
@@ -65,6 +66,9 @@ class MemoryFs : public HostFs {
   ssize_t Read(int fd, void* buffer, std::size_t size) override;
   ssize_t ReadAt(int fd, void* buffer, std::size_t size, uint64_t offset) override;
   ssize_t Write(int fd, const void* buffer, std::size_t size) override;
+  // A Write (for ShortWrite too) counted as its own kind: what it stores is
+  // lasting as a Sync makes it.
+  ssize_t WriteSynced(int fd, const void* buffer, std::size_t size) override;
   // Counts as a Write for ShortWrite.
   ssize_t WriteAt(int fd, const void* buffer, std::size_t size, uint64_t offset) override;
   int Truncate(int fd, uint64_t length) override;
@@ -173,6 +177,8 @@ class MemoryFs : public HostFs {
   int OpenPath(const std::string& path, int flags, mode_t mode);
   int OpenUnnamed(const std::string& path, int flags, mode_t mode);
   int StatPath(const std::string& path, bool follow, FileInfo* info) const;
+  // A Write or WriteSynced, counted as `kind`.
+  ssize_t WriteCounted(FsCall kind, int fd, const void* buffer, std::size_t size);
   // The limit a pending ShortWrite puts on this write, counted down.
   std::optional<std::size_t> TakeShortWrite();
   // Writes `size` bytes at `at` of the file open on `description`.
@@ -202,7 +208,7 @@ class MemoryFs : public HostFs {
   // Set while OpenNoLinks resolves its path: any link on the way is refused.
   bool refuse_links_ = false;
 
-  std::array<int, static_cast<std::size_t>(FsCall::kCreate) + 1> calls_{};
+  std::array<int, static_cast<std::size_t>(FsCall::kWriteSynced) + 1> calls_{};
   std::vector<Armed> failures_;
   std::vector<std::pair<int, std::size_t>> short_writes_;  // countdown, bytes
   bool logging_ = false;

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -139,6 +140,15 @@ ssize_t PosixFs::ReadAt(int fd, void* buffer, std::size_t size, uint64_t offset)
 ssize_t PosixFs::Write(int fd, const void* buffer, std::size_t size) {
   for (;;) {
     ssize_t n = write(fd, buffer, size);
+    if (n >= 0 || errno != EINTR) return Answer(n);
+  }
+}
+
+ssize_t PosixFs::WriteSynced(int fd, const void* buffer, std::size_t size) {
+  iovec piece{const_cast<void*>(buffer), size};
+  for (;;) {
+    // At the file's offset (-1), as write(2).
+    ssize_t n = pwritev2(fd, &piece, 1, -1, RWF_DSYNC);
     if (n >= 0 || errno != EINTR) return Answer(n);
   }
 }

@@ -15,6 +15,7 @@ class PosixFs : public HostFs {
   ssize_t Read(int fd, void* buffer, std::size_t size) override;
   ssize_t ReadAt(int fd, void* buffer, std::size_t size, uint64_t offset) override;
   ssize_t Write(int fd, const void* buffer, std::size_t size) override;
+  ssize_t WriteSynced(int fd, const void* buffer, std::size_t size) override;
   ssize_t WriteAt(int fd, const void* buffer, std::size_t size, uint64_t offset) override;
   int Truncate(int fd, uint64_t length) override;
   int Sync(int fd) override;

@@ -60,8 +60,7 @@ std::unique_ptr<ReplacementFile> GroupFile::BeginGroups(DosDrives& drives, Setti
 
 void GroupFile::WriteGroups(ReplacementFile& file) const {
   // The bytes as loaded and renamed, written without a copy of the whole file.
-  file.Write(bytes_);
-  file.Finish();
+  file.FinishWith(bytes_);
 }
 
 }  // namespace cord

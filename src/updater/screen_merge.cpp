@@ -202,7 +202,12 @@ void ScreenMerge::WriteFooter(std::string_view footer) {
 }
 
 void ScreenMerge::Finish() {
-  if (output_ && building_ == Building::kInPlace) Guarded([&] { Spill(); });
+  if (output_ && building_ == Building::kInPlace) {
+    // The screen built in the template's buffer is the new file's whole content.
+    const auto size = static_cast<std::size_t>(out_ - template_->front());
+    Guarded([&] { output_->FinishWith(std::string_view(template_->front(), size)); });
+    building_ = Building::kCopied;
+  }
   template_.reset();
   if (output_) Guarded([&] { output_->Finish(); });
 }

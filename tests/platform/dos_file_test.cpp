@@ -411,6 +411,75 @@ TEST_F(DosFileMemoryDiskTest, SizeHeardOfSavesTheReadAtTheEndButNeverCutsAFile) 
   }
 }
 
+// A file the probe keeps open is read from the probe's own first read: the
+// host is asked neither its kind nor its size, a file that read takes whole
+// costs no call more, and a longer one is still read to its end. A file
+// opened to be read at once (a template) is read so too.
+TEST_F(DosFileMemoryDiskTest, ProbedFilesAreReadFromTheProbesOwnRead) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    int input_reads;   // calls of read: the probe's and the input's
+    int record_reads;  // calls of pread after the probe's read, reading it whole
+    int record_stats;  // fstat, to hear of the length
+  };
+  constexpr std::size_t kHead = ProbedFile::kHead;
+  const Case cases[] = {
+      {"empty", 0, 1, 0, 0},
+      {"a settings record", 240, 1, 0, 0},
+      {"just the probe's read", kHead, 2, 1, 1},
+      {"longer", kHead + 7000, 2, 1, 1},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string dos = "DISK\\PROBED" + std::to_string(++k) + ".DAT";
+    std::string bytes(c.size, 'b');
+    for (std::size_t i = 0; i < bytes.size(); i += 997) bytes[i] = static_cast<char>('a' + i % 23);
+    fs_.AddFile("/r/DISK/PROBED" + std::to_string(k) + ".DAT", bytes);
+
+    ProbedFile probed;
+    fs_.ResetCounts();
+    ASSERT_EQ(TryOpenToRead(drives(), dos, &probed), 0) << c.name;
+    std::string got;
+    {
+      InputFile input(std::move(probed));
+      char block[4096];
+      while (std::size_t n = input.Read(block, sizeof block)) got.append(block, n);
+    }
+    EXPECT_EQ(got, bytes) << c.name;
+    EXPECT_EQ(fs_.Calls(FsCall::kRead), c.input_reads) << c.name;
+    EXPECT_EQ(fs_.Calls(FsCall::kFileStat), 0) << c.name;
+
+    ASSERT_EQ(TryOpenToRead(drives(), dos, &probed), 0) << c.name;
+    fs_.ResetCounts();
+    {
+      RecordFile record(std::move(probed), 10);
+      EXPECT_EQ(record.ReadRecord(1), (bytes + std::string(10, '\0')).substr(0, 10)) << c.name;
+      EXPECT_EQ(record.ReadAll(), bytes) << c.name;
+      EXPECT_EQ(record.Length(), bytes.size()) << c.name;
+    }
+    EXPECT_EQ(fs_.Calls(FsCall::kReadAt), c.record_reads) << c.name;
+    EXPECT_EQ(fs_.Calls(FsCall::kFileStat), c.record_stats) << c.name;
+
+    fs_.ResetCounts();
+    {
+      InputFile input(drives(), dos);
+      EXPECT_EQ(input.whole(), c.size > 0) << c.name;
+    }
+    EXPECT_EQ(fs_.Calls(FsCall::kRead), 1) << c.name << ": one read that came back short";
+    EXPECT_EQ(fs_.Calls(FsCall::kFileStat), 0) << c.name;
+    EXPECT_EQ(fs_.OpenDescriptors(), 0) << c.name;
+  }
+
+  // A directory standing as the file refuses the first read: the probe and
+  // the open to read tell it as DOS does.
+  fs_.AddDirectory("/r/DISK/FOLDER.DAT");
+  ProbedFile probed;
+  EXPECT_EQ(TryOpenToRead(drives(), "DISK\\FOLDER.DAT", &probed), kPathFileAccessError);
+  EXPECT_EQ(FailureOf([&] { InputFile input(drives(), "DISK\\FOLDER.DAT"); }), kPathFileAccessError);
+  EXPECT_EQ(fs_.OpenDescriptors(), 0);
+}
+
 TEST(DosFileErrnoTest, HostErrorsBecomeFailureNumbers) {
   struct Case {
     int error;

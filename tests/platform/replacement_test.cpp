@@ -140,9 +140,11 @@ TEST_F(ReplacementTest, FilesBegunInOneDirectoryListItOnceAndSyncItOnceWhenAllAr
     first.Write("1");
     second.Write("2");
     first.Commit();
-    EXPECT_EQ(fs_.Calls(FsCall::kSync), 1) << "the first file's data alone";
+    EXPECT_EQ(fs_.Calls(FsCall::kWriteSynced), 1) << "the first file's data, lasting as written";
+    EXPECT_EQ(fs_.Calls(FsCall::kSync), 0) << "no directory while a file begun there is open";
     second.Commit();
-    EXPECT_EQ(fs_.Calls(FsCall::kSync), 3) << "the second's data, then the directory once";
+    EXPECT_EQ(fs_.Calls(FsCall::kWriteSynced), 2);
+    EXPECT_EQ(fs_.Calls(FsCall::kSync), 1) << "the directory once";
   }
   EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "1");
   EXPECT_EQ(fs_.Contents("/c/OTHER.TXT"), "2");
@@ -158,9 +160,9 @@ TEST_F(ReplacementTest, FilesBegunInOneDirectoryListItOnceAndSyncItOnceWhenAllAr
       EXPECT_EQ(fs_.Calls(FsCall::kListDirectory), 1);
       first.Write("3");
       first.Commit();
-      EXPECT_EQ(fs_.Calls(FsCall::kSync), 1);
+      EXPECT_EQ(fs_.Calls(FsCall::kSync), 0);
     }
-    EXPECT_EQ(fs_.Calls(FsCall::kSync), 2);
+    EXPECT_EQ(fs_.Calls(FsCall::kSync), 1);
     EXPECT_EQ(fs_.Calls(FsCall::kOpen), 3) << "two new files and the directory";
   }
   EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "3");
@@ -289,7 +291,8 @@ TEST_F(ReplacementTest, FailureAtEachCallOfACommitKeepsTheOldFileAndLeavesNothin
     mode_t umask = 022;  // 077 takes a bit of the old 0640: the mode is set once written
   };
   const Case cases[] = {
-      {FsCall::kSync, EIO, kDeviceIoError},
+      {FsCall::kWriteSynced, EIO, kDeviceIoError},
+      {FsCall::kWriteSynced, ENOSPC, kDiskFull},
       {FsCall::kChangeMode, EIO, kDeviceIoError, 077},
       {FsCall::kLink, ENOSPC, kDiskFull},
       {FsCall::kRename, EIO, kDeviceIoError},
@@ -301,6 +304,44 @@ TEST_F(ReplacementTest, FailureAtEachCallOfACommitKeepsTheOldFileAndLeavesNothin
     EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "old bytes") << static_cast<int>(c.call);
     EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"}) << static_cast<int>(c.call);
     EXPECT_EQ(fs_.OpenDescriptors(), 0) << static_cast<int>(c.call);
+  }
+}
+
+// The new file's data is lasting before its rename, whichever way the host
+// lets it be: one write that syncs (the common case), or the usual writes
+// and an fsync where it has no such write or that write came back short.
+TEST_F(ReplacementTest, DataIsLastingBeforeTheRenameWithOrWithoutASyncingWrite) {
+  struct Case {
+    const char* name;
+    std::function<void()> host;  // how the host answers the syncing write
+    int synced_writes;           // calls of the syncing write
+    int writes;                  // plain writes
+    int syncs;                   // fsyncs of the file or its directory
+    int failure = 0;             // when the fsync of the data fails with EIO
+  };
+  const Case cases[] = {
+      {"one syncing write", [] {}, 1, 0, 1},
+      {"no syncing write", [&] { fs_.FailCall(FsCall::kWriteSynced, 1, EOPNOTSUPP); }, 1, 1, 2},
+      {"an old kernel", [&] { fs_.FailCall(FsCall::kWriteSynced, 1, EINVAL); }, 1, 1, 2},
+      {"a short syncing write", [&] { fs_.ShortWrite(1, 2); }, 1, 1, 2},
+      {"no syncing write, a failing fsync",
+       [&] {
+         fs_.FailCall(FsCall::kWriteSynced, 1, EOPNOTSUPP);
+         fs_.FailCall(FsCall::kSync, 1, EIO);
+       },
+       1, 1, 1, kDeviceIoError},
+  };
+  for (const Case& c : cases) {
+    fs_.ResetCounts();
+    c.host();
+    EXPECT_EQ(RaisedBy([&] { Replace("new bytes"); }).number, c.failure) << c.name;
+    EXPECT_EQ(fs_.Calls(FsCall::kWriteSynced), c.synced_writes) << c.name;
+    EXPECT_EQ(fs_.Calls(FsCall::kWrite), c.writes) << c.name;
+    EXPECT_EQ(fs_.Calls(FsCall::kSync), c.syncs) << c.name;
+    EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), c.failure ? "old bytes" : "new bytes") << c.name;
+    EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"}) << c.name;
+    EXPECT_EQ(fs_.OpenDescriptors(), 0) << c.name;
+    fs_.AddFile("/c/DATA.TXT", "old bytes", 0640);
   }
 }
 

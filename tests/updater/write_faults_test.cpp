@@ -53,6 +53,7 @@ const Kind kWritePath[] = {
     {FsCall::kCreateTemporary, "temporary file creation", Pass::kNever},
     {FsCall::kLink, "link of an unnamed file", Pass::kNever},
     {FsCall::kWrite, "write", Pass::kNever},
+    {FsCall::kWriteSynced, "write that syncs its data", Pass::kNever},
     {FsCall::kSync, "fsync", Pass::kAfterFirstRename},
     {FsCall::kChangeMode, "fchmod", Pass::kNever},
     {FsCall::kClose, "close", Pass::kAlways},
