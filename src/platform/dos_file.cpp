@@ -350,7 +350,10 @@ RecordFile::RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t
   if (!name_.exists && !create) return;
   // The resolved path holds no link; one planted since is not followed.
   int fd = fs_.OpenNoLinks(name_.path, O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
-  if (fd >= 0 && name_.exists) drives.NoteWritable(name_.path);
+  if (fd >= 0 && name_.exists) {
+    drives.NoteWritable(name_.path);
+    name_.writable = true;
+  }
   if (fd == -EACCES || fd == -EPERM || fd == -EROFS) {
     // A file that may only be read is still read.
     int read_only = fs_.OpenNoLinks(name_.path, O_RDONLY | O_CLOEXEC);
@@ -500,18 +503,14 @@ int ReplacementFile::CreateBeside(const std::string& directory, bool exists) {
     mode = old_->mode & 0777;
     given = true;
   }
+  // Open for writing until it is renamed: the hidden name it has for a moment
+  // at the commit is so known to be a live run's (RemoveLeftovers).
   int fd = fs_.Open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd >= 0) {
-    // Locked while the run lives: the hidden name it has for a moment at the
-    // commit is known to be a live run's (RemoveLeftovers).
-    if (fs_.Lock(fd, /*wait=*/false) == 0) {
-      kind_ = Kind::kUnnamed;
-      fd_ = fd;
-      mode_given_ = given;
-      return 0;
-    }
-    fs_.Close(fd);
-    fd = -EOPNOTSUPP;
+    kind_ = Kind::kUnnamed;
+    fd_ = fd;
+    mode_given_ = given;
+    return 0;
   }
   // No unnamed files here (vfat, CIFS, NFS, or an old kernel): a named one,
   // noted for the termination handler as it is made.
@@ -562,20 +561,23 @@ void ReplacementFile::RemoveLeftovers() {
     if (info.modified + kLeftoverAge < now->modified) {
       fs_.Unlink(path);
     } else if (kind_ == Kind::kUnnamed) {
-      // Here every run locks its new file: a younger one nobody holds is a
-      // dead run's, named by a kill between the two calls of its commit.
-      RemoveIfUnheld(path, info);
+      // Here every run has its new file open until it is renamed: a younger
+      // one nobody has open is a dead run's, named by a kill between the two
+      // calls of its commit.
+      RemoveIfNotBeingWritten(path, info);
     }
     // Elsewhere a younger one may belong to a run going on now.
   }
 }
 
-void ReplacementFile::RemoveIfUnheld(const std::string& path, const FileInfo& seen) {
+void ReplacementFile::RemoveIfNotBeingWritten(const std::string& path, const FileInfo& seen) {
   int fd = fs_.Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
+  // A write lease is granted only while nobody else has the file open; where
+  // none is to be had, the file waits for its ten minutes.
   FileInfo info;
   if (fs_.FileStat(fd, &info) == 0 && info.device == seen.device && info.inode == seen.inode &&
-      fs_.Lock(fd, /*wait=*/false) == 0) {
+      fs_.TakeWriteLease(fd) == 0) {
     fs_.Unlink(path);
   }
   fs_.Close(fd);

@@ -217,8 +217,9 @@ class RecordFile {
 // - unnamed, beside the target (O_TMPFILE: ext4, xfs, btrfs, tmpfs): it gets
 //   a name only when committed, a hidden ".NAME.XXXXXX" renamed over the
 //   target by the next call, so a kill leaves nothing, but for a kill that
-//   falls between those two calls; the file is locked while the run lives,
-//   and a later run removes such a name at once when nobody holds its lock;
+//   falls between those two calls; the run has the file open until then,
+//   and a later run removes such a name at once when nobody has it open (a
+//   write lease is granted);
 // - named ".NAME.XXXXXX" beside the target, where the file system has no
 //   unnamed files (vfat, CIFS, NFS): a termination signal removes it, a kill
 //   leaves it, and a later run removes such files once ten minutes old;
@@ -283,9 +284,9 @@ class ReplacementFile {
   bool CreateElsewhere();
   // Removes the ".NAME.XXXXXX" files older runs left beside the target.
   void RemoveLeftovers();
-  // Removes the regular file `path` (as `seen` by lstat) unless a live run
-  // holds its lock.
-  void RemoveIfUnheld(const std::string& path, const FileInfo& seen);
+  // Removes the regular file `path` (as `seen` by lstat) unless someone (a
+  // live run) has it open.
+  void RemoveIfNotBeingWritten(const std::string& path, const FileInfo& seen);
   void Flush();
   // Writes `bytes` to the new file at once; returns 0 or the host's errno
   // (ENOSPC for a write that stores nothing).

@@ -64,9 +64,14 @@ class HostFs {
   // fsync(2).
   virtual int Sync(int fd) = 0;
   // flock(2) LOCK_EX, waiting for it or not (-EWOULDBLOCK when another open
-  // file holds it): one in-place rewrite of a file at a time, and a new file
-  // known to belong to a live run.
+  // file holds it): one in-place rewrite of a file at a time.
   virtual int Lock(int fd, bool wait) = 0;
+  // fcntl(2) F_SETLEASE F_WRLCK on `fd`, a file opened for reading: 0 when no
+  // other open file has the file open (the lease is then held until `fd` is
+  // closed), -EAGAIN when one has, as a live run has its new file. Other
+  // answers where no lease is to be had: a file of another owner (-EACCES),
+  // a network file system or leases turned off.
+  virtual int TakeWriteLease(int fd) = 0;
   // fstat(2), stat(2) (links followed), lstat(2) (the link itself).
   virtual int FileStat(int fd, FileInfo* info) = 0;
   virtual int Stat(const std::string& path, FileInfo* info) = 0;

@@ -39,9 +39,9 @@ constexpr dev_t kDevice = 0x801;
 constexpr const char* kCallNames[] = {
     "open",  "close",  "read",  "readat", "write", "sync",   "fstat",  "stat",   "lstat", "readlink",
     "list",  "mkstemp", "rename", "unlink", "chmod", "chown", "access", "link", "writeat", "truncate",
-    "lock",  "create", "writesynced",
+    "lock",  "create", "writesynced", "lease",
 };
-static_assert(std::size(kCallNames) == static_cast<std::size_t>(FsCall::kWriteSynced) + 1);
+static_assert(std::size(kCallNames) == static_cast<std::size_t>(FsCall::kLease) + 1);
 
 // The non-empty "/"-separated parts of `path`, last first, so that the walk
 // can pop the next one off the back and push a link's target in its place.
@@ -397,6 +397,20 @@ int MemoryFs::Lock(int fd, bool wait) {
     if (other_fd != fd && other.locked && other.node == description->node) return Leave(wait ? -EDEADLK : -EWOULDBLOCK);
   }
   description->locked = true;
+  return Leave(0);
+}
+
+int MemoryFs::TakeWriteLease(int fd) {
+  if (int error = Enter(FsCall::kLease, fd)) return Leave(-error);
+  Description* description = Find(fd);
+  if (description == nullptr) return Leave(-EBADF);
+  if (description->node->kind != Kind::kFile || (description->flags & O_ACCMODE) != O_RDONLY) {
+    return Leave(-EINVAL);
+  }
+  if (user_ != 0 && description->node->owner != user_) return Leave(-EACCES);
+  for (const auto& [other_fd, other] : descriptors_) {
+    if (other_fd != fd && other.node == description->node) return Leave(-EAGAIN);
+  }
   return Leave(0);
 }
 

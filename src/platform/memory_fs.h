@@ -51,6 +51,7 @@ enum class FsCall {
   kLock,
   kCreate,
   kWriteSynced,
+  kLease,
 };
 
 class MemoryFs : public HostFs {
@@ -77,6 +78,9 @@ class MemoryFs : public HostFs {
   // closed. Nothing can wait here: a lock another description holds is
   // -EWOULDBLOCK without `wait` and -EDEADLK with it.
   int Lock(int fd, bool wait) override;
+  // Granted only while no other descriptor has the file open; only to the
+  // file's owner (or root), on a descriptor open for reading.
+  int TakeWriteLease(int fd) override;
   int FileStat(int fd, FileInfo* info) override;
   int Stat(const std::string& path, FileInfo* info) override;
   int LinkStat(const std::string& path, FileInfo* info) override;
@@ -208,7 +212,7 @@ class MemoryFs : public HostFs {
   // Set while OpenNoLinks resolves its path: any link on the way is refused.
   bool refuse_links_ = false;
 
-  std::array<int, static_cast<std::size_t>(FsCall::kWriteSynced) + 1> calls_{};
+  std::array<int, static_cast<std::size_t>(FsCall::kLease) + 1> calls_{};
   std::vector<Armed> failures_;
   std::vector<std::pair<int, std::size_t>> short_writes_;  // countdown, bytes
   bool logging_ = false;

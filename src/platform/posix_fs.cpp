@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <string_view>
 #include <string>
@@ -174,6 +175,16 @@ int PosixFs::Lock(int fd, bool wait) {
     int result = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
     if (result == 0 || errno != EINTR) return Answer(result);
   }
+}
+
+int PosixFs::TakeWriteLease(int fd) {
+  // Anyone opening the file breaks a lease, which the kernel tells the holder
+  // with SIGIO, fatal unless handled. A lease is held here only for the
+  // moment of a removal: the signal is ignored, and the opener waits that
+  // moment.
+  static const bool ignored = [] { return std::signal(SIGIO, SIG_IGN) != SIG_ERR; }();
+  static_cast<void>(ignored);
+  return Answer(fcntl(fd, F_SETLEASE, F_WRLCK));
 }
 
 int PosixFs::FileStat(int fd, FileInfo* info) {

@@ -20,6 +20,7 @@ class PosixFs : public HostFs {
   int Truncate(int fd, uint64_t length) override;
   int Sync(int fd) override;
   int Lock(int fd, bool wait) override;
+  int TakeWriteLease(int fd) override;
   int FileStat(int fd, FileInfo* info) override;
   int Stat(const std::string& path, FileInfo* info) override;
   int LinkStat(const std::string& path, FileInfo* info) override;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "updater/group_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/failure.h"
@@ -16,6 +17,7 @@ void GroupFile::Keep(std::string&& bytes) {
   count_ = ToWhole(static_cast<float>(whole));
   bytes_ = std::move(bytes);
   slot0_ = GroupRecord{};
+  loaded_names_.clear();
 }
 
 char* GroupFile::Place(int k) {
@@ -37,6 +39,7 @@ void GroupFile::LoadGroups(DosDrives& drives, SettingsRecord& settings) {
   RecordFile file(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName, kGroupRecordSize,
                   /*create=*/false);
   std::string bytes = file.ReadAll();
+  opened_for_writing_ = file.name().exists && file.name().writable;
   const std::size_t records = bytes.size() / kGroupRecordSize;
   try {
     Keep(std::move(bytes));
@@ -49,7 +52,20 @@ void GroupFile::LoadGroups(DosDrives& drives, SettingsRecord& settings) {
 
 void GroupFile::SetGroupName(int k, const Text80& name) {
   if (k < 0 || k > last_slot()) return;
+  if (k > 0 && std::none_of(loaded_names_.begin(), loaded_names_.end(),
+                            [&](const auto& loaded) { return loaded.first == k; })) {
+    auto& loaded = loaded_names_.emplace_back(k, std::array<char, 80>{}).second;
+    std::memcpy(loaded.data(), Place(k), 80);
+  }
   std::memcpy(Place(k), name.data(), 80);
+}
+
+bool GroupFile::NeedsWriting() const {
+  if (!opened_for_writing_) return true;
+  return std::any_of(loaded_names_.begin(), loaded_names_.end(), [&](const auto& loaded) {
+    return std::memcmp(bytes_.data() + static_cast<std::size_t>(loaded.first - 1) * kGroupRecordSize,
+                       loaded.second.data(), 80) != 0;
+  });
 }
 
 std::unique_ptr<ReplacementFile> GroupFile::BeginGroups(DosDrives& drives, SettingsRecord& settings) {

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/fixed_text.h"
 #include "records/settings.h"
@@ -48,6 +50,13 @@ class GroupFile {
   // file yet: committing `file` does that.
   void WriteGroups(ReplacementFile& file) const;
 
+  // True when the file must be written for the groups to be as they are now:
+  // a stored name differs from the one loaded, or no file was there, or the
+  // run could not open it for writing (replacing it is then refused, as any
+  // protected output is). A run that finds every disc where the last one did
+  // leaves the file as it is, with the same bytes.
+  bool NeedsWriting() const;
+
   // S, the highest slot number.
   int last_slot() const { return count_; }
   // Slot k, 0 to S.
@@ -65,6 +74,10 @@ class GroupFile {
   std::string bytes_;
   int count_ = 0;
   GroupRecord slot0_;
+  // The names of the slots SetGroupName touched, as they were loaded.
+  std::vector<std::pair<int, std::array<char, 80>>> loaded_names_;
+  // The file was there and opened for reading and writing.
+  bool opened_for_writing_ = false;
 };
 
 }  // namespace cord

@@ -61,8 +61,6 @@ void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   if (!write) loaded = groups;
   // Every output is checked and begun before anything is written; a checking
   // run begins none.
-  std::unique_ptr<ReplacementFile> group_file;
-  if (write) group_file = GroupFile::BeginGroups(drives, settings);
   Screens screens = OpenScreens(drives, settings, write);
 
   DiscDetector detector(catalogue, groups, prober);
@@ -91,17 +89,24 @@ void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
     findings->finished = true;
     return;
   }
+  // The group file is replaced only when the groups it is to hold differ from
+  // those it holds (a run that finds every disc where the last one did leaves
+  // it as it is); it is begun, and so checked, before anything is written.
+  std::unique_ptr<ReplacementFile> group_file;
+  if (groups.NeedsWriting()) group_file = GroupFile::BeginGroups(drives, settings);
   // Every new file is written out in full before the first one replaces its
   // old file: a full disk or a refused write then leaves all three as they were.
   screens.ansi->Finish();
   screens.ascii->Finish();
-  groups.WriteGroups(*group_file);
+  if (group_file) groups.WriteGroups(*group_file);
   // A termination waits for all three, so they are replaced together.
   HeldTermination held;
   screens.ansi->Commit();
   screens.ascii->Commit();
-  NamingFailures(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName, Access::kWrite,
-                 [&] { group_file->Commit(); });
+  if (group_file) {
+    NamingFailures(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName, Access::kWrite,
+                   [&] { group_file->Commit(); });
+  }
 }
 
 void WriteFindings(Console& console, const RunFindings& findings) {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // What a run removes of the new files killed runs left (".NAME.XXXXXX" beside
 // the files it writes): those older than ten minutes and, where new files are
-// unnamed and locked by their run, younger ones that no run holds; nothing
-// else, not a younger one a run going on may own, nor a link, a directory or
-// a name of another form. On hosts with unnamed new files and without.
+// unnamed and held open by their run, younger ones nobody has open; nothing
+// else, not a younger one a run going on may own or anyone has open, nor a
+// link, a directory or a name of another form. On hosts with unnamed new
+// files and without.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +30,9 @@ void Age(const std::string& path, long seconds) {
 TEST(LeftoverTest, RunRemovesOnlyOldNewFilesOfItsOwnOutputs) {
   struct Planted {
     const char* name;  // below C:\PB
-    const char* kind;  // "file", "held" (locked by a live process), "link" or "directory"
+    // "file", "held" (open for writing, as by a live run), "read" (open for
+    // reading, by anyone), "link" or "directory"
+    const char* kind;
     long age;          // seconds
     bool removed;      // where new files are named
     bool removed_unnamed;  // where they are unnamed
@@ -41,6 +43,7 @@ TEST(LeftoverTest, RunRemovesOnlyOldNewFilesOfItsOwnOutputs) {
       {"TXT/.CORDVANE.ASC.zzzzzz", "file", 24 * 3600, true, true},
       {".FGROUPS.PB.Young1", "file", 5 * 60, false, true},
       {"TXT/.CORDVANE.ASC.Held01", "held", 60, false, false},
+      {"TXT/.CORDVANE.ANS.Read01", "read", 60, false, false},
       {"TXT/.CORDVANE.ANS.seven77", "file", 3600, false, false},
       {"TXT/.CORDVANE.ANS.Link01", "link", 3600, false, false},
       {"TXT/.CORDVANE.ASC.Dir001", "directory", 3600, false, false},
@@ -50,26 +53,30 @@ TEST(LeftoverTest, RunRemovesOnlyOldNewFilesOfItsOwnOutputs) {
   long removed = 0, kept = 0;
   for (bool named_files_only : {false, true}) {
     std::vector<int> held;
+    // The run changes group 2 (the disc in D is not there), so it writes in
+    // both folders.
     Board board;
     board.StandardSettings();
-    board.Drives("");
-    board.Catalogue({});
+    board.Drives("D");
+    board.MapDrive('D');
+    board.Catalogue({Board::Disc(2.0f, "on", "off", "X", "\\X")});
     board.GroupFile(Board::Groups(3));
-    board.Templates("ansi\r\n", "ascii\r\n");
+    board.Templates("ansi " + Placeholder('D', 16) + "\r\n", "ascii " + Placeholder('D', 16) + "\r\n");
     WriteFile(board.c("PB/TXT/CORDVANE.ANS"), "old ansi");
     WriteFile(board.c("PB/TXT/CORDVANE.ASC"), "old ascii");
     WriteFile(board.c("LINKED.TXT"), "not ours");
     for (const Planted& p : planted) {
       const std::string path = board.c("PB/") + p.name;
-      if (std::string(p.kind) == "file" || std::string(p.kind) == "held") WriteFile(path, "left by a killed run");
-      if (std::string(p.kind) == "held") {
-        held.push_back(open(path.c_str(), O_RDONLY));
-        ASSERT_EQ(flock(held.back(), LOCK_EX), 0);
+      const std::string kind = p.kind;
+      if (kind == "file" || kind == "held" || kind == "read") WriteFile(path, "left by a killed run");
+      if (kind == "held" || kind == "read") {
+        held.push_back(open(path.c_str(), kind == "held" ? O_WRONLY : O_RDONLY));
+        ASSERT_GE(held.back(), 0) << path;
       }
-      if (std::string(p.kind) == "link") {
+      if (kind == "link") {
         ASSERT_EQ(symlink(board.c("LINKED.TXT").c_str(), path.c_str()), 0);
       }
-      if (std::string(p.kind) == "directory") {
+      if (kind == "directory") {
         ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
       }
       Age(path, p.age);
@@ -87,7 +94,8 @@ TEST(LeftoverTest, RunRemovesOnlyOldNewFilesOfItsOwnOutputs) {
     }
     for (int fd : held) close(fd);
     EXPECT_EQ(board.Read("LINKED.TXT"), "not ours");
-    EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ASC"), "ascii\r\n" + std::string("Disc status by CORDVANE v1.0\xe0\r\n"));
+    EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ASC"),
+              "ascii Unrecognized CD!\r\n" + std::string("Disc status by CORDVANE v1.0\xe0\r\n"));
   }
   Figure("leftovers: old new files of killed runs removed by the next run", removed);
   Figure("leftovers: young ones, links, directories and other names kept", kept);

@@ -722,6 +722,7 @@ TEST(MemoryFsFaults, AFailedCallHasNoEffect) {
          return WithDetail(answer, buffer[0]);
        }},
       {FsCall::kWrite, [](MemoryFs& fs, int fd) { return WriteText(fs, fd, "XY"); }},
+      {FsCall::kWriteSynced, [](MemoryFs& fs, int fd) { return fs.WriteSynced(fd, "XY", 2); }},
       {FsCall::kSync, [](MemoryFs& fs, int fd) { return fs.Sync(fd); }},
       {FsCall::kFileStat,
        [&](MemoryFs& fs, int fd) {
@@ -812,6 +813,28 @@ TEST(MemoryFsInPlace, WritesAtOffsetsTruncatesAndLocks) {
   EXPECT_EQ(fs.Lock(reader, true), -EDEADLK) << "nothing could ever release it";
   EXPECT_EQ(fs.Close(fd), 0);
   EXPECT_EQ(fs.Lock(reader, false), 0) << "closing releases the lock";
+  EXPECT_EQ(fs.Close(reader), 0);
+}
+
+// A write lease, as the kernel grants it: to the owner (or root), on a file
+// open for reading, only while no other description has it open.
+TEST(MemoryFsLease, GrantedOnlyWhileNobodyElseHasTheFileOpen) {
+  MemoryFs fs;
+  fs.AddFile("/f", "abc");
+  const int reader = fs.Open("/f", O_RDONLY);
+  EXPECT_EQ(fs.TakeWriteLease(reader), 0);
+  const int other_reader = fs.Open("/f", O_RDONLY);
+  EXPECT_EQ(fs.TakeWriteLease(reader), -EAGAIN);
+  const int writer = fs.Open("/f", O_WRONLY);
+  EXPECT_EQ(fs.TakeWriteLease(writer), -EINVAL) << "asked on a file open for writing";
+  EXPECT_EQ(fs.Close(other_reader), 0);
+  EXPECT_EQ(fs.TakeWriteLease(reader), -EAGAIN) << "a writer";
+  EXPECT_EQ(fs.Close(writer), 0);
+  EXPECT_EQ(fs.TakeWriteLease(reader), 0);
+  fs.SetUser(1001, 1000);
+  EXPECT_EQ(fs.TakeWriteLease(reader), -EACCES) << "another user's file";
+  fs.SetUser(0, 0);
+  EXPECT_EQ(fs.TakeWriteLease(reader), 0) << "root may take any";
   EXPECT_EQ(fs.Close(reader), 0);
 }
 

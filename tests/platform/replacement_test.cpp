@@ -180,7 +180,6 @@ TEST_F(ReplacementTest, WithoutUnnamedFilesTheNewFileIsNamedBeside) {
   const Case cases[] = {
       {"no O_TMPFILE (vfat, CIFS, NFS)", FsCall::kCreate, EOPNOTSUPP},
       {"an old kernel", FsCall::kCreate, EISDIR},
-      {"no lock on the unnamed file", FsCall::kLock, ENOLCK},
   };
   for (const Case& c : cases) {
     for (bool commit : {true, false}) {
@@ -346,39 +345,43 @@ TEST_F(ReplacementTest, DataIsLastingBeforeTheRenameWithOrWithoutASyncingWrite) 
 }
 
 TEST_F(ReplacementTest, LeftoversOfKilledRunsGoOnceOldOrUnheld) {
+  // The hosts: unnamed new files, the same without leases (a network file
+  // system), named new files.
+  enum Host { kUnnamed, kNoLeases, kNamed };
+  enum Open { kNobody, kWriting, kReading };  // how someone has the file open
   struct Planted {
     const char* name;
     int64_t age;  // seconds
-    bool held;    // a live run holds its lock
-    bool removed_unnamed;
-    bool removed_named;
+    Open open;    // kWriting: a live run's
+    bool removed[3];
   };
   const Planted planted[] = {
-      {".DATA.TXT.Old123", 601, false, true, true},
-      {".DATA.TXT.Young1", 300, false, true, false},
-      {".DATA.TXT.Held01", 300, true, false, false},
-      {".DATA.TXT.Held02", 3600, true, true, true},
-      {".DATA.TXT.toolong", 3600, false, false, false},
-      {".OTHER.TXT.Old456", 3600, false, false, false},
+      {".DATA.TXT.Old123", 601, kNobody, {true, true, true}},
+      {".DATA.TXT.Young1", 300, kNobody, {true, false, false}},
+      {".DATA.TXT.Read01", 300, kReading, {false, false, false}},
+      {".DATA.TXT.Held01", 300, kWriting, {false, false, false}},
+      {".DATA.TXT.Held02", 3600, kWriting, {true, true, true}},
+      {".DATA.TXT.toolong", 3600, kNobody, {false, false, false}},
+      {".OTHER.TXT.Old456", 3600, kNobody, {false, false, false}},
   };
   constexpr int64_t kNow = 1'800'000'000;
-  for (bool named : {false, true}) {
+  const char* kHostNames[] = {"unnamed", "unnamed, no leases", "named"};
+  for (Host host : {kUnnamed, kNoLeases, kNamed}) {
     std::vector<int> held;
     for (const Planted& p : planted) {
       fs_.SetClock(kNow - p.age);
       fs_.AddFile(std::string("/c/") + p.name, "left");
-      if (p.held) {
-        held.push_back(fs_.Open(std::string("/c/") + p.name, O_RDONLY));
-        ASSERT_EQ(fs_.Lock(held.back(), false), 0);
-      }
+      if (p.open != kNobody) held.push_back(fs_.Open(std::string("/c/") + p.name, p.open == kWriting ? O_WRONLY : O_RDONLY));
     }
     fs_.AddLink("/c/.DATA.TXT.Link01", "DATA.TXT");
     fs_.SetClock(kNow);
-    if (named) fs_.FailCall(FsCall::kCreate, 1, EOPNOTSUPP);
+    if (host == kNamed) fs_.FailCall(FsCall::kCreate, 1, EOPNOTSUPP);
+    if (host == kNoLeases) {
+      for (int nth = 1; nth <= 3; ++nth) fs_.FailCall(FsCall::kLease, nth, EINVAL);
+    }
     Replace("new");
     for (const Planted& p : planted) {
-      EXPECT_EQ(fs_.Exists(std::string("/c/") + p.name), !(named ? p.removed_named : p.removed_unnamed))
-          << p.name << (named ? " (named)" : " (unnamed)");
+      EXPECT_EQ(fs_.Exists(std::string("/c/") + p.name), !p.removed[host]) << p.name << " (" << kHostNames[host] << ")";
     }
     EXPECT_TRUE(fs_.Exists("/c/.DATA.TXT.Link01"));
     EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "new");

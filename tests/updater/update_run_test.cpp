@@ -64,5 +64,49 @@ TEST(UpdateRunTest, EachInputIsOpenedOnce) {
   EXPECT_EQ(board.fs().OpenDescriptors(), 0);
 }
 
+// The group file is replaced only when a group's name changes: a run that
+// finds the disc where the last one did leaves it as it is, one that finds it
+// gone replaces it. A group file that is not there is still made, and one
+// the run may not write is still refused before anything is replaced.
+TEST(UpdateRunTest, GroupFileIsReplacedOnlyWhenAGroupChanges) {
+  Board board(kMemory);
+  WholeRunBoard(board, /*disc_present=*/true);
+  const std::string group_file = HostPath(board, "PB/FGROUPS.PB");
+  board.fs().EnableLog(true);
+  // One run; true when it renamed a new group file into place.
+  auto replaced = [&] {
+    const std::size_t from = board.fs().Log().size();
+    EXPECT_EQ(board.Run().output, "");
+    return std::any_of(board.fs().Log().begin() + static_cast<std::ptrdiff_t>(from), board.fs().Log().end(),
+                       [&](const std::string& line) {
+                         return line.starts_with("rename ") && line.ends_with(" " + group_file + " -> 0");
+                       });
+  };
+  EXPECT_TRUE(replaced()) << "group 2 goes online";
+  const std::string online = board.Read("PB/FGROUPS.PB");
+  board.Write("PB/TXT/CORDVANE.ASC", "old ascii");
+  EXPECT_FALSE(replaced()) << "the disc is where it was";
+  EXPECT_EQ(board.Read("PB/FGROUPS.PB"), online);
+  EXPECT_TRUE(board.Read("PB/TXT/CORDVANE.ASC").starts_with("Drive D: GAMES")) << "the screens are written";
+
+  board.tree().Remove(board.MapDrive('D') + "/ABC.TXT");
+  EXPECT_TRUE(replaced()) << "the disc is gone: group 2 goes offline";
+  const std::string offline = board.Read("PB/FGROUPS.PB");
+  EXPECT_NE(offline, online);
+
+  board.Remove("PB/FGROUPS.PB");
+  EXPECT_TRUE(replaced()) << "no group file: an empty one is made";
+  EXPECT_EQ(board.Read("PB/FGROUPS.PB"), "");
+
+  board.GroupFile(offline);
+  board.tree().SetMode(group_file, 0444);
+  board.Write("PB/TXT/CORDVANE.ASC", "old ascii");
+  const ProcessResult refused = board.Run();
+  EXPECT_TRUE(refused.output.starts_with("\nPath/File access error in line 0 of module CORDVANE"))
+      << refused.output;
+  EXPECT_EQ(board.Read("PB/FGROUPS.PB"), offline);
+  EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ASC"), "old ascii");
+}
+
 }  // namespace
 }  // namespace cord::test::run_cases
