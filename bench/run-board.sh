@@ -5,6 +5,7 @@
 #   wall time against cp of the same six input files (hyperfine, JSON kept),
 #   system calls per probe and per run (strace -c -f),
 #   a run on a slow share: 2 ms added to every file-system call (strace inject),
+#   the same for a run after discs were changed, which replaces the group file,
 #   peak memory with 64 KB and with 64 MB templates (GNU time).
 #
 # usage: bench/run-board.sh PATH-TO-CORDVANE PATH-TO-CORD_MAKE_BOARD [RESULTS-DIR]
@@ -62,6 +63,10 @@ for layout in exact lower hits blank; do
 done
 mkdir "$work/large"
 "$make_board" "$work/large" exact $((64 << 20)) >/dev/null
+# The group file as made, before any run renamed its groups.
+first_groups="$work/first-groups.pb"
+cp "$work/exact/c/PB/FGROUPS.PB" "$first_groups"
+
 start() { echo "$work/$1/c/CORDVANE"; }
 
 failed=0
@@ -153,19 +158,45 @@ echo
 
 # A slow share: 2 ms added before every file-system call of the run (the
 # loader's opens of the C library too), the median of three runs.
-fs_calls=access,faccessat,faccessat2,openat,openat2,close,read,pread64,write,pwrite64,newfstatat,fstat,statx,readlink,getdents64,fsync,fdatasync,flock,ftruncate,rename,renameat2,unlink,fchmod,fchown,linkat,getcwd,lseek
-slow=()
-for _ in 1 2 3; do
-  t0=$EPOCHREALTIME
-  (cd "$(start exact)" && strace -f -o /dev/null -e inject="$fs_calls":delay_enter=2000 "$cordvane" >/dev/null)
-  t1=$EPOCHREALTIME
-  slow+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')")
+fs_calls=access,faccessat,faccessat2,openat,openat2,close,read,pread64,write,pwrite64,pwritev2,newfstatat,fstat,statx,readlink,getdents64,fsync,fdatasync,flock,fcntl,ftruncate,rename,renameat2,unlink,fchmod,fchown,linkat,getcwd,lseek
+# The delayed calls of one run, from its strace -c summary.
+delayed() {
+  awk -v list="$fs_calls" 'BEGIN { n = split(list, k, ","); for (i = 1; i <= n; i++) want[k[i]] = 1 }
+    $NF in want && $4 ~ /^[0-9]+$/ { s += $4 } END { print s }' "$1"
+}
+# The median wall time of three runs with the delay, after `prepare` (untimed).
+slow_run() {  # prepare-command
+  local slow=() t0 t1
+  for _ in 1 2 3; do
+    eval "$1"
+    t0=$EPOCHREALTIME
+    (cd "$(start exact)" && strace -f -o /dev/null -e inject="$fs_calls":delay_enter=2000 "$cordvane" >/dev/null)
+    t1=$EPOCHREALTIME
+    slow+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')")
+  done
+  printf '%s\n' "${slow[@]}" | median
+}
+slow_s=$(slow_run ":")
+# A run after the discs were changed, which replaces all three outputs: the
+# group file put back as the board was made, before the runs above renamed
+# its groups, and each screen one byte other than it is (the same length,
+# so that the run reads it to tell).
+text="$work/exact/c/PB/TXT"
+for screen in CORDVANE.ANS CORDVANE.ASC; do
+  { printf 'X'; tail -c +2 "$text/$screen"; } >"$work/stale-$screen"
 done
-slow_s=$(printf '%s\n' "${slow[@]}" | median)
-delayed=$(awk -v list="$fs_calls" 'BEGIN { n = split(list, k, ","); for (i = 1; i <= n; i++) want[k[i]] = 1 }
-  $NF in want && $4 ~ /^[0-9]+$/ { s += $4 } END { print s }' "$results/strace-exact.txt")
-echo "A slow share (strace -e inject=...:delay_enter=2000 on the $delayed file-system calls):" | tee -a "$figures"
+restore="cp '$first_groups' '$work/exact/c/PB/FGROUPS.PB'; cp '$work/stale-CORDVANE.ANS' '$text/CORDVANE.ANS'; cp '$work/stale-CORDVANE.ASC' '$text/CORDVANE.ASC'"
+changed_s=$(slow_run "$restore")
+eval "$restore"
+(cd "$(start exact)" && strace -c -f -o "$results/strace-changed.txt" "$cordvane" >/dev/null)
+echo "A slow share (strace -e inject=...:delay_enter=2000 on the $(delayed "$results/strace-exact.txt") file-system calls):" | tee -a "$figures"
 verdict "run with 2 ms per file-system call" "${slow_s} s" "<= 0.6 s" "$(holds "$slow_s" 0.6)"
+# The run above finds every disc where the run before it did and leaves the
+# outputs as they are, as most runs on a board do; this one is shown beside it.
+echo "For comparison, a run after the discs were changed, which replaces all three outputs:" | tee -a "$figures"
+figure "run with 2 ms per file-system call" "${changed_s} s"
+figure "file-system calls delayed" "$(delayed "$results/strace-changed.txt")"
+figure "system calls of that run" "$(awk '$NF == "total" { print $4 }' "$results/strace-changed.txt")"
 echo
 
 # Peak memory, with 64 KB and with 64 MB templates.

@@ -457,7 +457,7 @@ std::string RecordFile::ReadAll() {
 }
 
 
-ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name)
+ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name, Begin begin)
     : drives_(drives), fs_(drives.fs()), dos_name_(dos_name) {
   // The file a link leads to is replaced and the link stays, where the
   // link policy lets it be followed (dos_drives.h).
@@ -468,23 +468,47 @@ ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name)
   // sysop protected is not replaced, whoever may write its directory. A file
   // the run opened for writing has had the answer from the host already.
   const int access = host.writable ? 0 : fs_.Access(target_path_, W_OK);
-  const bool exists = access != -ENOENT;
-  if (exists && access < 0) FailOn(-access);
-  if (exists) old_ = host.info;
+  exists_ = access != -ENOENT;
+  if (exists_ && access < 0) FailOn(-access);
+  if (exists_) old_ = host.info;
 
   buffer_.reserve(kWriteBuffer);
+  if (begin == Begin::kAtOnce) MakeNewFile();
+}
+
+void ReplacementFile::MakeNewFile() {
+  if (made_) return;
+  made_ = true;
   const std::string directory = ParentOf(target_path_);
-  if (int error = CreateBeside(directory, exists)) {
+  if (int error = CreateBeside(directory, exists_)) {
     // A directory that takes no new name (mode 0555, a share that lets files
     // be written but not made) while the file itself may be written: the
     // content is made elsewhere and the file rewritten in place.
-    if (!exists || (error != EACCES && error != EPERM) || !CreateElsewhere()) FailOn(error);
+    if (!exists_ || (error != EACCES && error != EPERM) || !CreateElsewhere()) FailOn(error);
     kind_ = Kind::kInPlace;
     return;
   }
-  directory_ = ReplacementDirectory::Of(drives, directory);
+  directory_ = ReplacementDirectory::Of(drives_, directory);
   RemoveLeftovers();
   directory_->Begin();
+}
+
+bool ReplacementFile::TargetHolds(std::string_view content) {
+  if (!exists_ || !old_ || !S_ISREG(old_->mode) || old_->size != content.size()) return false;
+  // The path holds no link; one planted since is not followed.
+  const int fd = fs_.OpenNoLinks(target_path_, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  // One byte more than the content: a target grown since reads longer.
+  std::string old(content.size() + 1, '\0');
+  std::size_t have = 0;
+  while (have < old.size()) {
+    const ssize_t n = fs_.ReadAt(fd, old.data() + have, old.size() - have, have);
+    if (n <= 0) break;
+    have += static_cast<std::size_t>(n);
+    if (have == content.size()) break;  // short at the size the lookup saw: the end
+  }
+  fs_.Close(fd);
+  return have == content.size() && std::string_view(old).substr(0, have) == content;
 }
 
 int ReplacementFile::CreateBeside(const std::string& directory, bool exists) {
@@ -621,6 +645,7 @@ void ReplacementFile::Flush() {
 }
 
 int ReplacementFile::WriteOut(std::string_view bytes) {
+  if (!bytes.empty()) MakeNewFile();
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = fs_.Write(fd_, bytes.data() + done, bytes.size() - done);
@@ -649,6 +674,18 @@ void ReplacementFile::Finish() { FinishWith({}); }
 
 void ReplacementFile::FinishWith(std::string_view last) {
   if (finished_) return;
+  if (!made_ && written_ == 0 && (buffer_.empty() || last.empty())) {
+    // All the new content is at hand: the old file holding just that is left
+    // as it is.
+    const std::string_view whole = buffer_.empty() ? last : std::string_view(buffer_);
+    if (TargetHolds(whole)) {
+      buffer_.clear();
+      finished_ = true;
+      unchanged_ = true;
+      return;
+    }
+  }
+  MakeNewFile();
   // The content in /tmp is copied at the commit, where only the target is
   // synced: it is written as usual.
   bool lasting = false;
@@ -698,6 +735,10 @@ void ReplacementFile::FinishWith(std::string_view last) {
 void ReplacementFile::Commit() {
   if (committed_) return;
   Finish();
+  if (unchanged_) {
+    committed_ = true;
+    return;
+  }
   switch (kind_) {
     case Kind::kUnnamed: LinkAndRename(); break;
     case Kind::kNamed: RenameNamed(); break;

@@ -235,9 +235,18 @@ class RecordFile {
 // the last one is dropped), so that the renames last.
 class ReplacementFile {
  public:
+  // When the new file is made.
+  enum class Begin {
+    kAtOnce,
+    // At the first write: a content that FinishWith has whole and that is
+    // the old file's byte for byte leaves the old file as it is, and nothing
+    // is made. Failures of making it then come at that write.
+    kWhenWritten,
+  };
   // Begins the new file; failures as creating a file (76 for a missing
-  // directory, 75, 70, 61, 67, 71, 64, 68).
-  ReplacementFile(DosDrives& drives, std::string_view dos_name);
+  // directory, 75, 70, 61, 67, 71, 64, 68). The target is checked for
+  // writing at once, however `begin` is.
+  ReplacementFile(DosDrives& drives, std::string_view dos_name, Begin begin = Begin::kAtOnce);
   // Removes the new file unless it was committed.
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
@@ -277,6 +286,12 @@ class ReplacementFile {
 
   enum class Kind { kUnnamed, kNamed, kInPlace };
 
+  // Makes the new file: beside the target, or elsewhere for an in-place
+  // rewrite; once.
+  void MakeNewFile();
+  // True when the target holds just `content`, asked of the host only when
+  // its size is that of `content`.
+  bool TargetHolds(std::string_view content);
   // Makes the new file beside the target; returns the host's error, or 0.
   // `exists` tells that the target exists.
   int CreateBeside(const std::string& directory, bool exists);
@@ -309,6 +324,9 @@ class ReplacementFile {
   Kind kind_ = Kind::kUnnamed;
   int fd_ = -1;
   bool finished_ = false;
+  bool made_ = false;       // the new file is made
+  bool exists_ = false;     // the target exists
+  bool unchanged_ = false;  // the new content is the target's: nothing to commit
   // The target as the lookup found it (mode, owner), when it asked the host.
   std::optional<FileInfo> old_;
   // The new file was made with its final permission bits and owner.

@@ -33,7 +33,11 @@ ScreenMerge::ScreenMerge(DosDrives& drives, std::string_view output_path, bool w
     CheckWritable(drives, output_path);
     return;
   }
-  Guarded([&] { output_ = std::make_unique<ReplacementFile>(drives, output_path); });
+  // A screen that comes out as it was (the same discs in the same drives)
+  // leaves its file as it is.
+  Guarded([&] {
+    output_ = std::make_unique<ReplacementFile>(drives, output_path, ReplacementFile::Begin::kWhenWritten);
+  });
 }
 
 template <typename Body>

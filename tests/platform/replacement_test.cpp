@@ -306,6 +306,52 @@ TEST_F(ReplacementTest, FailureAtEachCallOfACommitKeepsTheOldFileAndLeavesNothin
   }
 }
 
+// Begun when written, a new content that is the old file's byte for byte
+// leaves the old file as it is and makes nothing; the old file is read only
+// when it is as long as the content.
+TEST_F(ReplacementTest, BegunWhenWrittenAnUnchangedContentLeavesTheOldFile) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> old;  // none: no old file
+    std::string content;
+    bool replaced;
+    int reads;  // of the old file
+  };
+  const Case cases[] = {
+      {"the same bytes", "old bytes", "old bytes", false, 1},
+      {"as long, other bytes", "old bytes", "new bytes", true, 1},
+      {"another length", "old bytes", "longer new bytes", true, 0},
+      {"no old file", std::nullopt, "new", true, 0},
+  };
+  for (const Case& c : cases) {
+    fs_.Unlink("/c/DATA.TXT");
+    if (c.old) fs_.AddFile("/c/DATA.TXT", *c.old, 0640);
+    const ino_t before = c.old ? Inode("/c/DATA.TXT") : 0;
+    drives().ForgetListings();
+    fs_.ResetCounts();
+    {
+      ReplacementFile file(drives(), "DATA.TXT", ReplacementFile::Begin::kWhenWritten);
+      EXPECT_EQ(fs_.Calls(FsCall::kCreate), 0) << c.name << ": nothing made before the content";
+      file.FinishWith(c.content);
+      file.Commit();
+    }
+    EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), c.content) << c.name;
+    EXPECT_EQ(!c.old || Inode("/c/DATA.TXT") != before, c.replaced) << c.name;
+    EXPECT_EQ(fs_.Calls(FsCall::kCreate), c.replaced ? 1 : 0) << c.name;
+    EXPECT_EQ(fs_.Calls(FsCall::kReadAt), c.reads) << c.name;
+    EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"}) << c.name;
+    EXPECT_EQ(fs_.OpenDescriptors(), 0) << c.name;
+  }
+  // A failure to make the new file comes at the write.
+  fs_.FailCall(FsCall::kCreate, 1, ENOSPC);
+  EXPECT_EQ(RaisedBy([&] {
+              ReplacementFile file(drives(), "DATA.TXT", ReplacementFile::Begin::kWhenWritten);
+              file.FinishWith("other");
+            }).number,
+            kDiskFull);
+  EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "new");
+}
+
 // The new file's data is lasting before its rename, whichever way the host
 // lets it be: one write that syncs (the common case), or the usual writes
 // and an fsync where it has no such write or that write came back short.

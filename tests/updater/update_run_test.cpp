@@ -64,30 +64,41 @@ TEST(UpdateRunTest, EachInputIsOpenedOnce) {
   EXPECT_EQ(board.fs().OpenDescriptors(), 0);
 }
 
-// The group file is replaced only when a group's name changes: a run that
-// finds the disc where the last one did leaves it as it is, one that finds it
-// gone replaces it. A group file that is not there is still made, and one
-// the run may not write is still refused before anything is replaced.
-TEST(UpdateRunTest, GroupFileIsReplacedOnlyWhenAGroupChanges) {
+// An output is replaced only when its bytes change: a run that finds the
+// disc where the last one did leaves all three as they are, one that finds
+// it gone replaces them. A group file that is not there is still made, and
+// one the run may not write is still refused before anything is replaced.
+TEST(UpdateRunTest, OutputsAreReplacedOnlyWhenTheyChange) {
   Board board(kMemory);
   WholeRunBoard(board, /*disc_present=*/true);
   const std::string group_file = HostPath(board, "PB/FGROUPS.PB");
   board.fs().EnableLog(true);
-  // One run; true when it renamed a new group file into place.
-  auto replaced = [&] {
+  // One run; the outputs it renamed a new file over, of the group file and
+  // the two screens, in that order.
+  auto renamed = [&] {
     const std::size_t from = board.fs().Log().size();
     EXPECT_EQ(board.Run().output, "");
-    return std::any_of(board.fs().Log().begin() + static_cast<std::ptrdiff_t>(from), board.fs().Log().end(),
-                       [&](const std::string& line) {
-                         return line.starts_with("rename ") && line.ends_with(" " + group_file + " -> 0");
-                       });
+    std::vector<bool> done;
+    for (const char* output : {"PB/FGROUPS.PB", "PB/TXT/CORDVANE.ANS", "PB/TXT/CORDVANE.ASC"}) {
+      const std::string end = " " + HostPath(board, output) + " -> 0";
+      done.push_back(std::any_of(board.fs().Log().begin() + static_cast<std::ptrdiff_t>(from),
+                                 board.fs().Log().end(), [&](const std::string& line) {
+                                   return line.starts_with("rename ") && line.ends_with(end);
+                                 }));
+    }
+    return done;
   };
-  EXPECT_TRUE(replaced()) << "group 2 goes online";
+  auto replaced = [&]() -> bool { return renamed()[0]; };
+  using Renamed = std::vector<bool>;
+  EXPECT_EQ(renamed(), (Renamed{true, true, true})) << "group 2 goes online";
   const std::string online = board.Read("PB/FGROUPS.PB");
-  board.Write("PB/TXT/CORDVANE.ASC", "old ascii");
-  EXPECT_FALSE(replaced()) << "the disc is where it was";
+  const std::string ansi = board.Read("PB/TXT/CORDVANE.ANS");
+  EXPECT_EQ(renamed(), (Renamed{false, false, false})) << "the disc is where it was";
   EXPECT_EQ(board.Read("PB/FGROUPS.PB"), online);
-  EXPECT_TRUE(board.Read("PB/TXT/CORDVANE.ASC").starts_with("Drive D: GAMES")) << "the screens are written";
+  EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ANS"), ansi);
+  board.Write("PB/TXT/CORDVANE.ASC", "old ascii");
+  EXPECT_EQ(renamed(), (Renamed{false, false, true})) << "a screen changed by hand is made anew";
+  EXPECT_TRUE(board.Read("PB/TXT/CORDVANE.ASC").starts_with("Drive D: GAMES"));
 
   board.tree().Remove(board.MapDrive('D') + "/ABC.TXT");
   EXPECT_TRUE(replaced()) << "the disc is gone: group 2 goes offline";
