@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "base/drive_letter.h"
 #include "base/failure.h"
@@ -456,7 +457,11 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
   // most probes of a drive go through the same known folders.
   bool known = root.generation == generation_;
   Directory* next = root.directory;
+  // The directory of the part was listed just now, after its exact spelling
+  // missed: that part is not asked of the host again.
+  bool just_listed = false;
   for (;;) {
+    const bool asked_just_now = std::exchange(just_listed, false);
     const bool last = i + 1 == n;
     const std::string_view part = parts_[i];
     const std::size_t here = path_.size();  // path_ is the directory of part i
@@ -470,7 +475,7 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
     if (directory != nullptr && directory->listed) {
       Entry* entry = Match(*directory, part);
       const bool spelled = entry != nullptr && NameOf(*directory, *entry) == part;
-      if (open_flags < 0 && last && !spelled) {
+      if (open_flags < 0 && last && !spelled && !asked_just_now) {
         // Resolve: a name made since the listing, in its exact spelling.
         Append(path_, part);
         FileInfo info;
@@ -592,6 +597,7 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
       }
       return FailureForError(error, access, HostPlace::kDirectory);
     }
+    just_listed = open_flags < 0;
   }
 }
 

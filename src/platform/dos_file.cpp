@@ -467,7 +467,8 @@ ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name, B
   // Permissions as a write to the file itself would meet them: a file the
   // sysop protected is not replaced, whoever may write its directory. A file
   // the run opened for writing has had the answer from the host already.
-  const int access = host.writable ? 0 : fs_.Access(target_path_, W_OK);
+  // A target the lookup found missing is not asked again.
+  const int access = host.writable ? 0 : host.exists ? fs_.Access(target_path_, W_OK) : -ENOENT;
   exists_ = access != -ENOENT;
   if (exists_ && access < 0) FailOn(-access);
   if (exists_) old_ = host.info;

@@ -306,6 +306,22 @@ TEST_F(ReplacementTest, FailureAtEachCallOfACommitKeepsTheOldFileAndLeavesNothin
   }
 }
 
+// A new target is asked of the host once: its exact spelling misses, its
+// directory is listed, and neither the name nor its permissions are asked
+// again.
+TEST_F(ReplacementTest, NewTargetIsAskedOfTheHostOnce) {
+  fs_.ResetCounts();
+  {
+    ReplacementFile file(drives(), "NEW.TXT");
+    file.FinishWith("new");
+    file.Commit();
+  }
+  EXPECT_EQ(fs_.Contents("/c/NEW.TXT"), "new");
+  EXPECT_EQ(fs_.Calls(FsCall::kLinkStat), 1);
+  EXPECT_EQ(fs_.Calls(FsCall::kListDirectory), 1);
+  EXPECT_EQ(fs_.Calls(FsCall::kAccess), 0);
+}
+
 // Begun when written, a new content that is the old file's byte for byte
 // leaves the old file as it is and makes nothing; the old file is read only
 // when it is as long as the content.
