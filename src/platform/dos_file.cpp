@@ -675,7 +675,7 @@ void ReplacementFile::Finish() { FinishWith({}); }
 
 void ReplacementFile::FinishWith(std::string_view last) {
   if (finished_) return;
-  if (!made_ && written_ == 0 && (buffer_.empty() || last.empty())) {
+  if (!made_ && compare_ && written_ == 0 && (buffer_.empty() || last.empty())) {
     // All the new content is at hand: the old file holding just that is left
     // as it is.
     const std::string_view whole = buffer_.empty() ? last : std::string_view(buffer_);

@@ -252,6 +252,9 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
+  // Tells that the new content differs from the old file's, so that a file
+  // begun when written does not read the old one to compare.
+  void ExpectChange() { compare_ = false; }
   // Lets the buffer hold `bytes`, the size the new file is expected to have
   // (up to kLargestBuffer), so that it is written in as few calls.
   void ExpectSize(uint64_t bytes);
@@ -327,6 +330,7 @@ class ReplacementFile {
   bool made_ = false;       // the new file is made
   bool exists_ = false;     // the target exists
   bool unchanged_ = false;  // the new content is the target's: nothing to commit
+  bool compare_ = true;     // a content begun when written is compared with the target's
   // The target as the lookup found it (mode, owner), when it asked the host.
   std::optional<FileInfo> old_;
   // The new file was made with its final permission bits and owner.

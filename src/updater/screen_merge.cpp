@@ -205,6 +205,10 @@ void ScreenMerge::WriteFooter(std::string_view footer) {
   Guarded([&] { Out(footer); });
 }
 
+void ScreenMerge::ExpectChange() {
+  if (output_) output_->ExpectChange();
+}
+
 void ScreenMerge::Finish() {
   if (output_ && building_ == Building::kInPlace) {
     // The screen built in the template's buffer is the new file's whole content.

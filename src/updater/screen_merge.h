@@ -57,6 +57,9 @@ class ScreenMerge {
   void CopyRest();
   void WriteFooter(std::string_view footer);
 
+  // Tells that the screen is known to change (a disc came or went), so that
+  // the old one is not read to compare.
+  void ExpectChange();
   // Closes the template and writes the whole new screen out (failure 61 on a
   // full disk), leaving only its replacing of the old screen for Commit.
   void Finish();

@@ -91,9 +91,15 @@ void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   }
   // The group file is replaced only when the groups it is to hold differ from
   // those it holds (a run that finds every disc where the last one did leaves
-  // it as it is); it is begun, and so checked, before anything is written.
+  // it as it is); it is begun, and so checked, before any file is replaced.
   std::unique_ptr<ReplacementFile> group_file;
-  if (groups.NeedsWriting()) group_file = GroupFile::BeginGroups(drives, settings);
+  if (groups.NeedsWriting()) {
+    group_file = GroupFile::BeginGroups(drives, settings);
+    // Groups that change are discs that came or went, which the screens show
+    // too: they are written without reading the old ones to compare.
+    screens.ansi->ExpectChange();
+    screens.ascii->ExpectChange();
+  }
   // Every new file is written out in full before the first one replaces its
   // old file: a full disk or a refused write then leaves all three as they were.
   screens.ansi->Finish();

@@ -324,20 +324,23 @@ TEST_F(ReplacementTest, NewTargetIsAskedOfTheHostOnce) {
 
 // Begun when written, a new content that is the old file's byte for byte
 // leaves the old file as it is and makes nothing; the old file is read only
-// when it is as long as the content.
+// when it is as long as the content, and not when the caller knows the
+// content changed.
 TEST_F(ReplacementTest, BegunWhenWrittenAnUnchangedContentLeavesTheOldFile) {
   struct Case {
     const char* name;
     std::optional<std::string> old;  // none: no old file
     std::string content;
     bool replaced;
-    int reads;  // of the old file
+    int reads;                   // of the old file
+    bool known_to_change = false;  // ExpectChange
   };
   const Case cases[] = {
       {"the same bytes", "old bytes", "old bytes", false, 1},
       {"as long, other bytes", "old bytes", "new bytes", true, 1},
       {"another length", "old bytes", "longer new bytes", true, 0},
       {"no old file", std::nullopt, "new", true, 0},
+      {"the same bytes, known to change", "old bytes", "old bytes", true, 0, true},
   };
   for (const Case& c : cases) {
     fs_.Unlink("/c/DATA.TXT");
@@ -348,6 +351,7 @@ TEST_F(ReplacementTest, BegunWhenWrittenAnUnchangedContentLeavesTheOldFile) {
     {
       ReplacementFile file(drives(), "DATA.TXT", ReplacementFile::Begin::kWhenWritten);
       EXPECT_EQ(fs_.Calls(FsCall::kCreate), 0) << c.name << ": nothing made before the content";
+      if (c.known_to_change) file.ExpectChange();
       file.FinishWith(c.content);
       file.Commit();
     }
@@ -365,7 +369,7 @@ TEST_F(ReplacementTest, BegunWhenWrittenAnUnchangedContentLeavesTheOldFile) {
               file.FinishWith("other");
             }).number,
             kDiskFull);
-  EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "new");
+  EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "old bytes");
 }
 
 // The new file's data is lasting before its rename, whichever way the host
