@@ -177,6 +177,17 @@ slow_run() {  # prepare-command
   printf '%s\n' "${slow[@]}" | median
 }
 slow_s=$(slow_run ":")
+# What one delayed call costs here, strace's own part included: /bin/true
+# makes only the loader's calls, so the run's extra time over its extra calls.
+true_s=()
+for _ in 1 2 3; do
+  t0=$EPOCHREALTIME
+  strace -f -o /dev/null -e inject="$fs_calls":delay_enter=2000 /bin/true
+  t1=$EPOCHREALTIME
+  true_s+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')")
+done
+true_med=$(printf '%s\n' "${true_s[@]}" | median)
+strace -c -f -o "$results/strace-true.txt" /bin/true
 # A run after the discs were changed, which replaces all three outputs: the
 # group file put back as the board was made, before the runs above renamed
 # its groups, and each screen one byte other than it is (the same length,
@@ -191,6 +202,9 @@ eval "$restore"
 (cd "$(start exact)" && strace -c -f -o "$results/strace-changed.txt" "$cordvane" >/dev/null)
 echo "A slow share (strace -e inject=...:delay_enter=2000 on the $(delayed "$results/strace-exact.txt") file-system calls):" | tee -a "$figures"
 verdict "run with 2 ms per file-system call" "${slow_s} s" "<= 0.6 s" "$(holds "$slow_s" 0.6)"
+per_call=$(awk -v s="$slow_s" -v t="$true_med" -v n="$(delayed "$results/strace-exact.txt")" -v m="$(delayed "$results/strace-true.txt")" \
+  'BEGIN { printf "%.2f ms", (s - t) / (n - m) * 1000 }')
+figure "one delayed call, strace's own time included" "$per_call"
 # The run above finds every disc where the run before it did and leaves the
 # outputs as they are, as most runs on a board do; this one is shown beside it.
 echo "For comparison, a run after the discs were changed, which replaces all three outputs:" | tee -a "$figures"
