@@ -59,8 +59,10 @@ std::string ParentOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The same, throwing the failure with the detail of what stood in the way,
-// for a caller that reads the file at once (its first read tells a directory).
+// Opens a name for reading, throwing the failure with the detail of what
+// stood in the way, for a caller that reads the file at once: its first read
+// tells a directory standing where the file is wanted, which the caller
+// refuses as DOS does (75).
 int OpenForReading(DosDrives& drives, std::string_view dos_name, std::optional<uint64_t>* size) {
   int failure = 0;
   HostName host;
