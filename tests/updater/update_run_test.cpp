@@ -100,8 +100,17 @@ TEST(UpdateRunTest, OutputsAreReplacedOnlyWhenTheyChange) {
   EXPECT_EQ(renamed(), (Renamed{false, false, true})) << "a screen changed by hand is made anew";
   EXPECT_TRUE(board.Read("PB/TXT/CORDVANE.ASC").starts_with("Drive D: GAMES"));
 
+  // The disc is gone: group 2 goes offline, and the screens, which show it,
+  // are written without reading the old ones to compare.
   board.tree().Remove(board.MapDrive('D') + "/ABC.TXT");
-  EXPECT_TRUE(replaced()) << "the disc is gone: group 2 goes offline";
+  const std::size_t from = board.fs().Log().size();
+  EXPECT_TRUE(replaced());
+  for (const char* screen : {"PB/TXT/CORDVANE.ANS", "PB/TXT/CORDVANE.ASC"}) {
+    const std::string open = "open " + HostPath(board, screen) + " ";
+    EXPECT_TRUE(std::none_of(board.fs().Log().begin() + static_cast<std::ptrdiff_t>(from), board.fs().Log().end(),
+                             [&](const std::string& line) { return line.starts_with(open); }))
+        << screen;
+  }
   const std::string offline = board.Read("PB/FGROUPS.PB");
   EXPECT_NE(offline, online);
 
