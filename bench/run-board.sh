@@ -164,29 +164,23 @@ delayed() {
   awk -v list="$fs_calls" 'BEGIN { n = split(list, k, ","); for (i = 1; i <= n; i++) want[k[i]] = 1 }
     $NF in want && $4 ~ /^[0-9]+$/ { s += $4 } END { print s }' "$1"
 }
-# The median wall time of three runs with the delay, after `prepare` (untimed).
-slow_run() {  # prepare-command
+# The median wall time in seconds of three runs of `program` in the board's
+# start directory with the delay, each after `prepare` (untimed).
+slow_run() {  # prepare-command program
   local slow=() t0 t1
   for _ in 1 2 3; do
     eval "$1"
     t0=$EPOCHREALTIME
-    (cd "$(start exact)" && strace -f -o /dev/null -e inject="$fs_calls":delay_enter=2000 "$cordvane" >/dev/null)
+    (cd "$(start exact)" && strace -f -o /dev/null -e inject="$fs_calls":delay_enter=2000 "$2" >/dev/null)
     t1=$EPOCHREALTIME
-    slow+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')")
+    slow+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')")
   done
   printf '%s\n' "${slow[@]}" | median
 }
-slow_s=$(slow_run ":")
+slow_s=$(printf '%.3f' "$(slow_run ":" "$cordvane")")
 # What one delayed call costs here, strace's own part included: /bin/true
 # makes only the loader's calls, so the run's extra time over its extra calls.
-true_s=()
-for _ in 1 2 3; do
-  t0=$EPOCHREALTIME
-  strace -f -o /dev/null -e inject="$fs_calls":delay_enter=2000 /bin/true
-  t1=$EPOCHREALTIME
-  true_s+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')")
-done
-true_med=$(printf '%s\n' "${true_s[@]}" | median)
+true_med=$(slow_run ":" /bin/true)
 strace -c -f -o "$results/strace-true.txt" /bin/true
 # A run after the discs were changed, which replaces all three outputs: the
 # group file put back as the board was made, before the runs above renamed
@@ -197,7 +191,7 @@ for screen in CORDVANE.ANS CORDVANE.ASC; do
   { printf 'X'; tail -c +2 "$text/$screen"; } >"$work/stale-$screen"
 done
 restore="cp '$first_groups' '$work/exact/c/PB/FGROUPS.PB'; cp '$work/stale-CORDVANE.ANS' '$text/CORDVANE.ANS'; cp '$work/stale-CORDVANE.ASC' '$text/CORDVANE.ASC'"
-changed_s=$(slow_run "$restore")
+changed_s=$(printf '%.3f' "$(slow_run "$restore" "$cordvane")")
 eval "$restore"
 (cd "$(start exact)" && strace -c -f -o "$results/strace-changed.txt" "$cordvane" >/dev/null)
 echo "A slow share (strace -e inject=...:delay_enter=2000 on the $(delayed "$results/strace-exact.txt") file-system calls):" | tee -a "$figures"

@@ -653,29 +653,6 @@ int DosDrives::RefusedForReading(const Found& found) const {
   return on_the_way ? kPathNotFound : kFileNotFound;
 }
 
-int DosDrives::OpenExisting(std::string_view dos_name, int flags, int* failure) {
-  if ((*failure = Parse(dos_name)) != 0) return -1;
-  Found found;
-  const int result = Walk(Access::kRead, flags, &found);
-  if (result == kRefusedLink) {
-    *failure = RefusedForReading(found);
-    return -1;
-  }
-  if ((*failure = result) != 0) return -1;
-  if (found.fd >= 0) return found.fd;
-  if (!found.exists) {
-    *failure = kFileNotFound;
-    return -1;
-  }
-  // The path holds no link; one planted since is not followed either.
-  const int fd = fs_->OpenNoLinks(path_, flags);
-  if (fd < 0) {
-    *failure = fd == -ELOOP ? kFileNotFound : FailureForError(-fd, Access::kRead);
-    return -1;
-  }
-  return fd;
-}
-
 int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, HostName* host,
                         bool read_tells_kind) {
   if ((*failure = Parse(dos_name)) != 0) return -1;

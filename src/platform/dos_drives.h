@@ -106,16 +106,14 @@ class DosDrives {
   // opened for writing.
   void NoteWritable(std::string_view path);
 
-  // Opens an existing file (or directory) with open(2) `flags`, as Resolve for
-  // reading and then open would, without throwing: returns the descriptor, or
-  // -1 with `failure` set (Resolve's failures, 53 for a missing last
-  // component, or what the open met). A file spelled as on the host costs
-  // that one system call; a name in a listed directory costs only its open.
-  int OpenExisting(std::string_view dos_name, int flags, int* failure);
-
-  // The same for a file that is to be read: a directory standing where the
-  // file is wanted is refused (75), as DOS refuses it. Its kind is asked of
-  // the host only when no listing told it. `host`, when given, receives the
+  // Opens an existing file that is to be read with open(2) `flags`, as
+  // Resolve for reading and then open would, without throwing: returns the
+  // descriptor, or -1 with `failure` set (Resolve's failures, 53 for a
+  // missing last component, or what the open met). A file spelled as on the
+  // host costs that one system call; a name in a listed directory costs only
+  // its open. A directory standing where the file is wanted is refused (75),
+  // as DOS refuses it; its kind is asked of the host only when no listing
+  // told it. `host`, when given, receives the
   // name resolved, with what the run knows of the file (its size, so that a
   // reader can tell its end without a read more); `writable` when `flags`
   // opened it for writing. `read_tells_kind` is for a caller that reads the

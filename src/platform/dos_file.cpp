@@ -188,7 +188,6 @@ int ProbedFile::ReadHead() {
     return static_cast<int>(-n) == EISDIR ? EISDIR : 0;
   }
   head_size_ = static_cast<std::size_t>(n);
-  head_read_ = true;
   return 0;
 }
 
@@ -200,7 +199,6 @@ ProbedFile& ProbedFile::operator=(ProbedFile&& other) noexcept {
     host_ = std::move(other.host_);
     head_ = std::move(other.head_);
     head_size_ = std::exchange(other.head_size_, 0);
-    head_read_ = std::exchange(other.head_read_, false);
   }
   return *this;
 }
@@ -677,23 +675,21 @@ void ReplacementFile::Finish() { FinishWith({}); }
 
 void ReplacementFile::FinishWith(std::string_view last) {
   if (finished_) return;
-  if (!made_ && compare_ && written_ == 0 && (buffer_.empty() || last.empty())) {
-    // All the new content is at hand: the old file holding just that is left
-    // as it is.
-    const std::string_view whole = buffer_.empty() ? last : std::string_view(buffer_);
-    if (TargetHolds(whole)) {
-      buffer_.clear();
-      finished_ = true;
-      unchanged_ = true;
-      return;
-    }
+  // All the new content at hand, in one piece: the buffer, or `last` alone.
+  const bool at_hand = written_ == 0 && (buffer_.empty() || last.empty());
+  const std::string_view whole = buffer_.empty() ? last : std::string_view(buffer_);
+  if (at_hand && !made_ && compare_ && TargetHolds(whole)) {
+    // The old file holding just that is left as it is.
+    buffer_.clear();
+    finished_ = true;
+    unchanged_ = true;
+    return;
   }
   MakeNewFile();
   // The content in /tmp is copied at the commit, where only the target is
   // synced: it is written as usual.
   bool lasting = false;
-  if (written_ == 0 && kind_ != Kind::kInPlace && (buffer_.empty() || last.empty())) {
-    const std::string_view whole = buffer_.empty() ? last : std::string_view(buffer_);
+  if (at_hand && kind_ != Kind::kInPlace) {
     if (!whole.empty()) lasting = WriteLasting(whole);
     if (written_ != 0) {
       // Written, lasting or not.

@@ -47,8 +47,7 @@ class ProbedFile {
         fd_(std::exchange(other.fd_, -1)),
         host_(std::move(other.host_)),
         head_(std::move(other.head_)),
-        head_size_(std::exchange(other.head_size_, 0)),
-        head_read_(std::exchange(other.head_read_, false)) {}
+        head_size_(std::exchange(other.head_size_, 0)) {}
   ProbedFile& operator=(ProbedFile&& other) noexcept;
   ~ProbedFile();
 
@@ -61,12 +60,14 @@ class ProbedFile {
   // The name as the probe resolved it, with what the run knows of the file.
   const HostName& host() const { return host_; }
   HostFs& fs() const { return *fs_; }
-  // True once ReadHead has read the first bytes; head() are those bytes,
-  // whole() says they are all the file holds (the read came back short).
-  bool head_read() const { return head_read_; }
+  // True once ReadHead has read the first bytes (until TakeHead); head() are
+  // those bytes, whole() says they are all the file holds (the read came
+  // back short).
+  bool head_read() const { return head_ != nullptr; }
   std::string_view head() const { return {head_.get(), head_size_}; }
-  bool whole() const { return head_read_ && head_size_ < kHead; }
-  // The buffer of head(), kHead bytes, now the caller's.
+  bool whole() const { return head_read() && head_size_ < kHead; }
+  // The buffer of head(), kHead bytes, now the caller's: head_read() is then
+  // false.
   std::unique_ptr<char[]> TakeHead() { return std::move(head_); }
   // The descriptor, now the caller's to close.
   int Release() { return std::exchange(fd_, -1); }
@@ -75,9 +76,8 @@ class ProbedFile {
   HostFs* fs_ = nullptr;
   int fd_ = -1;
   HostName host_;
-  std::unique_ptr<char[]> head_;
+  std::unique_ptr<char[]> head_;  // null until ReadHead has read
   std::size_t head_size_ = 0;
-  bool head_read_ = false;
 };
 
 // The probe's open, the file kept open in `file`: returns the failure number
