@@ -15,6 +15,7 @@
 #include "base/drive_letter.h"
 #include "base/failure.h"
 #include "base/text_rules.h"
+#include "platform/directory_handles.h"
 #include "platform/host_errors.h"
 
 namespace cord {
@@ -210,12 +211,32 @@ int RootFailure(int error, Access access) {
   return FailureForError(error, access, HostPlace::kDriveRoot);
 }
 
+// What a file of a kind other than regular or directory is, for the sysop.
+std::string KindName(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISLNK(mode)) return "a link";
+  return "a special file";
+}
+
+// True when the permission bits of `info` let user `user` (group `group`)
+// read it; root reads every file. Where they say no, the host is asked (its
+// supplementary groups and access lists may still say yes).
+bool MayRead(const FileInfo& info, uid_t user, gid_t group) {
+  if (user == 0) return true;
+  if (info.owner == user) return (info.mode & S_IRUSR) != 0;
+  if (info.group == group) return (info.mode & S_IRGRP) != 0;
+  return (info.mode & S_IROTH) != 0;
+}
+
 // Where in the path a host error met the walk: at the file or on the way.
 HostPlace PlaceOf(bool last) { return last ? HostPlace::kFile : HostPlace::kDirectory; }
 
 }  // namespace
 
-DosDrives::DosDrives(HostFs& fs) : fs_(&fs) {
+DosDrives::DosDrives(HostFs& fs) : fs_(&fs), handles_(fs) {
   // A lookup's host path grows in this memory, not anew for every probe.
   path_.reserve(4096);
 }
@@ -416,16 +437,17 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
   // `spelled` says the entry has the part's own spelling: a folder that had
   // another likely holds the rest in another spelling too, so the exact try
   // of the rest is left out there.
-  auto take = [&](unsigned char type, int64_t owner, bool spelled) -> int {
+  auto take = [&](unsigned char type, int64_t owner, uint64_t links, bool spelled) -> int {
     const bool last = i + 1 == n;
     const std::size_t here = DirectorySize(path_);
     if (type == DT_LNK) {
       spelled = true;  // where a link leads, nothing tells the spelling
-      const LinkAnswer& answer = FollowLink(path_, owner, 0);
-      if (answer.error == kRefusedLink) {
+      const LinkAnswer& answer = FollowLink(path_, owner, links, 0);
+      std::string refusal = answer.error == kRefusedLink ? answer.refusal : LeavesDrive(answer);
+      if (!refusal.empty()) {
         found->refused = static_cast<int>(i);
         found->directory_size = here;
-        last_refusal_ = DosPrefix(i + 1) + answer.refusal;
+        last_refusal_ = DosPrefix(i + 1) + refusal;
         return kRefusedLink;
       }
       if (answer.error == ENOENT && last && access == Access::kRead) {
@@ -479,10 +501,10 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
         // Resolve: a name made since the listing, in its exact spelling.
         Append(path_, part);
         FileInfo info;
-        const int answer = fs_->LinkStat(path_, &info);
+        const int answer = StatIn(path_, &info);
         if (answer == 0) {
           if (S_ISREG(info.mode)) NoteFile(path_, &info);
-          const int step = take(TypeOf(info.mode), info.owner, true);
+          const int step = take(TypeOf(info.mode), info.owner, info.links, true);
           return step == 1 ? 0 : step;
         }
         if (answer != -ENOENT) return FailureForError(-answer, access);
@@ -496,17 +518,19 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
       }
       Append(path_, NameOf(*directory, *entry));
       int64_t owner = -1;
+      uint64_t links = 0;
       if (entry->type == DT_UNKNOWN) {
         // The host's listing does not say what it is.
         FileInfo info;
-        if (int answer = fs_->LinkStat(path_, &info); answer < 0) {
+        if (int answer = StatIn(path_, &info); answer < 0) {
           return FailureForError(-answer, access, PlaceOf(last));
         }
         entry->type = TypeOf(info.mode);
         owner = info.owner;
+        links = info.links;
         if (entry->type == DT_REG) NoteFile(path_, &info);
       }
-      const int step = take(entry->type, owner, spelled);
+      const int step = take(entry->type, owner, links, spelled);
       if (step == 1) return 0;
       if (step != 0) return step;
       continue;
@@ -530,7 +554,7 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
     if (open_flags < 0) {
       // Resolve: the part as spelled, asked of the host.
       FileInfo info;
-      const int answer = fs_->LinkStat(path_, &info);
+      const int answer = StatIn(path_, &info);
       if (answer == 0) {
         const unsigned char type = TypeOf(info.mode);
         if (type == DT_DIR) {
@@ -540,7 +564,7 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
           noted.inode = info.inode;
         }
         if (type == DT_REG) NoteFile(path_, &info);
-        const int step = take(type, info.owner, true);
+        const int step = take(type, info.owner, info.links, true);
         if (step == 1) return 0;
         if (step != 0) return step;
         continue;
@@ -558,7 +582,8 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
           Append(path_, parts_[j]);
           ends[j] = path_.size();
         }
-        const int fd = fs_->OpenNoLinks(path_, open_flags);
+        // A handle only: what it holds is asked before anything opens it.
+        const int fd = fs_->OpenNoLinks(path_, O_PATH | O_CLOEXEC);
         if (fd >= 0) {
           // Every directory on the way exists and is no link, the root's too.
           root.canonical = true;
@@ -578,7 +603,7 @@ int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry
         const int fd = fs_->OpenNoLinks(path_, kListFlags);
         if (fd >= 0) {
           root.canonical = true;
-          ReadListing(fd, NoteDirectory(path_));
+          ReadListing(fd, path_, NoteDirectory(path_));
           ++i;
           continue;
         }
@@ -616,6 +641,7 @@ HostName DosDrives::Lookup(std::string_view dos_name, Access access, unsigned ch
   host.path = path_;
   host.directory = path_.substr(0, found.directory_size);
   host.dos_path = DosPrefix(part_count_);
+  host.name = path_.substr(std::min(path_.size(), found.directory_size + 1));
   host.exists = found.exists;
   if (auto known = files_.find(path_); known != files_.end()) {
     host.info = known->second.info;
@@ -639,7 +665,7 @@ HostName DosDrives::ResolveForReplacing(std::string_view dos_name) {
   if (host.exists && !host.info) {
     // Found in a listing: its mode and owner, for the new file, from the host.
     FileInfo info;
-    if (fs_->LinkStat(host.path, &info) == 0 && S_ISREG(info.mode)) {
+    if (StatIn(host.path, &info) == 0 && S_ISREG(info.mode)) {
       NoteFile(host.path, &info);
       host.info = info;
     }
@@ -654,7 +680,7 @@ int DosDrives::RefusedForReading(const Found& found) const {
 }
 
 int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, HostName* host,
-                        bool read_tells_kind) {
+                        bool probe) {
   if ((*failure = Parse(dos_name)) != 0) return -1;
   Found found;
   const int result = Walk(Access::kRead, flags, &found);
@@ -663,8 +689,8 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Host
     return -1;
   }
   if ((*failure = result) != 0) return -1;
-  int fd = found.fd;
-  if (fd < 0) {
+  int handle = found.fd;
+  if (handle < 0) {
     if (!found.exists) {
       *failure = kFileNotFound;
       return -1;
@@ -673,36 +699,105 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Host
       *failure = kPathFileAccessError;  // as DOS refuses a directory opened as a file
       return -1;
     }
-    fd = fs_->OpenNoLinks(path_, flags);
-    if (fd < 0) {
-      *failure = fd == -ELOOP ? kFileNotFound : FailureForError(-fd, Access::kRead);
+    handle = fs_->OpenNoLinks(path_, O_PATH | O_CLOEXEC);
+    if (handle < 0) {
+      *failure = handle == -ELOOP ? kFileNotFound : FailureForError(-handle, Access::kRead);
       return -1;
     }
   }
-  if (found.type == DT_UNKNOWN && !read_tells_kind) {
-    // Opened by its exact spelling: only the host can tell a directory.
-    FileInfo stat;
-    if (int answer = fs_->FileStat(fd, &stat); answer < 0) {
-      fs_->Close(fd);
-      *failure = FailureForError(-answer, Access::kRead);
-      return -1;
-    }
-    if (S_ISDIR(stat.mode)) {
-      fs_->Close(fd);
-      *failure = kPathFileAccessError;
-      return -1;
-    }
-    if (S_ISREG(stat.mode)) NoteFile(path_, &stat);
-  }
+  const int fd = OpenThroughHandle(handle, flags, probe, failure);
+  if (fd < 0) return -1;
   if (host != nullptr) {
     if ((flags & O_ACCMODE) != O_RDONLY) NoteWritable(path_);
     host->path = path_;
     host->directory = path_.substr(0, found.directory_size);
+    host->name = path_.substr(std::min(path_.size(), found.directory_size + 1));
     host->dos_path = DosPrefix(part_count_);
     host->exists = true;
     auto known = files_.find(path_);
     host->info = known != files_.end() ? known->second.info : std::nullopt;
     host->writable = known != files_.end() && known->second.writable;
+  }
+  return fd;
+}
+
+int DosDrives::Probe(std::string_view dos_name) {
+  if (int failure = Parse(dos_name)) return failure;
+  Found found;
+  const int result = Walk(Access::kRead, O_PATH, &found);
+  if (result == kRefusedLink) return RefusedForReading(found);
+  if (result != 0) return result;
+  int failure = 0;
+  if (found.fd >= 0) {
+    const int fd = OpenThroughHandle(found.fd, O_PATH, /*probe=*/true, &failure);
+    if (fd >= 0) fs_->Close(fd);
+    return failure;
+  }
+  if (!found.exists) return kFileNotFound;
+  if (found.type == DT_DIR) return kPathFileAccessError;  // as DOS refuses a directory
+  // Found in a kept listing: its directory's handle is held, and one lstat
+  // through it tells what the name is now.
+  const int dir = handles_.Find(std::string_view(path_).substr(0, found.directory_size));
+  if (dir < 0) {
+    const int fd = OpenFile(dos_name, O_PATH, &failure, nullptr, /*probe=*/true);
+    if (fd >= 0) fs_->Close(fd);
+    return failure;
+  }
+  FileInfo info;
+  const std::string name(LastName(path_));
+  if (int answer = fs_->StatAt(dir, name, &info); answer < 0) {
+    return answer == -ENOENT ? kFileNotFound : FailureForError(-answer, Access::kRead);
+  }
+  if (S_ISDIR(info.mode)) return kPathFileAccessError;
+  if (!S_ISREG(info.mode)) {
+    last_refusal_ = DosPrefix(part_count_) + " (" + path_ + ") is " + KindName(info.mode) +
+                    ", no regular file: not opened";
+    return kFileNotFound;
+  }
+  NoteFile(path_, &info);
+  if (MayRead(info, fs_->EffectiveUser(), fs_->EffectiveGroup())) return 0;
+  // The bits say no: the host is asked, through a handle first.
+  const int handle = fs_->OpenAt(dir, name, O_PATH | O_CLOEXEC);
+  if (handle < 0) return handle == -ENOENT ? kFileNotFound : FailureForError(-handle, Access::kRead);
+  const int fd = OpenThroughHandle(handle, O_RDONLY | O_CLOEXEC | O_NONBLOCK, true, &failure);
+  if (fd >= 0) fs_->Close(fd);
+  return failure;
+}
+
+int DosDrives::OpenThroughHandle(int handle, int flags, bool probe, int* failure) {
+  // Closes the handle and answers -1 with `number` as the failure.
+  auto refuse = [&](int number) {
+    fs_->Close(handle);
+    *failure = number;
+    return -1;
+  };
+  FileInfo stat;
+  if (int answer = fs_->FileStat(handle, &stat); answer < 0) {
+    return refuse(FailureForError(-answer, Access::kRead));
+  }
+  if (S_ISDIR(stat.mode)) return refuse(kPathFileAccessError);
+  if (!S_ISREG(stat.mode)) {
+    // A FIFO, socket or device is never opened: nothing on it is a DOS file.
+    last_refusal_ = DosPrefix(part_count_) + " (" + path_ + ") is " + KindName(stat.mode) +
+                    ", no regular file: not opened";
+    return refuse(probe ? kFileNotFound : kPathFileAccessError);
+  }
+  NoteFile(path_, &stat);
+  if (flags == O_PATH) {
+    // The probe: a file the permission bits let this user read is there;
+    // of any other the host is asked by opening it.
+    if (!MayRead(stat, fs_->EffectiveUser(), fs_->EffectiveGroup())) {
+      const int fd = fs_->Reopen(handle, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      if (fd < 0) return refuse(FailureForError(-fd, Access::kRead));
+      fs_->Close(fd);
+    }
+    return handle;
+  }
+  const int fd = fs_->Reopen(handle, flags);
+  fs_->Close(handle);
+  if (fd < 0) {
+    *failure = FailureForError(-fd, Access::kRead);
+    return -1;
   }
   return fd;
 }
@@ -767,17 +862,43 @@ int DosDrives::ListHere(Directory** directory) {
   if (fd == -ENOENT || fd == -ENOTDIR || fd == -ELOOP) return -fd;
   // A directory that cannot be listed offers no other spellings.
   *directory = &NoteDirectory(path_);
-  ReadListing(fd, **directory);
+  ReadListing(fd, path_, **directory);
   return 0;
 }
 
-void DosDrives::ReadListing(int fd, Directory& directory) {
+void DosDrives::ReadListing(int fd, std::string_view path, Directory& directory) {
   std::vector<DirEntry> listing;
   if (fd >= 0) {
     fs_->ListDirectory(fd, &listing);
-    fs_->Close(fd);
+    // Kept as the directory's handle: the names just listed are judged
+    // through it.
+    handles_.Keep(path, fd);
   }
   StoreListing(listing, directory);
+}
+
+int DosDrives::StatIn(std::string_view path, FileInfo* info) {
+  const int dir = handles_.Of(ParentPath(path));
+  if (dir < 0) return dir;
+  return fs_->StatAt(dir, std::string(LastName(path)), info);
+}
+
+int DosDrives::ReadLinkIn(std::string_view path, std::string* target) {
+  const int dir = handles_.Of(ParentPath(path));
+  if (dir < 0) return dir;
+  return fs_->ReadLinkAt(dir, std::string(LastName(path)), target);
+}
+
+int DosDrives::DirectoryHandle(const HostName& host) { return handles_.Of(host.directory); }
+
+std::string DosDrives::LeavesDrive(const LinkAnswer& answer) const {
+  // Links on a drive other than the board's own (a CD, an image) stay on it:
+  // a disc can carry any link, root's too.
+  if (drive_ == kDriveC || answer.error != 0) return {};
+  const std::string& root = roots_[drive_].path;
+  if (Below(answer.destination, root)) return {};
+  return " is a link to " + answer.destination + " outside drive " + DriveLetter(drive_) + ": (" +
+         root + "): not followed";
 }
 
 void DosDrives::StoreListing(const std::vector<DirEntry>& listing, Directory& directory) {
@@ -847,28 +968,49 @@ DosDrives::Entry* DosDrives::Match(Directory& directory, std::string_view wanted
 }
 
 const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int64_t owner,
-                                                   int depth) {
+                                                   uint64_t links, int depth) {
   if (auto known = links_.find(link); known != links_.end()) return known->second;
   LinkAnswer answer;
   auto keep = [&]() -> const LinkAnswer& {
     return links_.insert_or_assign(link, std::move(answer)).first->second;
   };
-  std::string text;
   if (depth > kMaxLinks) {
     answer.error = ELOOP;
     return keep();
   }
-  if (int result = fs_->ReadLink(link, &text); result < 0 || text.empty()) {
+  if (owner < 0 || links == 0) {
+    // The link itself, asked through its directory's handle.
+    FileInfo info;
+    if (int result = StatIn(link, &info); result < 0) {
+      answer.error = -result;
+      return keep();
+    }
+    owner = info.owner;
+    links = info.links;
+  }
+  std::string text;
+  if (int result = ReadLinkIn(link, &text); result < 0 || text.empty()) {
     answer.error = result < 0 ? -result : ENOENT;
     return keep();
   }
+  if (int error = WalkLinkText(link, text, depth, &answer); error != 0) {
+    answer.error = error;
+    return keep();
+  }
+  answer.refusal = JudgeLink(answer, owner, links);
+  if (!answer.refusal.empty()) answer.error = kRefusedLink;
+  return keep();
+}
 
+int DosDrives::WalkLinkText(const std::string& link, const std::string& text, int depth,
+                            LinkAnswer* answer) {
   // The link's text, walked part by part from its directory (canonical), each
-  // link in it followed under the same policy.
-  std::string& destination = answer.destination;
+  // link in it followed under the same policy, each part asked through the
+  // handle of the directory before it.
+  std::string& destination = answer->destination;
   if (text.front() != '/') destination = link.substr(0, DirectorySize(link));
   if (destination == "/") destination.clear();
-  answer.type = DT_DIR;
+  answer->type = DT_DIR;
   std::vector<std::string> parts;
   SplitInto(text, parts);
   for (std::size_t k = 0; k < parts.size(); ++k) {
@@ -880,77 +1022,59 @@ const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int6
       continue;
     }
     std::string next = destination + "/" + part;
-    if (FindDirectory(next) != nullptr) {
+    if (!last && FindDirectory(next) != nullptr) {
       destination = std::move(next);
-      answer.type = DT_DIR;
+      answer->type = DT_DIR;
       continue;
     }
     FileInfo info;
-    if (int result = fs_->LinkStat(next, &info); result < 0) {
+    if (int result = StatIn(next, &info); result < 0) {
       if (result == -ENOENT && last) {
         destination = std::move(next);  // a dangling link: the name it would make
-        answer.type = 0;
-        break;
+        answer->type = 0;
+        answer->owner = -1;
+        return 0;
       }
-      answer.error = -result;
-      return keep();
+      return -result;
     }
+    answer->owner = info.owner;
     if (S_ISLNK(info.mode)) {
-      const LinkAnswer& inner = FollowLink(next, info.owner, depth + 1);
+      const LinkAnswer& inner = FollowLink(next, info.owner, info.links, depth + 1);
       if (inner.error != 0) {
-        answer.error = inner.error;
-        if (inner.error == kRefusedLink) answer.refusal = " leads to " + next + ", which" + inner.refusal;
-        return keep();
+        if (inner.error == kRefusedLink) answer->refusal = " leads to " + next + ", which" + inner.refusal;
+        return inner.error;
       }
-      if (!inner.type && !last) {
-        answer.error = ENOENT;
-        return keep();
-      }
+      if (!inner.type && !last) return ENOENT;
       destination = inner.destination;
-      answer.type = inner.type;
+      answer->type = inner.type;
+      answer->owner = inner.owner;
       continue;
     }
-    answer.type = TypeOf(info.mode);
-    if (answer.type == DT_DIR) NoteDirectory(next);
-    if (answer.type == DT_REG) NoteFile(next, &info);
+    answer->type = TypeOf(info.mode);
+    if (answer->type == DT_DIR) NoteDirectory(next);
+    if (answer->type == DT_REG) NoteFile(next, &info);
     destination = std::move(next);
-    if (!last && answer.type != DT_DIR) {
-      answer.error = ENOTDIR;
-      return keep();
-    }
+    if (!last && answer->type != DT_DIR) return ENOTDIR;
   }
   if (destination.empty()) destination = "/";
-
-  // The policy: inside the drives, or the running user's own (or root's) link.
-  if (!InsideRoots(destination)) {
-    if (owner < 0) {
-      FileInfo info;
-      if (fs_->LinkStat(link, &info) == 0) owner = info.owner;
-    }
-    if (owner != static_cast<int64_t>(fs_->EffectiveUser()) && owner != 0) {
-      answer.error = kRefusedLink;
-      answer.refusal = " is a link to " + destination + " outside the drives, owned by uid " +
-                       std::to_string(owner) + ": not followed";
-    }
-  }
-  return keep();
+  return 0;
 }
 
-bool DosDrives::InsideRoots(std::string_view path) {
-  if (!policy_roots_known_) {
-    policy_roots_.clear();
-    for (int drive = 1; drive <= kDriveCount; ++drive) {
-      DriveRoot& root = roots_[drive];
-      if (root.path.empty() || root.error != 0) continue;
-      if (!root.canonical) CanonicalRoot(drive);
-      if (root.error == 0) policy_roots_.push_back(root.path);
-    }
-    policy_roots_known_ = true;
+std::string DosDrives::JudgeLink(const LinkAnswer& answer, int64_t owner, uint64_t links) const {
+  // The rule (dos_drives.h): the running user's own link, root's, or one
+  // whose owner owns what it leads to, so that a user's link leads only to
+  // that user's own files. A link with more names than one may be another
+  // user's hard link to it: only the running user's own counts then.
+  const auto self = static_cast<int64_t>(fs_->EffectiveUser());
+  if (owner == self) return {};
+  if (links > 1) {
+    return " is a link to " + answer.destination + " with " + std::to_string(links) +
+           " hard links, owned by uid " + std::to_string(owner) + ": not followed";
   }
-  for (const std::string& root : policy_roots_) {
-    if (Below(path, root)) return true;
-  }
-  return false;
+  if (owner == 0 || (answer.owner >= 0 && answer.owner == owner)) return {};
+  return " is a link to " + answer.destination + ", owned by uid " + std::to_string(owner) +
+         (answer.owner >= 0 ? " (what it leads to by uid " + std::to_string(answer.owner) + ")" : "") +
+         ": not followed";
 }
 
 bool DosDrives::CanonicalRoot(int drive) {
@@ -966,7 +1090,6 @@ bool DosDrives::CanonicalRoot(int drive) {
   if (*real == root.path) return false;
   root.path = std::move(*real);
   ++generation_;
-  policy_roots_known_ = false;
   return true;
 }
 

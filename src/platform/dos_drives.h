@@ -28,12 +28,20 @@
 //
 // Links: the map's own entries are trusted. Any other symbolic link met on the
 // way, a directory or the file itself, is followed only when it belongs to the
-// user the program runs as (or to root, who can do anything anyway) or when
-// it leads inside one of the mapped drive roots. A link that is not followed
-// reads as a missing name (53, or 76 for a directory on the way) and refuses
-// any writing (75); last_refusal() says which link and why. A resolved host
-// path holds no link, and every open of one follows none (OpenNoLinks), so a
-// link planted after the check is not followed either.
+// user the program runs as, or to root, or to the owner of what it leads to
+// (so a user's link leads only to that user's own files); a link with more
+// than one name (a hard link to it) only when it is the running user's own;
+// and a link on a drive other than C: (a CD, an image) only while it stays
+// inside that drive's root. A link that is not followed reads as a missing
+// name (53, or 76 for a directory on the way) and refuses any writing (75);
+// last_refusal() says which link and why.
+//
+// Checks and uses on the same object: a resolved host path holds no link,
+// each name on it is asked of the host through the handle of its directory
+// (DirectoryHandles, opened with no link on the way), and a file is opened
+// first as a handle only (O_PATH), its kind asked, and only a regular file
+// opened for real; so a link or special file planted after the check is
+// never followed or opened.
 #pragma once
 
 #include <sys/types.h>
@@ -48,6 +56,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/directory_handles.h"
 #include "platform/host_errors.h"
 #include "platform/host_fs.h"
 
@@ -61,6 +70,7 @@ struct HostName {
   std::string path;       // host path of the file (or directory) named, links followed
   std::string directory;  // host path of the directory that holds it
   std::string dos_path;   // the absolute DOS form, "C:\DIR\FILE"
+  std::string name;       // the last part of `path`: the name in `directory`
   bool exists = false;    // the last component matched an existing entry
   // What the host said of the file (mode, owner, size) when the run last
   // asked it, if it did: the lookups' own lstat or fstat, kept for the run.
@@ -116,11 +126,20 @@ class DosDrives {
   // told it. `host`, when given, receives the
   // name resolved, with what the run knows of the file (its size, so that a
   // reader can tell its end without a read more); `writable` when `flags`
-  // opened it for writing. `read_tells_kind` is for a caller that reads the
-  // file at once: the host is then not asked its kind, since a directory
-  // answers that first read with EISDIR, and the caller refuses it (75).
+  // opened it for writing. The file is first opened as a handle only
+  // (O_PATH) and its kind asked: only a regular file is opened with `flags`;
+  // a FIFO, socket or device is 75 (53 with `probe`, as a name not there),
+  // with last_refusal() saying what it is. `flags` O_PATH is the presence
+  // probe's: the handle itself is returned, the file opened only where its
+  // permission bits do not tell that it may be read.
   int OpenFile(std::string_view dos_name, int flags, int* failure, HostName* host = nullptr,
-               bool read_tells_kind = false);
+               bool probe = false);
+
+  // The presence probe: 0 when the file is there to be read, else the
+  // failure OpenFile with `probe` would give. A name found in a kept listing
+  // costs one lstat through its directory's handle; nothing is opened but
+  // a handle, and a file only where its permission bits say no.
+  int Probe(std::string_view dos_name);
 
   // The host directory that a directory prefix such as "C:\CV\" (or the empty
   // prefix, the current directory) leads to, or nothing when it leads nowhere.
@@ -152,6 +171,11 @@ class DosDrives {
   std::map<std::string, std::weak_ptr<ReplacementDirectory>, std::less<>>& replacement_directories() {
     return replacement_directories_;
   }
+
+  // The handle of the directory that holds `host` (a name Resolve gave),
+  // held for the run: the descriptor, or -errno when it is gone or no longer
+  // reached without a link.
+  int DirectoryHandle(const HostName& host);
 
   // The host root of a drive letter (1 for A to 26 for Z), if mapped.
   std::optional<std::string> Root(int drive) const;
@@ -188,6 +212,7 @@ class DosDrives {
     std::string destination;  // canonical host path it leads to (may be missing)
     unsigned char type = 0;   // DT_ type of the destination; 0 when missing or unknown
     std::string refusal;      // the refused link and why, when refused
+    int64_t owner = -1;       // owner of the destination, -1 when missing or unknown
   };
   // A drive root: the host directory as the map gives it, and whether it is
   // known to be canonical and how it answered once asked.
@@ -221,6 +246,9 @@ class DosDrives {
   // `open_flags` >= 0 has the exact try open the file with them; below 0 it
   // asks lstat. A refused link gives kRefusedLink with `found->refused` set.
   int Walk(Access access, int open_flags, Found* found);
+  // Asks the kind of the file on O_PATH `handle` (closed here unless it is
+  // returned) and opens it for real as OpenFile says.
+  int OpenThroughHandle(int handle, int flags, bool probe, int* failure);
   // The failure a read meets where Walk refused a link: 76 for a folder on
   // the way, 53 for the file itself.
   int RefusedForReading(const Found& found) const;
@@ -236,8 +264,13 @@ class DosDrives {
   Directory* FindDirectory(std::string_view path);
   // Marks `path` a directory that exists and holds no link.
   Directory& NoteDirectory(std::string_view path);
-  // Lists the directory open on `fd` (closed here) into `directory`.
-  void ReadListing(int fd, Directory& directory);
+  // Lists the directory open on `fd`, at `path`, into `directory`; the
+  // descriptor is then kept as the directory's handle.
+  void ReadListing(int fd, std::string_view path, Directory& directory);
+  // lstat and readlink of canonical host path `path` through the handle of
+  // its directory: -errno as the host answers.
+  int StatIn(std::string_view path, FileInfo* info);
+  int ReadLinkIn(std::string_view path, std::string* target);
   // Keeps the names of `listing` in `directory`, sorted for Match.
   static void StoreListing(const std::vector<DirEntry>& listing, Directory& directory);
   // Notes `path` a regular file that holds no link, with what the host said
@@ -253,10 +286,18 @@ class DosDrives {
   static Entry* Match(Directory& directory, std::string_view wanted);
 
   // Follows the link at host path `link` (canonical up to its last part) as
-  // the policy allows; `owner` is its owner when known (-1 otherwise).
-  const LinkAnswer& FollowLink(const std::string& link, int64_t owner, int depth);
-  // True when canonical host path `path` lies inside a mapped drive root.
-  bool InsideRoots(std::string_view path);
+  // the policy allows; `owner` and `links` (its owner and count of names) as
+  // the listing or a lookup told them, -1 and 0 when unknown.
+  const LinkAnswer& FollowLink(const std::string& link, int64_t owner, uint64_t links, int depth);
+  // Walks the text of the link at `link` to its destination: 0 or an errno
+  // (kRefusedLink for a link on the way not followed).
+  int WalkLinkText(const std::string& link, const std::string& text, int depth, LinkAnswer* answer);
+  // Why the link rule refuses a link of `owner` with `links` names that
+  // leads as `answer` says; empty when it is followed.
+  std::string JudgeLink(const LinkAnswer& answer, int64_t owner, uint64_t links) const;
+  // Why a link followed on the parsed name's drive leads off it; empty when
+  // it stays (or the drive is C:).
+  std::string LeavesDrive(const LinkAnswer& answer) const;
   // Makes drive `drive`'s root canonical (reading its links); true when it
   // changed.
   bool CanonicalRoot(int drive);
@@ -275,10 +316,9 @@ class DosDrives {
   std::map<std::string, FileFacts, std::less<>> files_;
   std::map<std::string, LinkAnswer, std::less<>> links_;  // links followed or refused
   std::set<std::string> canonical_;  // canonical host paths that are no links
-  std::vector<std::string> policy_roots_;  // canonical roots, once a link needs them
-  bool policy_roots_known_ = false;
   std::string last_refusal_;
   std::map<std::string, std::weak_ptr<ReplacementDirectory>, std::less<>> replacement_directories_;
+  DirectoryHandles handles_;
   // Counts changes to directories_ that can make a kept root entry stale.
   uint64_t generation_ = 1;
 

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "platform/directory_handles.h"
 #include "platform/file_checks.h"
 #include "platform/host_errors.h"
 #include "platform/termination.h"
@@ -53,12 +54,6 @@ std::string RandomSuffix() {
 // The permission bits a newly created file gets: 0666 less the umask.
 mode_t NewFileMode(HostFs& fs) { return 0666 & ~fs.Umask(); }
 
-// The directory part of an absolute host path.
-std::string ParentOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Opens a name for reading, throwing the failure with the detail of what
 // stood in the way, for a caller that reads the file at once: its first read
 // tells a directory standing where the file is wanted, which the caller
@@ -66,9 +61,35 @@ std::string ParentOf(const std::string& path) {
 int OpenForReading(DosDrives& drives, std::string_view dos_name, std::optional<uint64_t>* size) {
   int failure = 0;
   HostName host;
-  int fd = drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC, &failure, &host, /*read_tells_kind=*/true);
+  int fd = drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC, &failure, &host);
   if (fd < 0) Fail(failure, DescribeFailure(drives, dos_name, failure, Access::kRead));
   if (host.info) *size = host.info->size;
+  return fd;
+}
+
+// What OpenResolved answers for a FIFO, socket or device: it is never opened.
+constexpr int kNoRegularFile = EBADFD;
+
+// Opens the file Resolve named as `host` through the handle of its
+// directory: as a handle first, its kind asked, and only a regular file
+// opened with `flags`; with `create`, a missing one is made (never through a
+// link). Returns the descriptor, or -errno (-EISDIR for a directory,
+// -kNoRegularFile for a special file).
+int OpenResolved(DosDrives& drives, const HostName& host, int flags, bool create) {
+  HostFs& fs = drives.fs();
+  const int dir = drives.DirectoryHandle(host);
+  if (dir < 0) return dir;
+  if (create && !host.exists) {
+    const int fd = fs.OpenAt(dir, host.name, flags | O_CREAT | O_EXCL, 0666);
+    if (fd != -EEXIST) return fd;
+  }
+  const int handle = fs.OpenAt(dir, host.name, O_PATH | O_CLOEXEC);
+  if (handle < 0) return handle;
+  FileInfo info;
+  int answer = fs.FileStat(handle, &info);
+  if (answer == 0 && !S_ISREG(info.mode)) answer = S_ISDIR(info.mode) ? -EISDIR : -kNoRegularFile;
+  const int fd = answer < 0 ? answer : fs.Reopen(handle, flags);
+  fs.Close(handle);
   return fd;
 }
 
@@ -80,20 +101,20 @@ int OpenForReading(DosDrives& drives, std::string_view dos_name, std::optional<u
 // directory, made when the last file begun there is committed or dropped.
 class ReplacementDirectory {
  public:
-  ReplacementDirectory(HostFs& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
-  ~ReplacementDirectory() {
-    if (fd_ >= 0) fs_.Close(fd_);
-  }
+  // `handle` is the directory's handle, which the drives hold for the run.
+  ReplacementDirectory(HostFs& fs, std::string path, int handle)
+      : fs_(fs), path_(std::move(path)), handle_(handle) {}
   ReplacementDirectory(const ReplacementDirectory&) = delete;
   ReplacementDirectory& operator=(const ReplacementDirectory&) = delete;
 
   // The directory `path` of the drives' run, shared with the files begun there.
-  static std::shared_ptr<ReplacementDirectory> Of(DosDrives& drives, const std::string& path) {
+  static std::shared_ptr<ReplacementDirectory> Of(DosDrives& drives, const std::string& path,
+                                                  int handle) {
     auto& held = drives.replacement_directories();
     if (auto known = held.find(path); known != held.end()) {
       if (std::shared_ptr<ReplacementDirectory> directory = known->second.lock()) return directory;
     }
-    auto directory = std::make_shared<ReplacementDirectory>(drives.fs(), path);
+    auto directory = std::make_shared<ReplacementDirectory>(drives.fs(), path, handle);
     held.insert_or_assign(path, directory);
     return directory;
   }
@@ -116,28 +137,21 @@ class ReplacementDirectory {
     changed_ = changed_ || committed;
     if (--begun_ > 0 || !changed_) return;
     changed_ = false;
-    int fd = fd_;
-    fd_ = -1;
-    if (fd < 0) fd = fs_.Open(path_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    if (fs_.Sync(fd) != 0) {
+    if (fs_.Sync(handle_) != 0) {
       // The files' own data is on disk; a directory that cannot be synced is left so.
     }
-    fs_.Close(fd);
   }
 
  private:
-  // Lists the directory through a descriptor kept for the sync, and gives
-  // the drive layer the listing.
+  // Lists the directory through its handle, and gives the drive layer the
+  // listing.
   bool ListHere(DosDrives& drives) {
-    const int fd = fs_.OpenNoLinks(path_, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = fs_.OpenAt(handle_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     std::vector<DirEntry> entries;
-    if (fs_.ListDirectory(fd, &entries) < 0) {
-      fs_.Close(fd);
-      return false;
-    }
-    fd_ = fd;
+    const int listed = fs_.ListDirectory(fd, &entries);
+    fs_.Close(fd);
+    if (listed < 0) return false;
     for (const DirEntry& entry : entries) {
       if (!entry.name.empty() && entry.name.front() == '.') hidden_.push_back(entry);
     }
@@ -147,7 +161,7 @@ class ReplacementDirectory {
 
   HostFs& fs_;
   std::string path_;
-  int fd_ = -1;            // held open from the listing to the sync
+  int handle_;             // the drives' handle of the directory
   int begun_ = 0;          // files begun here, not yet committed or dropped
   bool changed_ = false;   // a file was put in place since the last sync
   bool listed_ = false;    // hidden_ is known
@@ -156,12 +170,10 @@ class ReplacementDirectory {
 };
 
 int TryOpenAndClose(DosDrives& drives, std::string_view dos_name) {
-  // Not blocking, so that a pipe named as the file cannot hold the probe.
-  int failure = 0;
-  // A directory standing where the file is wanted is refused (75), as DOS refuses it.
-  int fd = drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK, &failure);
-  if (fd >= 0) drives.fs().Close(fd);
-  return failure;
+  // A handle only, its kind asked: a pipe or device named as the file is
+  // never opened. A directory standing where the file is wanted is refused
+  // (75), as DOS refuses it.
+  return drives.Probe(dos_name);
 }
 
 int TryOpenToRead(DosDrives& drives, std::string_view dos_name, ProbedFile* file) {
@@ -171,8 +183,7 @@ int TryOpenToRead(DosDrives& drives, std::string_view dos_name, ProbedFile* file
   // refuses that read.
   int failure = 0;
   HostName host;
-  int fd = drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK, &failure, &host,
-                           /*read_tells_kind=*/true);
+  int fd = drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK, &failure, &host, /*probe=*/true);
   if (fd < 0) return failure;
   ProbedFile probed(drives.fs(), fd, std::move(host));
   if (probed.ReadHead() == EISDIR) return kPathFileAccessError;  // as DOS refuses a directory
@@ -348,19 +359,24 @@ RecordFile::RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t
   const Access access = create ? Access::kWrite : Access::kRead;
   name_ = NamingFailures(drives, dos_name, access, [&] { return drives.Resolve(dos_name, access); });
   if (!name_.exists && !create) return;
-  // The resolved path holds no link; one planted since is not followed.
-  int fd = fs_.OpenNoLinks(name_.path, O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+  // Through the handle of its directory, as a handle first: a link or a
+  // special file planted since is neither followed nor opened.
+  int fd = OpenResolved(drives, name_, O_RDWR | O_CLOEXEC, create);
   if (fd >= 0 && name_.exists) {
     drives.NoteWritable(name_.path);
     name_.writable = true;
   }
   if (fd == -EACCES || fd == -EPERM || fd == -EROFS) {
     // A file that may only be read is still read.
-    int read_only = fs_.OpenNoLinks(name_.path, O_RDONLY | O_CLOEXEC);
+    int read_only = OpenResolved(drives, name_, O_RDONLY | O_CLOEXEC, false);
     if (read_only >= 0) fd = read_only;
   }
   if (fd < 0) {
     if (fd == -ENOENT && !create) return;  // vanished, or a dangling link
+    if (fd == -EISDIR) Fail(kPathFileAccessError, HostDetail(name_.dos_path, name_.path, EISDIR));
+    if (fd == -kNoRegularFile) {
+      Fail(kPathFileAccessError, HostDetail(name_.dos_path, name_.path, 0) + " is no regular file: not opened");
+    }
     Fail(FailureForError(-fd, access), HostDetail(name_.dos_path, name_.path, -fd));
   }
   fd_ = fd;
@@ -460,19 +476,27 @@ std::string RecordFile::ReadAll() {
 ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name, Begin begin)
     : drives_(drives), fs_(drives.fs()), dos_name_(dos_name) {
   // The file a link leads to is replaced and the link stays, where the
-  // link policy lets it be followed (dos_drives.h).
+  // link rule lets it be followed (dos_drives.h).
   HostName host = drives.ResolveForReplacing(dos_name);
   target_path_ = host.path;
-
+  target_name_ = host.name;
+  directory_fd_ = drives.DirectoryHandle(host);
+  if (directory_fd_ < 0) FailOn(directory_fd_ == -ELOOP ? EACCES : -directory_fd_);
   // Permissions as a write to the file itself would meet them: a file the
   // sysop protected is not replaced, whoever may write its directory. A file
   // the run opened for writing has had the answer from the host already.
   // A target the lookup found missing is not asked again.
-  const int access = host.writable ? 0 : host.exists ? fs_.Access(target_path_, W_OK) : -ENOENT;
+  const int access = host.writable ? 0 : host.exists ? fs_.AccessAt(directory_fd_, target_name_, W_OK) : -ENOENT;
   exists_ = access != -ENOENT;
   if (exists_ && access < 0) FailOn(-access);
   if (exists_) old_ = host.info;
-
+  if (exists_ && old_ && old_->links > 1 && old_->owner != fs_.EffectiveUser()) {
+    // Another user's second name for a file elsewhere: replacing it is no
+    // harm, but rewriting it in place would write that file.
+    Fail(kPathFileAccessError, HostDetail(dos_name_, target_path_, 0) + " has " +
+                                   std::to_string(old_->links) + " hard links and belongs to uid " +
+                                   std::to_string(old_->owner) + ": not written");
+  }
   buffer_.reserve(kWriteBuffer);
   if (begin == Begin::kAtOnce) MakeNewFile();
 }
@@ -480,8 +504,7 @@ ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name, B
 void ReplacementFile::MakeNewFile() {
   if (made_) return;
   made_ = true;
-  const std::string directory = ParentOf(target_path_);
-  if (int error = CreateBeside(directory, exists_)) {
+  if (int error = CreateBeside(exists_)) {
     // A directory that takes no new name (mode 0555, a share that lets files
     // be written but not made) while the file itself may be written: the
     // content is made elsewhere and the file rewritten in place.
@@ -489,16 +512,34 @@ void ReplacementFile::MakeNewFile() {
     kind_ = Kind::kInPlace;
     return;
   }
-  directory_ = ReplacementDirectory::Of(drives_, directory);
+  directory_ = ReplacementDirectory::Of(drives_, std::string(ParentPath(target_path_)), directory_fd_);
   RemoveLeftovers();
   directory_->Begin();
 }
 
+int ReplacementFile::OpenTarget(int flags, int* fd) {
+  const int handle = fs_.OpenAt(directory_fd_, target_name_, O_PATH | O_CLOEXEC);
+  if (handle < 0) return -handle;
+  FileInfo now;
+  int error = fs_.FileStat(handle, &now) < 0 ? EIO : 0;
+  // The file the lookup judged, and a regular one: nothing planted since.
+  if (error == 0 && S_ISDIR(now.mode)) error = EISDIR;
+  if (error == 0 && (!S_ISREG(now.mode) || (old_ && (now.inode != old_->inode || now.device != old_->device)))) {
+    error = ELOOP;
+  }
+  if (error == 0 && now.links > 1 && now.owner != fs_.EffectiveUser()) error = ELOOP;
+  if (error == 0) {
+    *fd = fs_.Reopen(handle, flags);
+    if (*fd < 0) error = -*fd;
+  }
+  fs_.Close(handle);
+  return error;
+}
+
 bool ReplacementFile::TargetHolds(std::string_view content) {
   if (!exists_ || !old_ || !S_ISREG(old_->mode) || old_->size != content.size()) return false;
-  // The path holds no link; one planted since is not followed.
-  const int fd = fs_.OpenNoLinks(target_path_, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  int fd = -1;
+  if (OpenTarget(O_RDONLY | O_CLOEXEC | O_NONBLOCK, &fd) != 0) return false;
   // One byte more than the content: a target grown since reads longer.
   std::string old(content.size() + 1, '\0');
   std::size_t have = 0;
@@ -512,7 +553,7 @@ bool ReplacementFile::TargetHolds(std::string_view content) {
   return have == content.size() && std::string_view(old).substr(0, have) == content;
 }
 
-int ReplacementFile::CreateBeside(const std::string& directory, bool exists) {
+int ReplacementFile::CreateBeside(bool exists) {
   // An unnamed file can be made with the target's permission bits at once,
   // since nobody can open it before it is named: a new target's as for any
   // new file (0666 less the umask), an old one's where the umask lets them
@@ -530,38 +571,47 @@ int ReplacementFile::CreateBeside(const std::string& directory, bool exists) {
   }
   // Open for writing until it is renamed: the hidden name it has for a moment
   // at the commit is so known to be a live run's (RemoveLeftovers).
-  int fd = fs_.Open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  int fd = fs_.OpenAt(directory_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd >= 0) {
     kind_ = Kind::kUnnamed;
     fd_ = fd;
     mode_given_ = given;
     return 0;
   }
-  // No unnamed files here (vfat, CIFS, NFS, or an old kernel): a named one,
-  // noted for the termination handler as it is made.
+  // No unnamed files here (vfat, CIFS, NFS, or an old kernel): a named one.
   if (fd != -EOPNOTSUPP && fd != -EISDIR && fd != -EINVAL) return -fd;
-  std::string temp = target_path_;
-  temp.insert(temp.rfind('/') + 1, ".");
-  temp += ".XXXXXX";
+  return CreateNamed();
+}
+
+int ReplacementFile::CreateNamed() {
+  // Noted for the termination handler as it is made.
   HeldTermination held;
-  fd = fs_.CreateTemporary(&temp, O_CLOEXEC);
+  int fd = -EEXIST;
+  std::string name;
+  for (int tries = 0; fd == -EEXIST && tries < 100; ++tries) {
+    name = "." + target_name_ + "." + RandomSuffix();
+    fd = fs_.OpenAt(directory_fd_, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  }
   if (fd < 0) return -fd;
   kind_ = Kind::kNamed;
   fd_ = fd;
-  temp_path_ = std::move(temp);
-  note_ = NoteTemporary(temp_path_);
+  temp_name_ = std::move(name);
+  note_ = NoteTemporary(directory_fd_, temp_name_);
   return 0;
 }
 
 bool ReplacementFile::CreateElsewhere() {
-  int fd = fs_.Open(kScratchDirectory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  const int scratch = fs_.OpenNoLinks(kScratchDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (scratch < 0) return false;
+  int fd = fs_.OpenAt(scratch, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {
-    std::string temp = std::string(kScratchDirectory) + "/.cordvane.XXXXXX";
     HeldTermination held;
-    fd = fs_.CreateTemporary(&temp, O_CLOEXEC);
-    if (fd < 0) return false;
-    fs_.Unlink(temp);
+    const std::string name = ".cordvane." + RandomSuffix();
+    fd = fs_.OpenAt(scratch, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) fs_.UnlinkAt(scratch, name);
   }
+  fs_.Close(scratch);
+  if (fd < 0) return false;
   fd_ = fd;
   return true;
 }
@@ -571,48 +621,51 @@ void ReplacementFile::RemoveLeftovers() {
   // run was there before.
   const std::vector<DirEntry>* hidden = directory_->HiddenNames(drives_);
   if (hidden == nullptr) return;
-  const std::string directory = ParentOf(target_path_);
-  const std::string prefix = "." + target_path_.substr(target_path_.rfind('/') + 1) + ".";
+  const std::string prefix = "." + target_name_ + ".";
   const std::size_t temp_length = prefix.size() + 6;  // the XXXXXX of the name
   std::optional<FileInfo> now;
   for (const DirEntry& entry : *hidden) {
     if (entry.name.size() != temp_length || entry.name.compare(0, prefix.size(), prefix) != 0) continue;
     if (entry.type != DT_REG && entry.type != DT_UNKNOWN) continue;
-    const std::string path = directory + "/" + entry.name;
     FileInfo info;
-    if (path == temp_path_ || fs_.LinkStat(path, &info) != 0 || !S_ISREG(info.mode)) continue;
+    if (entry.name == temp_name_ || fs_.StatAt(directory_fd_, entry.name, &info) != 0 || !S_ISREG(info.mode)) {
+      continue;
+    }
     // Ages are told by the file system's own clock: the new file was made just now.
     if (!now && fs_.FileStat(fd_, &now.emplace()) != 0) return;
     if (info.modified + kLeftoverAge < now->modified) {
-      fs_.Unlink(path);
+      fs_.UnlinkAt(directory_fd_, entry.name);
     } else if (kind_ == Kind::kUnnamed) {
       // Here every run has its new file open until it is renamed: a younger
       // one nobody has open is a dead run's, named by a kill between the two
       // calls of its commit.
-      RemoveIfNotBeingWritten(path, info);
+      RemoveIfNotBeingWritten(entry.name, info);
     }
     // Elsewhere a younger one may belong to a run going on now.
   }
 }
 
-void ReplacementFile::RemoveIfNotBeingWritten(const std::string& path, const FileInfo& seen) {
-  int fd = fs_.Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+void ReplacementFile::RemoveIfNotBeingWritten(const std::string& name, const FileInfo& seen) {
+  // A handle first: only the regular file seen is opened.
+  const int handle = fs_.OpenAt(directory_fd_, name, O_PATH | O_CLOEXEC);
+  if (handle < 0) return;
+  FileInfo info;
+  const bool same = fs_.FileStat(handle, &info) == 0 && S_ISREG(info.mode) &&
+                    info.device == seen.device && info.inode == seen.inode;
+  const int fd = same ? fs_.Reopen(handle, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  fs_.Close(handle);
   if (fd < 0) return;
   // A write lease is granted only while nobody else has the file open; where
   // none is to be had, the file waits for its ten minutes.
-  FileInfo info;
-  if (fs_.FileStat(fd, &info) == 0 && info.device == seen.device && info.inode == seen.inode &&
-      fs_.TakeWriteLease(fd) == 0) {
-    fs_.Unlink(path);
-  }
+  if (fs_.TakeWriteLease(fd) == 0) fs_.UnlinkAt(directory_fd_, name);
   fs_.Close(fd);
 }
 
 ReplacementFile::~ReplacementFile() {
   if (fd_ >= 0) fs_.Close(fd_);
-  if (!committed_ && !temp_path_.empty()) {
+  if (!committed_ && !temp_name_.empty()) {
     HeldTermination held;
-    fs_.Unlink(temp_path_);
+    fs_.UnlinkAt(directory_fd_, temp_name_);
     ForgetTemporary(note_);
   }
   if (directory_) directory_->End(/*committed=*/false);
@@ -711,7 +764,7 @@ void ReplacementFile::FinishWith(std::string_view last) {
   if (!mode_given_) {
     mode_t mode;
     FileInfo old;
-    if (old_ || fs_.Stat(target_path_, &old) == 0) {
+    if (old_ || fs_.StatAt(directory_fd_, target_name_, &old) == 0) {
       if (old_) old = *old_;
       mode = old.mode & 07777;
       if (old.owner != fs_.EffectiveUser() || old.group != fs_.EffectiveGroup()) {
@@ -756,14 +809,12 @@ void ReplacementFile::LinkAndRename() {
   std::string temp;
   int answer = -EEXIST;
   for (int tries = 0; answer == -EEXIST && tries < 100; ++tries) {
-    temp = target_path_;
-    temp.insert(temp.rfind('/') + 1, ".");
-    temp += "." + RandomSuffix();
-    answer = fs_.Link(fd_, temp);
+    temp = "." + target_name_ + "." + RandomSuffix();
+    answer = fs_.LinkAt(fd_, directory_fd_, temp);
   }
   if (answer < 0) FailOn(-answer);
-  if (int renamed = fs_.Rename(temp, target_path_); renamed < 0) {
-    fs_.Unlink(temp);
+  if (int renamed = fs_.RenameAt(directory_fd_, temp, target_name_); renamed < 0) {
+    fs_.UnlinkAt(directory_fd_, temp);
     FailOn(-renamed);
   }
   committed_ = true;
@@ -774,14 +825,14 @@ void ReplacementFile::LinkAndRename() {
 
 void ReplacementFile::RenameNamed() {
   HeldTermination held;
-  if (int answer = fs_.Rename(temp_path_, target_path_); answer < 0) FailOn(-answer);
+  if (int answer = fs_.RenameAt(directory_fd_, temp_name_, target_name_); answer < 0) FailOn(-answer);
   committed_ = true;
   ForgetTemporary(note_);
 }
 
 void ReplacementFile::RewriteInPlace() {
-  int out = fs_.Open(target_path_, O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (out < 0) FailOn(-out);
+  int out = -1;
+  if (int error = OpenTarget(O_WRONLY | O_CLOEXEC | O_NONBLOCK, &out)) FailOn(error);
   // Closes `out` and raises the failure of `error`.
   auto fail = [&](int error) {
     fs_.Close(out);

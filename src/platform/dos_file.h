@@ -297,14 +297,21 @@ class ReplacementFile {
   bool TargetHolds(std::string_view content);
   // Makes the new file beside the target; returns the host's error, or 0.
   // `exists` tells that the target exists.
-  int CreateBeside(const std::string& directory, bool exists);
+  int CreateBeside(bool exists);
+  // Makes a hidden ".NAME.XXXXXX" file beside the target, noted for the
+  // termination handler; returns the host's error, or 0.
+  int CreateNamed();
+  // Opens the target for real with `flags`, first as a handle only: 0 or
+  // the host's error (ELOOP where it is no longer the regular file the
+  // lookup saw, EISDIR for a directory).
+  int OpenTarget(int flags, int* fd);
   // Makes the new content's file in /tmp, for an in-place rewrite.
   bool CreateElsewhere();
   // Removes the ".NAME.XXXXXX" files older runs left beside the target.
   void RemoveLeftovers();
-  // Removes the regular file `path` (as `seen` by lstat) unless someone (a
-  // live run) has it open.
-  void RemoveIfNotBeingWritten(const std::string& path, const FileInfo& seen);
+  // Removes the regular file `name` of the target's directory (as `seen` by
+  // lstat) unless someone (a live run) has it open.
+  void RemoveIfNotBeingWritten(const std::string& name, const FileInfo& seen);
   void Flush();
   // Writes `bytes` to the new file at once; returns 0 or the host's errno
   // (ENOSPC for a write that stores nothing).
@@ -339,9 +346,13 @@ class ReplacementFile {
   // for an in-place rewrite), until this file is committed or dropped.
   std::shared_ptr<ReplacementDirectory> directory_;
   std::size_t capacity_ = kWriteBuffer;  // of buffer_
-  std::string temp_path_;    // the named new file (kNamed)
+  std::string temp_name_;    // the named new file (kNamed), in the target's directory
   int note_ = -1;            // its note for the termination handler
-  std::string target_path_;  // host path to replace (links followed)
+  std::string target_path_;  // host path to replace (links followed), for the sysop
+  // The handle of the target's directory (the drives hold it) and the
+  // target's name there: every call on the target goes through them.
+  int directory_fd_ = -1;
+  std::string target_name_;
   uint64_t written_ = 0;     // bytes of the new content
   std::string buffer_;
   bool committed_ = false;

@@ -27,6 +27,7 @@ struct FileInfo {
   int64_t modified = 0;  // seconds since the epoch
   dev_t device = 0;
   ino_t inode = 0;
+  uint64_t links = 1;  // hard links to the file, as st_nlink
 };
 
 // One name of a directory listing, with its type as the listing gives it
@@ -96,6 +97,30 @@ class HostFs {
   // faccessat(2) with AT_EACCESS: may the effective user `mode` (R_OK, W_OK,
   // X_OK) the file?
   virtual int Access(const std::string& path, int mode) = 0;
+  // Calls relative to an open directory handle `dir` (opened with O_PATH or
+  // O_DIRECTORY), so that a name once checked is never looked up by path
+  // again: a directory swapped for a link since cannot steer them. `name` is
+  // one name of that directory, never a path, and a link there is never
+  // followed.
+  //
+  // openat(2) with O_NOFOLLOW added; "." with O_TMPFILE makes an unnamed file.
+  virtual int OpenAt(int dir, const std::string& name, int flags, mode_t mode = 0) = 0;
+  // fstatat(2) with AT_SYMLINK_NOFOLLOW: the link itself when `name` is one.
+  virtual int StatAt(int dir, const std::string& name, FileInfo* info) = 0;
+  // readlinkat(2); -EINVAL when `name` is no link.
+  virtual int ReadLinkAt(int dir, const std::string& name, std::string* target) = 0;
+  // renameat(2) of one name of `dir` over another.
+  virtual int RenameAt(int dir, const std::string& from, const std::string& to) = 0;
+  // linkat(2) of the unnamed (O_TMPFILE) file open on `fd` as `name` in `dir`.
+  virtual int LinkAt(int fd, int dir, const std::string& name) = 0;
+  // unlinkat(2) of a file.
+  virtual int UnlinkAt(int dir, const std::string& name) = 0;
+  // faccessat(2) with AT_EACCESS and AT_SYMLINK_NOFOLLOW.
+  virtual int AccessAt(int dir, const std::string& name, int mode) = 0;
+  // Opens for real, with `flags`, the file a handle opened with O_PATH holds
+  // (through /proc/self/fd): the same file, whatever its name leads to now.
+  virtual int Reopen(int fd, int flags) = 0;
+
   // The current directory, absolute.
   virtual int CurrentDirectory(std::string* path) = 0;
 

@@ -28,6 +28,7 @@ struct MemoryFs::Node {
   std::weak_ptr<Node> parent;                    // a directory's "..": it has one name
   int names = 0;                                 // entries naming the node
   bool linkable = false;                         // unnamed O_TMPFILE file Link may name
+  mode_t special = 0;                            // S_IFIFO and so on for a kSpecial
 };
 
 namespace {
@@ -173,13 +174,33 @@ MemoryFs::Description* MemoryFs::Find(int fd) {
 int MemoryFs::NewDescriptor(const NodePtr& node, int flags) {
   int fd = 3;
   while (descriptors_.count(fd) != 0) ++fd;
-  descriptors_[fd] = Description{node, flags, 0};
+  descriptors_[fd] = Description{node, flags, 0, false, opening_};
   return fd;
+}
+
+std::string MemoryFs::PathAt(int dir, std::string_view name) {
+  const Description* description = Find(dir);
+  std::string path = description != nullptr ? description->path : "fd" + std::to_string(dir);
+  if (name == ".") return path;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
 }
 
 // ---- Counting, failures, log ----
 
 int MemoryFs::Count(FsCall kind) {
+  ++all_calls_;
+  for (std::size_t i = 0; i < before_calls_.size();) {
+    Planted& planted = before_calls_[i];
+    if ((!planted.kind || *planted.kind == kind) && --planted.countdown == 0) {
+      std::function<void()> action = std::move(planted.action);
+      before_calls_.erase(before_calls_.begin() + static_cast<std::ptrdiff_t>(i));
+      action();
+    } else {
+      ++i;
+    }
+  }
   ++calls_[static_cast<std::size_t>(kind)];
   int error = 0;
   for (auto it = failures_.begin(); it != failures_.end();) {
@@ -223,6 +244,20 @@ void MemoryFs::FailCall(FsCall kind, int nth, int error) { failures_.push_back(A
 
 void MemoryFs::ShortWrite(int nth, std::size_t bytes) { short_writes_.emplace_back(nth, bytes); }
 
+int MemoryFs::OpenFiles() const {
+  int n = 0;
+  for (const auto& [fd, description] : descriptors_) n += description.node->kind != Kind::kDirectory;
+  return n;
+}
+
+void MemoryFs::BeforeCall(int nth, std::function<void()> action) {
+  before_calls_.push_back(Planted{nth, std::nullopt, std::move(action)});
+}
+
+void MemoryFs::BeforeCall(FsCall kind, int nth, std::function<void()> action) {
+  before_calls_.push_back(Planted{nth, kind, std::move(action)});
+}
+
 // ---- The calls ----
 
 int MemoryFs::Open(const std::string& path, int flags, mode_t mode) {
@@ -235,6 +270,7 @@ int MemoryFs::OpenNoLinks(const std::string& path, int flags, mode_t mode) {
 
 int MemoryFs::OpenCounted(const std::string& path, int flags, mode_t mode, bool no_links) {
   int error = Enter(FsCall::kOpen, path);
+  opening_ = path;
   if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
     int create_error = Count(FsCall::kCreate);
     if (error == 0) error = create_error;
@@ -243,20 +279,30 @@ int MemoryFs::OpenCounted(const std::string& path, int flags, mode_t mode, bool 
   // No link in any part: one on the way is refused in Resolve, the last one
   // by O_NOFOLLOW.
   refuse_links_ = no_links;
-  const int fd = OpenPath(path, no_links ? flags | O_NOFOLLOW : flags, mode);
+  int fd = OpenPath(path, no_links ? flags | O_NOFOLLOW : flags, mode);
   refuse_links_ = false;
+  // As openat2 with RESOLVE_NO_SYMLINKS: a last part that is a link is
+  // refused too, unless O_PATH|O_NOFOLLOW asked for the link itself.
+  const bool link_itself = (flags & O_PATH) && (flags & O_NOFOLLOW);
+  if (no_links && fd >= 0 && !link_itself && Find(fd)->node->kind == Kind::kLink) {
+    descriptors_.erase(fd);
+    fd = -ELOOP;
+  }
   return Leave(fd);
 }
 
 int MemoryFs::OpenPath(const std::string& path, int flags, mode_t mode) {
-  const int access = flags & O_ACCMODE;
-  if (access == O_ACCMODE) return -EINVAL;
+  if ((flags & O_ACCMODE) == O_ACCMODE && !(flags & O_PATH)) return -EINVAL;
   if ((flags & O_TMPFILE) == O_TMPFILE) return OpenUnnamed(path, flags, mode);
   if ((flags & O_CREAT) && (flags & O_DIRECTORY)) return -EINVAL;
   // O_CREAT|O_EXCL never follows a final link: even a dangling one exists.
   const bool exclusive = (flags & O_CREAT) && (flags & O_EXCL);
   Walk walk;
   if (int error = Resolve(path, !(flags & O_NOFOLLOW) && !exclusive, true, &walk)) return error;
+  return OpenWalk(walk, flags, mode);
+}
+
+int MemoryFs::OpenWalk(const Walk& walk, int flags, mode_t mode) {
   NodePtr node = walk.node;
   if (!node) {
     if (!(flags & O_CREAT)) return -ENOENT;
@@ -268,14 +314,29 @@ int MemoryFs::OpenPath(const std::string& path, int flags, mode_t mode) {
     AddEntry(walk.parent, walk.name, node);
     return NewDescriptor(node, flags);
   }
-  if (exclusive) return -EEXIST;
+  if ((flags & O_CREAT) && (flags & O_EXCL)) return -EEXIST;
+  if (flags & O_PATH) {
+    // A handle that reads nothing: no permission asked, a link itself held.
+    if ((flags & O_DIRECTORY) && node->kind != Kind::kDirectory) return -ENOTDIR;
+    return NewDescriptor(node, O_PATH | (flags & O_CLOEXEC));
+  }
   if (node->kind == Kind::kLink) return -ELOOP;
+  return OpenNode(node, flags);
+}
+
+int MemoryFs::OpenNode(const NodePtr& node, int flags) {
+  const int access = flags & O_ACCMODE;
+  if (access == O_ACCMODE) return -EINVAL;
   const bool truncate = (flags & O_TRUNC) != 0;
   const bool writing = access != O_RDONLY || truncate;
   if (node->kind == Kind::kDirectory && writing) return -EISDIR;
   if ((flags & O_DIRECTORY) && node->kind != Kind::kDirectory) return -ENOTDIR;
   if (writing && read_only_) return -EROFS;
   if (!Permitted(*node, (access != O_WRONLY ? R_OK : 0) | (writing ? W_OK : 0))) return -EACCES;
+  if (node->kind == Kind::kSpecial) {
+    ++special_opens_;
+    return -ENXIO;
+  }
   if (truncate) {
     node->data.clear();
     node->modified = clock_;
@@ -287,6 +348,11 @@ int MemoryFs::OpenUnnamed(const std::string& path, int flags, mode_t mode) {
   if ((flags & O_ACCMODE) == O_RDONLY || (flags & O_CREAT)) return -EINVAL;
   Walk walk;
   if (int error = Resolve(path, true, true, &walk)) return error;
+  return OpenUnnamedIn(walk, flags, mode);
+}
+
+int MemoryFs::OpenUnnamedIn(const Walk& walk, int flags, mode_t mode) {
+  if ((flags & O_ACCMODE) == O_RDONLY || (flags & O_CREAT)) return -EINVAL;
   if (!walk.node) return -ENOENT;
   if (walk.node->kind != Kind::kDirectory) return -ENOTDIR;
   if (read_only_) return -EROFS;
@@ -304,7 +370,9 @@ int MemoryFs::Close(int fd) {
 
 ssize_t MemoryFs::ReadFrom(const Description* description, void* buffer, std::size_t size,
                            uint64_t offset) {
-  if (description == nullptr || (description->flags & O_ACCMODE) == O_WRONLY) return -EBADF;
+  if (description == nullptr || (description->flags & O_ACCMODE) == O_WRONLY || (description->flags & O_PATH)) {
+    return -EBADF;
+  }
   if (description->node->kind == Kind::kDirectory) return -EISDIR;
   const std::string& data = description->node->data;
   if (offset >= data.size()) return 0;
@@ -341,7 +409,9 @@ std::optional<std::size_t> MemoryFs::TakeShortWrite() {
 
 ssize_t MemoryFs::WriteInto(Description* description, const void* buffer, std::size_t size, uint64_t at,
                             std::optional<std::size_t> limit) {
-  if (description == nullptr || (description->flags & O_ACCMODE) == O_RDONLY) return -EBADF;
+  if (description == nullptr || (description->flags & O_ACCMODE) == O_RDONLY || (description->flags & O_PATH)) {
+    return -EBADF;
+  }
   if (read_only_) return -EROFS;
   if (limit) size = std::min(size, *limit);
   if (size == 0) return 0;
@@ -416,11 +486,15 @@ int MemoryFs::TakeWriteLease(int fd) {
 
 int MemoryFs::Sync(int fd) {
   if (int error = Enter(FsCall::kSync, fd)) return Leave(-error);
-  return Leave(Find(fd) ? 0 : -EBADF);
+  const Description* description = Find(fd);
+  return Leave(description != nullptr && !(description->flags & O_PATH) ? 0 : -EBADF);
 }
 
 void MemoryFs::Fill(const Node& node, FileInfo* info) const {
-  const mode_t type = node.kind == Kind::kFile ? S_IFREG : node.kind == Kind::kDirectory ? S_IFDIR : S_IFLNK;
+  const mode_t type = node.kind == Kind::kFile        ? S_IFREG
+                      : node.kind == Kind::kDirectory ? S_IFDIR
+                      : node.kind == Kind::kSpecial   ? node.special
+                                                      : S_IFLNK;
   info->mode = type | node.mode;
   info->owner = node.owner;
   info->group = node.group;
@@ -428,6 +502,7 @@ void MemoryFs::Fill(const Node& node, FileInfo* info) const {
   info->modified = node.modified;
   info->device = kDevice;
   info->inode = node.inode;
+  info->links = static_cast<uint64_t>(std::max(node.names, 1));
 }
 
 int MemoryFs::FileStat(int fd, FileInfo* info) {
@@ -469,13 +544,13 @@ int MemoryFs::ReadLink(const std::string& path, std::string* target) {
 int MemoryFs::ListDirectory(int fd, std::vector<DirEntry>* entries) {
   if (int error = Enter(FsCall::kListDirectory, fd)) return Leave(-error);
   Description* description = Find(fd);
-  if (description == nullptr) return Leave(-EBADF);
+  if (description == nullptr || (description->flags & O_PATH)) return Leave(-EBADF);
   const Node& dir = *description->node;
   if (dir.kind != Kind::kDirectory) return Leave(-ENOTDIR);
   if (description->offset != 0) return Leave(0);
   for (const auto& [name, child] : dir.children) {
-    const unsigned char type =
-        child->kind == Kind::kFile ? DT_REG : child->kind == Kind::kDirectory ? DT_DIR : DT_LNK;
+    unsigned char type = child->kind == Kind::kFile ? DT_REG : child->kind == Kind::kDirectory ? DT_DIR : DT_LNK;
+    if (child->kind == Kind::kSpecial) type = IFTODT(child->special);
     entries->push_back(DirEntry{name, type});
   }
   description->offset = 1;
@@ -509,43 +584,52 @@ int MemoryFs::Rename(const std::string& from, const std::string& to) {
   Walk target;
   if (int error = Resolve(from, false, true, &source)) return Leave(error);
   if (int error = Resolve(to, false, true, &target)) return Leave(error);
-  if (read_only_) return Leave(-EROFS);
-  if (!source.node) return Leave(-ENOENT);
-  if (!source.parent || !target.parent) return Leave(-EBUSY);
+  return Leave(RenameWalks(source, target));
+}
+
+int MemoryFs::RenameWalks(const Walk& source, const Walk& target) {
+  if (read_only_) return -EROFS;
+  if (!source.node) return -ENOENT;
+  if (!source.parent || !target.parent) return -EBUSY;
   if (!Permitted(*source.parent, W_OK | X_OK) || !Permitted(*target.parent, W_OK | X_OK)) {
-    return Leave(-EACCES);
+    return -EACCES;
   }
   const NodePtr node = source.node;
-  if (node == target.node) return Leave(0);
+  if (node == target.node) return 0;
   if (node->kind == Kind::kDirectory) {
     // Moving a directory rewrites its "..".
-    if (target.parent != source.parent && !Permitted(*node, W_OK)) return Leave(-EACCES);
+    if (target.parent != source.parent && !Permitted(*node, W_OK)) return -EACCES;
     for (NodePtr dir = target.parent; dir; dir = dir->parent.lock()) {
-      if (dir == node) return Leave(-EINVAL);
+      if (dir == node) return -EINVAL;
       if (dir == root_) break;
     }
-    if (target.node && target.node->kind != Kind::kDirectory) return Leave(-ENOTDIR);
-    if (target.node && !target.node->children.empty()) return Leave(-ENOTEMPTY);
+    if (target.node && target.node->kind != Kind::kDirectory) return -ENOTDIR;
+    if (target.node && !target.node->children.empty()) return -ENOTEMPTY;
   } else {
-    if (target.node && target.node->kind == Kind::kDirectory) return Leave(-EISDIR);
-    if (target.trailing_slash) return Leave(-ENOTDIR);
+    if (target.node && target.node->kind == Kind::kDirectory) return -EISDIR;
+    if (target.trailing_slash) return -ENOTDIR;
   }
   RemoveEntry(*source.parent, source.name);
   if (target.node) RemoveEntry(*target.parent, target.name);
   AddEntry(target.parent, target.name, node);
-  return Leave(0);
+  return 0;
 }
 
 int MemoryFs::Unlink(const std::string& path) {
   if (int error = Enter(FsCall::kUnlink, path)) return Leave(-error);
   Walk walk;
   if (int error = Resolve(path, false, true, &walk)) return Leave(error);
-  if (read_only_) return Leave(-EROFS);
-  if (!walk.node) return Leave(-ENOENT);
-  if (walk.parent && !Permitted(*walk.parent, W_OK | X_OK)) return Leave(-EACCES);
-  if (walk.node->kind == Kind::kDirectory) return Leave(-EISDIR);
+  return Leave(UnlinkWalk(walk));
+}
+
+int MemoryFs::UnlinkWalk(const Walk& walk) {
+  if (read_only_) return -EROFS;
+  if (!walk.node) return -ENOENT;
+  if (walk.parent && !Permitted(*walk.parent, W_OK | X_OK)) return -EACCES;
+  if (walk.node->kind == Kind::kDirectory) return -EISDIR;
+  if (!walk.parent) return -EBUSY;
   RemoveEntry(*walk.parent, walk.name);
-  return Leave(0);
+  return 0;
 }
 
 int MemoryFs::ChangeMode(int fd, mode_t mode) {
@@ -597,21 +681,123 @@ int MemoryFs::CurrentDirectory(std::string* path) {
 
 int MemoryFs::Link(int fd, const std::string& new_path) {
   if (int error = Enter(FsCall::kLink, fd, new_path)) return Leave(-error);
-  Description* description = Find(fd);
-  if (description == nullptr) return Leave(-EBADF);
   Walk walk;
   if (int error = Resolve(new_path, false, true, &walk)) return Leave(error);
-  if (read_only_) return Leave(-EROFS);
-  if (walk.node) return Leave(-EEXIST);
-  if (walk.trailing_slash) return Leave(-ENOENT);
-  if (!Permitted(*walk.parent, W_OK | X_OK)) return Leave(-EACCES);
+  return Leave(LinkWalk(fd, walk));
+}
+
+int MemoryFs::LinkWalk(int fd, const Walk& walk) {
+  Description* description = Find(fd);
+  if (description == nullptr) return -EBADF;
+  if (read_only_) return -EROFS;
+  if (walk.node) return -EEXIST;
+  if (walk.trailing_slash || !walk.parent) return -ENOENT;
+  if (!Permitted(*walk.parent, W_OK | X_OK)) return -EACCES;
   const NodePtr node = description->node;
-  if (node->kind == Kind::kDirectory) return Leave(-EPERM);
+  if (node->kind == Kind::kDirectory) return -EPERM;
   // A file whose last name is gone stays gone, unless it is a fresh O_TMPFILE.
-  if (node->names == 0 && !node->linkable) return Leave(-ENOENT);
+  if (node->names == 0 && !node->linkable) return -ENOENT;
   node->linkable = false;
   AddEntry(walk.parent, walk.name, node);
+  return 0;
+}
+
+// ---- Calls relative to a directory handle ----
+
+int MemoryFs::ResolveAt(int dir, const std::string& name, Walk* walk) {
+  const Description* description = Find(dir);
+  if (description == nullptr) return -EBADF;
+  const NodePtr& node = description->node;
+  if (node->kind != Kind::kDirectory) return -ENOTDIR;
+  if (name.empty() || name.find('/') != std::string::npos) return -EINVAL;
+  if (!Permitted(*node, X_OK)) return -EACCES;
+  if (name == ".") {
+    *walk = Walk{nullptr, {}, node, false};
+    return 0;
+  }
+  if (name == "..") return -EINVAL;  // never needed by the layer: kept out
+  auto it = node->children.find(name);
+  *walk = Walk{node, name, it == node->children.end() ? nullptr : it->second, false};
+  return 0;
+}
+
+int MemoryFs::OpenAt(int dir, const std::string& name, int flags, mode_t mode) {
+  opening_ = PathAt(dir, name);
+  int error = Enter(FsCall::kOpen, opening_);
+  if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+    int create_error = Count(FsCall::kCreate);
+    if (error == 0) error = create_error;
+  }
+  if (error != 0) return Leave(-error);
+  Walk walk;
+  if (int answer = ResolveAt(dir, name, &walk)) return Leave(answer);
+  if ((flags & O_TMPFILE) == O_TMPFILE) return Leave(OpenUnnamedIn(walk, flags, mode));
+  if ((flags & O_CREAT) && (flags & O_DIRECTORY)) return Leave(-EINVAL);
+  return Leave(OpenWalk(walk, flags | O_NOFOLLOW, mode));
+}
+
+int MemoryFs::StatAt(int dir, const std::string& name, FileInfo* info) {
+  if (int error = Enter(FsCall::kLinkStat, PathAt(dir, name))) return Leave(-error);
+  Walk walk;
+  if (int answer = ResolveAt(dir, name, &walk)) return Leave(answer);
+  if (!walk.node) return Leave(-ENOENT);
+  Fill(*walk.node, info);
   return Leave(0);
+}
+
+int MemoryFs::ReadLinkAt(int dir, const std::string& name, std::string* target) {
+  if (int error = Enter(FsCall::kReadLink, PathAt(dir, name))) return Leave(-error);
+  Walk walk;
+  if (int answer = ResolveAt(dir, name, &walk)) return Leave(answer);
+  if (!walk.node) return Leave(-ENOENT);
+  if (walk.node->kind != Kind::kLink) return Leave(-EINVAL);
+  *target = walk.node->data;
+  return Leave(0);
+}
+
+int MemoryFs::RenameAt(int dir, const std::string& from, const std::string& to) {
+  if (int error = Enter(FsCall::kRename, PathAt(dir, from), PathAt(dir, to))) return Leave(-error);
+  Walk source;
+  Walk target;
+  if (int answer = ResolveAt(dir, from, &source)) return Leave(answer);
+  if (int answer = ResolveAt(dir, to, &target)) return Leave(answer);
+  return Leave(RenameWalks(source, target));
+}
+
+int MemoryFs::LinkAt(int fd, int dir, const std::string& name) {
+  if (int error = Enter(FsCall::kLink, fd, PathAt(dir, name))) return Leave(-error);
+  Walk walk;
+  if (int answer = ResolveAt(dir, name, &walk)) return Leave(answer);
+  return Leave(LinkWalk(fd, walk));
+}
+
+int MemoryFs::UnlinkAt(int dir, const std::string& name) {
+  if (int error = Enter(FsCall::kUnlink, PathAt(dir, name))) return Leave(-error);
+  Walk walk;
+  if (int answer = ResolveAt(dir, name, &walk)) return Leave(answer);
+  return Leave(UnlinkWalk(walk));
+}
+
+int MemoryFs::AccessAt(int dir, const std::string& name, int mode) {
+  if (int error = Enter(FsCall::kAccess, PathAt(dir, name))) return Leave(-error);
+  if (mode & ~(R_OK | W_OK | X_OK)) return Leave(-EINVAL);
+  Walk walk;
+  if (int answer = ResolveAt(dir, name, &walk)) return Leave(answer);
+  if (!walk.node) return Leave(-ENOENT);
+  if (mode == F_OK) return Leave(0);
+  if ((mode & W_OK) && read_only_) return Leave(-EROFS);
+  return Leave(Permitted(*walk.node, mode) ? 0 : -EACCES);
+}
+
+int MemoryFs::Reopen(int fd, int flags) {
+  const Description* description = Find(fd);
+  opening_ = description != nullptr ? description->path : std::string();
+  if (int error = Enter(FsCall::kOpen, "(again) " + opening_)) return Leave(-error);
+  if (description == nullptr) return Leave(-EBADF);
+  const NodePtr node = description->node;
+  if (node->kind == Kind::kLink) return Leave(-ELOOP);
+  if (node->names == 0) return Leave(-ENOENT);
+  return Leave(OpenNode(node, flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW)));
 }
 
 // ---- Set-up and inspection ----
@@ -674,6 +860,33 @@ void MemoryFs::AddDirectory(const std::string& path, mode_t mode) { Place(path, 
 
 void MemoryFs::AddLink(const std::string& path, const std::string& target) {
   Place(path, Kind::kLink, 0777)->data = target;
+}
+
+void MemoryFs::AddSpecial(const std::string& path, mode_t type, mode_t mode) {
+  Place(path, Kind::kSpecial, mode)->special = type & S_IFMT;
+}
+
+void MemoryFs::Exchange(const std::string& a, const std::string& b) {
+  Walk first;
+  Walk second;
+  if (Resolve(a, false, false, &first) != 0 || !first.node || !first.parent ||
+      Resolve(b, false, false, &second) != 0 || !second.node || !second.parent) {
+    throw std::invalid_argument("cannot exchange " + a + " and " + b);
+  }
+  first.parent->children[first.name] = second.node;
+  second.parent->children[second.name] = first.node;
+  if (second.node->kind == Kind::kDirectory) second.node->parent = first.parent;
+  if (first.node->kind == Kind::kDirectory) first.node->parent = second.parent;
+}
+
+void MemoryFs::AddHardLink(const std::string& path, const std::string& link) {
+  Walk walk;
+  if (Resolve(path, false, false, &walk) != 0 || !walk.node || walk.node->kind == Kind::kDirectory) {
+    throw std::invalid_argument("no file to link: " + path);
+  }
+  const std::size_t slash = link.find_last_of('/');
+  NodePtr dir = MakeDirectories(link.substr(0, slash));
+  AddEntry(dir, link.substr(slash + 1), walk.node);
 }
 
 void MemoryFs::SetOwner(const std::string& path, uid_t owner, gid_t group) {

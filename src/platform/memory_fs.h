@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -95,6 +96,16 @@ class MemoryFs : public HostFs {
   int ChangeOwner(int fd, uid_t owner, gid_t group) override;
   int Access(const std::string& path, int mode) override;
   int CurrentDirectory(std::string* path) override;
+  // The calls relative to a directory handle, each counted as its path
+  // form is (OpenAt and Reopen as an Open, StatAt as a LinkStat, and so on).
+  int OpenAt(int dir, const std::string& name, int flags, mode_t mode = 0) override;
+  int StatAt(int dir, const std::string& name, FileInfo* info) override;
+  int ReadLinkAt(int dir, const std::string& name, std::string* target) override;
+  int RenameAt(int dir, const std::string& from, const std::string& to) override;
+  int LinkAt(int fd, int dir, const std::string& name) override;
+  int UnlinkAt(int dir, const std::string& name) override;
+  int AccessAt(int dir, const std::string& name, int mode) override;
+  int Reopen(int fd, int flags) override;
   mode_t Umask() override { return umask_; }
   uid_t EffectiveUser() override { return user_; }
   gid_t EffectiveGroup() override { return group_; }
@@ -110,6 +121,24 @@ class MemoryFs : public HostFs {
   void AddFile(const std::string& path, std::string_view bytes, mode_t mode = 0644);
   void AddDirectory(const std::string& path, mode_t mode = 0755);
   void AddLink(const std::string& path, const std::string& target);
+  // A FIFO, socket or device node (`type` S_IFIFO, S_IFSOCK, S_IFCHR or
+  // S_IFBLK): it can be named, listed and opened with O_PATH; any other open
+  // of one is counted by SpecialOpens and refused (-ENXIO), since a real one
+  // could block or act on a device.
+  void AddSpecial(const std::string& path, mode_t type, mode_t mode = 0644);
+  int SpecialOpens() const { return special_opens_; }
+  // Swaps the entries at `a` and `b` (renameat2 RENAME_EXCHANGE), without
+  // counting or checks: an attacker's swap of a directory for a link.
+  void Exchange(const std::string& a, const std::string& b);
+  // Runs `action` just before the `nth` call of any kind from now (1 for the
+  // next), so that a test can plant a change between two calls of a run.
+  void BeforeCall(int nth, std::function<void()> action);
+  // The same before the `nth` call of `kind` from now.
+  void BeforeCall(FsCall kind, int nth, std::function<void()> action);
+  // Calls of every kind made since construction.
+  int AllCalls() const { return all_calls_; }
+  // Another hard link to the file at `path` (links not followed), as `link`.
+  void AddHardLink(const std::string& path, const std::string& link);
   // lchown: the link itself when `path` is one.
   void SetOwner(const std::string& path, uid_t owner, gid_t group);
 
@@ -135,13 +164,15 @@ class MemoryFs : public HostFs {
   int Calls(FsCall kind) const { return calls_[static_cast<std::size_t>(kind)]; }
   void ResetCounts() { calls_.fill(0); }
   int OpenDescriptors() const { return static_cast<int>(descriptors_.size()); }
+  // Open descriptors of anything but a directory.
+  int OpenFiles() const;
 
   // A line per call ("open /c/CV/DISCS.DAT -> 3"), kept only while enabled.
   void EnableLog(bool on) { logging_ = on; }
   const std::vector<std::string>& Log() const { return log_; }
 
  private:
-  enum class Kind { kFile, kDirectory, kLink };
+  enum class Kind { kFile, kDirectory, kLink, kSpecial };
   struct Node;
   using NodePtr = std::shared_ptr<Node>;
 
@@ -151,6 +182,7 @@ class MemoryFs : public HostFs {
     int flags = 0;
     uint64_t offset = 0;
     bool locked = false;  // holds the file's lock
+    std::string path;     // as opened, for the log of calls relative to it
   };
 
   // Where a path leads: the directory holding its last name (none for "/",
@@ -169,6 +201,13 @@ class MemoryFs : public HostFs {
   };
 
   int Resolve(const std::string& path, bool follow_last, bool check, Walk* walk) const;
+  // The walk to one name of the directory open on `dir`, no link followed.
+  int ResolveAt(int dir, const std::string& name, Walk* walk);
+  int OpenWalk(const Walk& walk, int flags, mode_t mode);
+  int OpenNode(const NodePtr& node, int flags);
+  int RenameWalks(const Walk& source, const Walk& target);
+  int UnlinkWalk(const Walk& walk);
+  int LinkWalk(int fd, const Walk& walk);
   bool Permitted(const Node& node, int want) const;
   NodePtr NewNode(Kind kind, mode_t mode);
   void AddEntry(const NodePtr& dir, const std::string& name, const NodePtr& node);
@@ -177,9 +216,12 @@ class MemoryFs : public HostFs {
   NodePtr Place(const std::string& path, Kind kind, mode_t mode);
   Description* Find(int fd);
   int NewDescriptor(const NodePtr& node, int flags);
+  // The path of `name` in the directory open on `dir`, for the log.
+  std::string PathAt(int dir, std::string_view name);
   int OpenCounted(const std::string& path, int flags, mode_t mode, bool no_links);
   int OpenPath(const std::string& path, int flags, mode_t mode);
   int OpenUnnamed(const std::string& path, int flags, mode_t mode);
+  int OpenUnnamedIn(const Walk& walk, int flags, mode_t mode);
   int StatPath(const std::string& path, bool follow, FileInfo* info) const;
   // A Write or WriteSynced, counted as `kind`.
   ssize_t WriteCounted(FsCall kind, int fd, const void* buffer, std::size_t size);
@@ -213,6 +255,15 @@ class MemoryFs : public HostFs {
   bool refuse_links_ = false;
 
   std::array<int, static_cast<std::size_t>(FsCall::kLease) + 1> calls_{};
+  int all_calls_ = 0;
+  std::string opening_;  // the path of the open under way, for its descriptor
+  int special_opens_ = 0;
+  struct Planted {
+    int countdown;
+    std::optional<FsCall> kind;  // any call when empty
+    std::function<void()> action;
+  };
+  std::vector<Planted> before_calls_;
   std::vector<Armed> failures_;
   std::vector<std::pair<int, std::size_t>> short_writes_;  // countdown, bytes
   bool logging_ = false;

@@ -34,6 +34,7 @@ void Fill(const struct stat& st, FileInfo* info) {
   info->modified = st.st_mtime;
   info->device = st.st_dev;
   info->inode = st.st_ino;
+  info->links = static_cast<uint64_t>(st.st_nlink);
 }
 
 // OpenNoLinks where the kernel has no openat2 (before Linux 5.6, or a
@@ -209,12 +210,7 @@ int PosixFs::LinkStat(const std::string& path, FileInfo* info) {
 }
 
 int PosixFs::ReadLink(const std::string& path, std::string* target) {
-  char text[PATH_MAX];
-  ssize_t n = readlink(path.c_str(), text, sizeof text);
-  if (n < 0) return -errno;
-  if (static_cast<std::size_t>(n) >= sizeof text) return -ENAMETOOLONG;
-  target->assign(text, static_cast<std::size_t>(n));
-  return 0;
+  return ReadLinkAt(AT_FDCWD, path, target);
 }
 
 int PosixFs::ListDirectory(int fd, std::vector<DirEntry>* entries) {
@@ -263,6 +259,62 @@ int PosixFs::ChangeOwner(int fd, uid_t owner, gid_t group) { return Answer(fchow
 
 int PosixFs::Access(const std::string& path, int mode) {
   return Answer(faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS));
+}
+
+int PosixFs::OpenAt(int dir, const std::string& name, int flags, mode_t mode) {
+  if ((flags & O_TMPFILE) == O_TMPFILE && !CanNameUnnamedFiles()) return -EOPNOTSUPP;
+  for (;;) {
+    int fd = openat(dir, name.c_str(), flags | O_NOFOLLOW, mode);
+    if (fd >= 0 || errno != EINTR) return Answer(fd);
+  }
+}
+
+int PosixFs::StatAt(int dir, const std::string& name, FileInfo* info) {
+  struct stat st;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -errno;
+  Fill(st, info);
+  return 0;
+}
+
+int PosixFs::ReadLinkAt(int dir, const std::string& name, std::string* target) {
+  char text[PATH_MAX];
+  ssize_t n = readlinkat(dir, name.c_str(), text, sizeof text);
+  if (n < 0) return -errno;
+  if (static_cast<std::size_t>(n) >= sizeof text) return -ENAMETOOLONG;
+  target->assign(text, static_cast<std::size_t>(n));
+  return 0;
+}
+
+int PosixFs::RenameAt(int dir, const std::string& from, const std::string& to) {
+  return Answer(renameat(dir, from.c_str(), dir, to.c_str()));
+}
+
+int PosixFs::LinkAt(int fd, int dir, const std::string& name) {
+  // Through the descriptor itself where the kernel lets its opener do that
+  // (Linux 6.10 on, or a capability): the shortest way from no name to one.
+  static bool direct = true;
+  if (direct) {
+    int result = linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH);
+    if (result == 0 || (errno != ENOENT && errno != EPERM && errno != EINVAL)) return Answer(result);
+    direct = false;
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return Answer(linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW));
+}
+
+int PosixFs::UnlinkAt(int dir, const std::string& name) { return Answer(unlinkat(dir, name.c_str(), 0)); }
+
+int PosixFs::AccessAt(int dir, const std::string& name, int mode) {
+  return Answer(faccessat(dir, name.c_str(), mode, AT_EACCESS | AT_SYMLINK_NOFOLLOW));
+}
+
+int PosixFs::Reopen(int fd, int flags) {
+  // The magic link of the descriptor leads to the file itself, not its name.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (;;) {
+    int reopened = open(self.c_str(), flags & ~O_NOFOLLOW);
+    if (reopened >= 0 || errno != EINTR) return Answer(reopened);
+  }
 }
 
 int PosixFs::CurrentDirectory(std::string* path) {

@@ -33,6 +33,14 @@ class PosixFs : public HostFs {
   int ChangeMode(int fd, mode_t mode) override;
   int ChangeOwner(int fd, uid_t owner, gid_t group) override;
   int Access(const std::string& path, int mode) override;
+  int OpenAt(int dir, const std::string& name, int flags, mode_t mode = 0) override;
+  int StatAt(int dir, const std::string& name, FileInfo* info) override;
+  int ReadLinkAt(int dir, const std::string& name, std::string* target) override;
+  int RenameAt(int dir, const std::string& from, const std::string& to) override;
+  int LinkAt(int fd, int dir, const std::string& name) override;
+  int UnlinkAt(int dir, const std::string& name) override;
+  int AccessAt(int dir, const std::string& name, int mode) override;
+  int Reopen(int fd, int flags) override;
   int CurrentDirectory(std::string* path) override;
   mode_t Umask() override;
   uid_t EffectiveUser() override;

@@ -3,6 +3,7 @@
 // file names and one saved terminal, read with async-signal-safe calls only.
 #include "platform/termination.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -17,7 +18,8 @@ constexpr int kNotes = 16;
 
 struct Note {
   volatile sig_atomic_t used = 0;
-  char path[PATH_MAX] = {};
+  int directory = -1;  // the handle of the directory the name is in
+  char name[NAME_MAX + 1] = {};
 };
 Note g_notes[kNotes];
 
@@ -30,7 +32,7 @@ termios g_terminal_saved{};
 
 void OnTermination(int) {
   for (Note& note : g_notes) {
-    if (note.used != 0) unlink(note.path);
+    if (note.used != 0) unlinkat(note.directory, note.name, 0);
   }
   if (g_terminal_noted != 0) tcsetattr(g_terminal_fd, TCSANOW, &g_terminal_saved);
   _exit(0);
@@ -67,12 +69,13 @@ HeldTermination::~HeldTermination() {
   if (--g_holds == 0) sigprocmask(SIG_SETMASK, &old_, nullptr);
 }
 
-int NoteTemporary(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
+int NoteTemporary(int directory, const std::string& name) {
+  if (name.size() > NAME_MAX) return -1;
   for (int i = 0; i < kNotes; ++i) {
     Note& note = g_notes[i];
     if (note.used != 0) continue;
-    std::memcpy(note.path, path.c_str(), path.size() + 1);
+    note.directory = directory;
+    std::memcpy(note.name, name.c_str(), name.size() + 1);
     // The name is whole before the handler may look at it.
     std::atomic_signal_fence(std::memory_order_seq_cst);
     note.used = 1;

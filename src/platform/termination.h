@@ -35,11 +35,12 @@ class HeldTermination {
   sigset_t old_{};  // the mask the outermost hold puts back
 };
 
-// Notes a named temporary file for removal on termination; returns its note,
-// or -1 when the path is too long or the notes are all taken (the file is
+// Notes a named temporary file, `name` in the directory open on handle
+// `directory` (which stays open while noted), for removal on termination;
+// returns its note, or -1 when the name is too long or the notes are all taken (the file is
 // then left, and a later run removes it once it is old). Call it with the
 // signals held, together with making the file.
-int NoteTemporary(const std::string& path);
+int NoteTemporary(int directory, const std::string& name);
 // The file is renamed or removed: no longer the handler's. -1 does nothing.
 void ForgetTemporary(int note);
 

@@ -305,18 +305,18 @@ TEST_F(MemoryDrivesTest, ProbesAskTheHostOnlyWhatNoListingTells) {
     const char* why;
   };
   const Case cases[] = {
-      {"D:\\DATA\\DISC01.ID", 53, 2, 1, 1, "exact try, then the folder opened, listed, closed"},
+      {"D:\\DATA\\DISC01.ID", 53, 2, 1, 0, "exact try, then the folder opened and listed, kept as its handle"},
       {"D:\\DATA\\DISC02.ID", 53, 0, 0, 0, "a miss in a kept listing costs nothing"},
-      {"D:\\DATA\\DISC05.ID", 0, 1, 0, 1, "a hit costs its open and close"},
+      {"D:\\DATA\\DISC05.ID", 0, 0, 0, 1, "a hit costs one lstat through the folder's handle"},
       {"D:\\DATA\\DATA", 53, 0, 0, 0, "missing again"},
-      {"D:\\NODIR\\X.ID", 76, 3, 1, 1, "exact try, the folder as spelled, then the root listed"},
+      {"D:\\NODIR\\X.ID", 76, 3, 1, 0, "exact try, the folder as spelled, then the root listed"},
       {"D:\\NODIR\\Y.ID", 76, 0, 0, 0, "a folder missing from a kept listing"},
-      {"d:\\data\\disc05.id", 0, 1, 0, 1, "another spelling, from the kept listings"},
+      {"d:\\data\\disc05.id", 0, 0, 0, 1, "another spelling, from the kept listings"},
       {"D:\\GAMES\\SETUP.EXE", 0, 1, 0, 2, "spelled as on the host: open, a stat for its kind, close"},
-      {"D:\\GAMES\\SETUP.EXE", 0, 1, 0, 1, "its kind is known now"},
+      {"D:\\GAMES\\SETUP.EXE", 0, 1, 0, 2, "a handle again, its kind asked again"},
       {"D:\\GAMES", 75, 0, 0, 0, "a folder where a file is wanted, as the listing says"},
       {"C:\\CV\\CORDVANE.CFG", 0, 1, 0, 2, "the start directory is known to exist"},
-      {"E:\\DOCS\\README.TXT", 0, 5, 2, 3, "exact try, the folder as spelled, both folders listed"},
+      {"E:\\DOCS\\README.TXT", 0, 4, 2, 1, "exact try, the folder as spelled, both folders listed"},
       {"E:\\DOCS\\NOTE.TXT", 53, 0, 0, 0, "then nothing"},
   };
   DosDrives drives = OpenDrives();
@@ -328,7 +328,7 @@ TEST_F(MemoryDrivesTest, ProbesAskTheHostOnlyWhatNoListingTells) {
     EXPECT_EQ(opens, c.opens) << c.name << ": " << c.why;
     EXPECT_EQ(listings, c.listings) << c.name << ": " << c.why;
     EXPECT_EQ(AllCalls() - opens - listings, c.others) << c.name << ": " << c.why;
-    EXPECT_EQ(fs_.OpenDescriptors(), 0) << c.name;
+    EXPECT_EQ(fs_.OpenFiles(), 0) << c.name;  // only directory handles stay open
   }
 }
 
@@ -345,9 +345,11 @@ TEST_F(MemoryDrivesTest, EachMapEntryAndRootIsAskedForOnce) {
     EXPECT_EQ(TryOpenAndClose(drives, "G:\\G.TXT"), 0);  // a root through the sysop's link
     if (round == 0) fs_.ResetCounts();
   }
-  // The second round opens and closes the two files alone.
+  // The second round asks each file's kind again and nothing more: E:'s
+  // through the handle of its listed folder (one lstat), D:'s and G:'s,
+  // spelled as on the host, opened as handles (open, fstat, close).
   EXPECT_EQ(fs_.Calls(FsCall::kReadLink), 0);
-  EXPECT_EQ(AllCalls(), 3 * 2);
+  EXPECT_EQ(AllCalls(), 1 + 2 * 3);
   EXPECT_EQ(drives.Root(7), "/cd/g");
   EXPECT_EQ(drives.Resolve("G:\\G.TXT", Access::kRead).path, "/cd/g/G.TXT");
 }
@@ -369,22 +371,27 @@ TEST_F(MemoryDrivesTest, LinksAreFollowedOnlyAsThePolicyAllows) {
       {"/board/c/PB/TXT/OTHER.TXT", "/outside/secret", kOther, "C:\\PB\\TXT\\OTHER.TXT", false, ""},
       {"/board/c/PB/TXT/ROOTS.TXT", "/outside/secret", 0, "C:\\PB\\TXT\\ROOTS.TXT", true,
        "/outside/secret"},
-      {"/board/c/PB/TXT/DISC.TXT", "/cd/d/DATA/DISC05.ID", kOther, "C:\\PB\\TXT\\DISC.TXT", true,
-       "/cd/d/DATA/DISC05.ID"},
-      {"/board/c/PB/TXT/UP.TXT", "../FILE.TXT", kOther, "c:\\pb\\txt\\up.txt", true,
-       "/board/c/PB/FILE.TXT"},
+      // Inside the drives, but to files of another user than the link's.
+      {"/board/c/PB/TXT/DISC.TXT", "/cd/d/DATA/DISC05.ID", kOther, "C:\\PB\\TXT\\DISC.TXT", false, ""},
+      {"/board/c/PB/TXT/UP.TXT", "../FILE.TXT", kOther, "c:\\pb\\txt\\up.txt", false, ""},
+      // To the link owner's own file, wherever it is.
+      {"/board/c/PB/TXT/HIS.TXT", "/outside/his", kOther, "C:\\PB\\TXT\\HIS.TXT", true, "/outside/his"},
+      // Root's links on a disc stay on it: inside D: followed, off it not.
+      {"/cd/d/DATA/IN.ID", "DISC05.ID", 0, "D:\\DATA\\IN.ID", true, "/cd/d/DATA/DISC05.ID"},
+      {"/cd/d/DATA/OFF.ID", "/board/c/PB/FILE.TXT", 0, "D:\\DATA\\OFF.ID", false, ""},
       {"/board/c/PB/TXT/ESCAPE.TXT", "../../../../outside/secret", kOther, "C:\\PB\\TXT\\ESCAPE.TXT",
        false, ""},
       {"/board/c/PB/ODIR", "/outside/dir", kOther, "C:\\PB\\ODIR\\SECRET", false, ""},
       {"/board/c/PB/MYDIR", "/outside/dir", kSysop, "C:\\PB\\MYDIR\\SECRET", true,
        "/outside/dir/SECRET"},
-      {"/board/c/PB/DDIR", "/cd/d/DATA", kOther, "C:\\PB\\DDIR\\DISC05.ID", true,
-       "/cd/d/DATA/DISC05.ID"},
+      {"/board/c/PB/DDIR", "/cd/d/DATA", kOther, "C:\\PB\\DDIR\\DISC05.ID", false, ""},
       {"/board/c/PB/TXT/HOP.TXT", "/board/c/PB/TXT/OTHER.TXT", kSysop, "C:\\PB\\TXT\\HOP.TXT", false,
        ""},  // the sysop's link to another user's link outside
       {"/board/c/PB/TXT/VIA.TXT", "/board/c/PB/TXT/OWN.TXT", kOther, "C:\\PB\\TXT\\VIA.TXT", false,
        ""},  // another user's link through the sysop's own to outside
   };
+  fs_.AddFile("/outside/his", "his own");
+  fs_.SetOwner("/outside/his", kOther, kOther);
   for (const Case& c : cases) {
     fs_.AddLink(c.where, c.target);
     fs_.SetOwner(c.where, c.owner, c.owner);
@@ -416,11 +423,14 @@ TEST_F(MemoryDrivesTest, LinksAreFollowedOnlyAsThePolicyAllows) {
     }
   }
   EXPECT_EQ(fs_.Contents("/outside/secret"), "secret bytes");
-  EXPECT_EQ(fs_.List("/board/c/PB/TXT").size(), 9u);  // WELCOME.ASC and the links, nothing new
+  EXPECT_EQ(fs_.List("/board/c/PB/TXT").size(), 10u);  // WELCOME.ASC and the links, nothing new
   drives.Resolve("C:\\PB\\TXT\\OTHER.TXT", Access::kRead);
   EXPECT_EQ(drives.last_refusal(),
-            "C:\\PB\\TXT\\OTHER.TXT is a link to /outside/secret outside the drives, owned by uid "
-            "1001: not followed");
+            "C:\\PB\\TXT\\OTHER.TXT is a link to /outside/secret, owned by uid 1001 (what it leads to "
+            "by uid 1000): not followed");
+  drives.Resolve("D:\\DATA\\OFF.ID", Access::kRead);
+  EXPECT_EQ(drives.last_refusal(),
+            "D:\\DATA\\OFF.ID is a link to /board/c/PB/FILE.TXT outside drive D: (/cd/d): not followed");
 }
 
 TEST_F(MemoryDrivesTest, DanglingLinksAndLoops) {
@@ -479,7 +489,7 @@ TEST_F(DosDrivesTest, AnotherUsersLinksDoNotSteerARootRun) {
             }, &detail),
             75);
   EXPECT_EQ(detail, "C:\\PB\\TXT\\CORDVANE.ASC is a link to " + outside +
-                        "/target outside the drives, owned by uid 1001: not followed");
+                        "/target, owned by uid 1001 (what it leads to by uid 0): not followed");
   EXPECT_EQ(test::ReadFile(outside + "/target"), "not to be replaced");
   EXPECT_EQ(test::ListDir(txt), std::vector<std::string>{"CORDVANE.ASC"});
   EXPECT_EQ(test::ListDir(outside), (std::vector<std::string>{"root-only", "target"}));

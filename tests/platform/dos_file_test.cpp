@@ -351,7 +351,7 @@ TEST_F(DosFileMemoryDiskTest, FullDiskIsFailure61AndKeepsTheOldFile) {
   EXPECT_EQ(failure, 61);
   EXPECT_EQ(fs_.List("/r/DISK"), std::vector<std::string>{"OLD.DAT"});
   EXPECT_TRUE(fs_.Contents("/r/DISK/OLD.DAT") == "old bytes");
-  EXPECT_EQ(fs_.OpenDescriptors(), 0);
+  EXPECT_EQ(fs_.OpenFiles(), 0);
 }
 
 TEST_F(DosFileMemoryDiskTest, ReadOnlyDiskIsFailure70ForWriting) {
@@ -393,7 +393,8 @@ TEST_F(DosFileMemoryDiskTest, SizeHeardOfSavesTheReadAtTheEndButNeverCutsAFile) 
     for (std::size_t i = 0; i < bytes.size(); i += 997) bytes[i] = static_cast<char>('a' + i % 23);
     fs_.AddFile(path, std::string(c.heard, 'h'));
     ASSERT_EQ(TryOpenAndClose(drives(), dos), 0) << c.name;
-    fs_.AddFile(path, bytes);
+    // Changed after the open heard of its size, just before the first read.
+    fs_.BeforeCall(FsCall::kRead, 1, [&] { fs_.AddFile(path, bytes); });
     fs_.ResetCounts();
     std::string got;
     {
@@ -403,8 +404,10 @@ TEST_F(DosFileMemoryDiskTest, SizeHeardOfSavesTheReadAtTheEndButNeverCutsAFile) 
     }
     EXPECT_EQ(got, bytes) << c.name;
     EXPECT_EQ(fs_.Calls(FsCall::kRead), c.reads) << c.name;
-    fs_.ResetCounts();
+    fs_.AddFile(path, std::string(c.heard, 'h'));
     RecordFile record(drives(), dos, 10, /*create=*/false);
+    fs_.AddFile(path, bytes);
+    fs_.ResetCounts();
     EXPECT_EQ(record.ReadAll(), bytes) << c.name;
     EXPECT_EQ(fs_.Calls(FsCall::kReadAt), c.record_reads) << c.name;
     EXPECT_EQ(fs_.Calls(FsCall::kFileStat), 0) << c.name << ": the length was heard of";
@@ -412,9 +415,10 @@ TEST_F(DosFileMemoryDiskTest, SizeHeardOfSavesTheReadAtTheEndButNeverCutsAFile) 
 }
 
 // A file the probe keeps open is read from the probe's own first read: the
-// host is asked neither its kind nor its size, a file that read takes whole
-// costs no call more, and a longer one is still read to its end. A file
-// opened to be read at once (a template) is read so too.
+// host is asked its kind once, on the handle opened before the file itself
+// (which tells its size too), a file that read takes whole costs no call
+// more, and a longer one is still read to its end. A file opened to be read
+// at once (a template) is read so too.
 TEST_F(DosFileMemoryDiskTest, ProbedFilesAreReadFromTheProbesOwnRead) {
   struct Case {
     const char* name;
@@ -448,7 +452,7 @@ TEST_F(DosFileMemoryDiskTest, ProbedFilesAreReadFromTheProbesOwnRead) {
     }
     EXPECT_EQ(got, bytes) << c.name;
     EXPECT_EQ(fs_.Calls(FsCall::kRead), c.input_reads) << c.name;
-    EXPECT_EQ(fs_.Calls(FsCall::kFileStat), 0) << c.name;
+    EXPECT_EQ(fs_.Calls(FsCall::kFileStat), 1) << c.name << ": the handle's kind";
 
     ASSERT_EQ(TryOpenToRead(drives(), dos, &probed), 0) << c.name;
     fs_.ResetCounts();
@@ -467,17 +471,17 @@ TEST_F(DosFileMemoryDiskTest, ProbedFilesAreReadFromTheProbesOwnRead) {
       EXPECT_EQ(input.whole(), c.size > 0) << c.name;
     }
     EXPECT_EQ(fs_.Calls(FsCall::kRead), 1) << c.name << ": one read that came back short";
-    EXPECT_EQ(fs_.Calls(FsCall::kFileStat), 0) << c.name;
-    EXPECT_EQ(fs_.OpenDescriptors(), 0) << c.name;
+    EXPECT_EQ(fs_.Calls(FsCall::kFileStat), 1) << c.name << ": the handle's kind";
+    EXPECT_EQ(fs_.OpenFiles(), 0) << c.name;
   }
 
-  // A directory standing as the file refuses the first read: the probe and
-  // the open to read tell it as DOS does.
+  // A directory standing as the file is told by its handle's kind: the probe
+  // and the open to read refuse it as DOS does.
   fs_.AddDirectory("/r/DISK/FOLDER.DAT");
   ProbedFile probed;
   EXPECT_EQ(TryOpenToRead(drives(), "DISK\\FOLDER.DAT", &probed), kPathFileAccessError);
   EXPECT_EQ(FailureOf([&] { InputFile input(drives(), "DISK\\FOLDER.DAT"); }), kPathFileAccessError);
-  EXPECT_EQ(fs_.OpenDescriptors(), 0);
+  EXPECT_EQ(fs_.OpenFiles(), 0);
 }
 
 TEST(DosFileErrnoTest, HostErrorsBecomeFailureNumbers) {

@@ -82,12 +82,12 @@ TEST_F(ReplacementTest, UnnamedNewFileHasNoNameUntilCommitted) {
   ASSERT_EQ(fs_.Stat("/c/DATA.TXT", &info), 0);
   EXPECT_EQ(info.mode & 07777, 0640u);
   EXPECT_EQ(fs_.Calls(FsCall::kLink), 1);
-  EXPECT_EQ(fs_.OpenDescriptors(), 0);
+  EXPECT_EQ(fs_.OpenFiles(), 0);
 
   Replace("not kept", /*commit=*/false);
   EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"});
   EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), std::string(40000, 'n'));
-  EXPECT_EQ(fs_.OpenDescriptors(), 0);
+  EXPECT_EQ(fs_.OpenFiles(), 0);
 }
 
 TEST_F(ReplacementTest, NewFileTakesTheOldModeAndOwnerOrTheUmasksMode) {
@@ -148,7 +148,7 @@ TEST_F(ReplacementTest, FilesBegunInOneDirectoryListItOnceAndSyncItOnceWhenAllAr
   }
   EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "1");
   EXPECT_EQ(fs_.Contents("/c/OTHER.TXT"), "2");
-  EXPECT_EQ(fs_.OpenDescriptors(), 0);
+  EXPECT_EQ(fs_.OpenFiles(), 0);
 
   // Not listed yet: listed once, through the descriptor then synced. A file
   // dropped uncommitted lets the directory be synced for the one committed.
@@ -168,7 +168,7 @@ TEST_F(ReplacementTest, FilesBegunInOneDirectoryListItOnceAndSyncItOnceWhenAllAr
   EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "3");
   EXPECT_EQ(fs_.Contents("/c/OTHER.TXT"), "2");
   EXPECT_EQ(fs_.List("/c"), (Names{"DATA.TXT", "OTHER.TXT"}));
-  EXPECT_EQ(fs_.OpenDescriptors(), 0);
+  EXPECT_EQ(fs_.OpenFiles(), 0);
 }
 
 TEST_F(ReplacementTest, WithoutUnnamedFilesTheNewFileIsNamedBeside) {
@@ -195,7 +195,7 @@ TEST_F(ReplacementTest, WithoutUnnamedFilesTheNewFileIsNamedBeside) {
       }
       EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"}) << c.name;
       EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), commit ? "new" : "old bytes") << c.name;
-      EXPECT_EQ(fs_.OpenDescriptors(), 0) << c.name;
+      EXPECT_EQ(fs_.OpenFiles(), 0) << c.name;
       fs_.AddFile("/c/DATA.TXT", "old bytes", 0640);
     }
   }
@@ -227,7 +227,7 @@ TEST_F(ReplacementTest, ProtectedFileIsRefusedAsAnInPlaceWriteWouldBe) {
       EXPECT_EQ(fs_.Calls(FsCall::kCreate) + fs_.Calls(FsCall::kCreateTemporary), 0) << c.name;
     }
     EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"}) << c.name;
-    EXPECT_EQ(fs_.OpenDescriptors(), 0) << c.name;
+    EXPECT_EQ(fs_.OpenFiles(), 0) << c.name;
   }
   // A read-only medium is failure 70 before anything is made.
   fs_.MakeReadOnly(true);
@@ -252,7 +252,7 @@ TEST_F(ReplacementTest, DirectoryThatTakesNoNewNameGetsItsFileRewrittenInPlace) 
     EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), bytes);
     EXPECT_EQ(Inode("/c/DATA.TXT"), inode);
     EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"});
-    EXPECT_EQ(fs_.OpenDescriptors(), 0);
+    EXPECT_EQ(fs_.OpenFiles(), 0);
   }
   // A name the directory does not have cannot be made, and nowhere to
   // prepare the content is as if the directory had refused it.
@@ -263,7 +263,7 @@ TEST_F(ReplacementTest, DirectoryThatTakesNoNewNameGetsItsFileRewrittenInPlace) 
   fs_.AddDirectory("/tmp", 0555);
   EXPECT_EQ(RaisedBy([&] { Replace("new"); }).number, kPathFileAccessError);
   EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "");
-  EXPECT_EQ(fs_.OpenDescriptors(), 0);
+  EXPECT_EQ(fs_.OpenFiles(), 0);
 }
 
 TEST_F(ReplacementTest, InPlaceRewriteThatCannotGrowTheFileKeepsItsOldBytes) {
@@ -278,7 +278,7 @@ TEST_F(ReplacementTest, InPlaceRewriteThatCannotGrowTheFileKeepsItsOldBytes) {
     fs_.FailCall(FsCall::kWriteAt, nth, ENOSPC);
     EXPECT_EQ(RaisedBy([&] { file.Commit(); }).number, kDiskFull) << nth;
     EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "old bytes") << nth;
-    EXPECT_EQ(fs_.OpenDescriptors(), 1) << "only the prepared content, until the object goes";
+    EXPECT_EQ(fs_.OpenFiles(), 1) << "only the prepared content, until the object goes";
   }
 }
 
@@ -302,7 +302,7 @@ TEST_F(ReplacementTest, FailureAtEachCallOfACommitKeepsTheOldFileAndLeavesNothin
     EXPECT_EQ(RaisedBy([&] { Replace("new"); }).number, c.failure) << static_cast<int>(c.call);
     EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "old bytes") << static_cast<int>(c.call);
     EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"}) << static_cast<int>(c.call);
-    EXPECT_EQ(fs_.OpenDescriptors(), 0) << static_cast<int>(c.call);
+    EXPECT_EQ(fs_.OpenFiles(), 0) << static_cast<int>(c.call);
   }
 }
 
@@ -360,7 +360,7 @@ TEST_F(ReplacementTest, BegunWhenWrittenAnUnchangedContentLeavesTheOldFile) {
     EXPECT_EQ(fs_.Calls(FsCall::kCreate), c.replaced ? 1 : 0) << c.name;
     EXPECT_EQ(fs_.Calls(FsCall::kReadAt), c.reads) << c.name;
     EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"}) << c.name;
-    EXPECT_EQ(fs_.OpenDescriptors(), 0) << c.name;
+    EXPECT_EQ(fs_.OpenFiles(), 0) << c.name;
   }
   // A failure to make the new file comes at the write.
   fs_.FailCall(FsCall::kCreate, 1, ENOSPC);
@@ -405,7 +405,7 @@ TEST_F(ReplacementTest, DataIsLastingBeforeTheRenameWithOrWithoutASyncingWrite) 
     EXPECT_EQ(fs_.Calls(FsCall::kSync), c.syncs) << c.name;
     EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), c.failure ? "old bytes" : "new bytes") << c.name;
     EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"}) << c.name;
-    EXPECT_EQ(fs_.OpenDescriptors(), 0) << c.name;
+    EXPECT_EQ(fs_.OpenFiles(), 0) << c.name;
     fs_.AddFile("/c/DATA.TXT", "old bytes", 0640);
   }
 }

@@ -87,7 +87,7 @@ TEST_F(PermissionRunTest, UpdaterStopsOnAProtectedOutputAndReplacesNothing) {
     DosDrives drives = Drives();
     EXPECT_EQ(FailureOf([&] { UpdateRun(drives, console_); }), kPathFileAccessError) << path;
     EXPECT_EQ(Files(), before) << path;
-    EXPECT_EQ(fs_.OpenDescriptors(), 0) << path;
+    EXPECT_EQ(fs_.OpenFiles(), 0) << path;
     fs_.AddFile(path, fs_.Contents(path).value(), 0644);
   }
 }
@@ -104,7 +104,7 @@ TEST_F(PermissionRunTest, UpdaterRewritesInPlaceWhereTheDirectoryTakesNoNewName)
     EXPECT_EQ(fs_.Contents("/c/PB/FGROUPS.PB").value().substr(100, 14), "Games (online)") << dir;
     EXPECT_EQ(fs_.List("/c/PB/TXT"), (std::vector<std::string>{"CORDVANE.ANS", "CORDVANE.ASC"})) << dir;
     EXPECT_EQ(fs_.List("/tmp"), std::vector<std::string>{}) << dir;
-    EXPECT_EQ(fs_.OpenDescriptors(), 0) << dir;
+    EXPECT_EQ(fs_.OpenFiles(), 0) << dir;
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(PermissionRunTest, EditorSavesInPlaceWhereTheDirectoryTakesNoNewName) {
   EXPECT_EQ(fs_.Contents("/c/CV/DISCS.DAT").value().size(), 40 * kDiscRecordSize);
   EXPECT_EQ(fs_.Contents("/c/CV/DISCS.DAT").value().substr(0, catalogue.size()), catalogue);
   EXPECT_EQ(fs_.List("/c"), (std::vector<std::string>{"CORDVANE.CFG", "CV", "DRIVES.CFG", "GAMES.ID", "PB"}));
-  EXPECT_EQ(fs_.OpenDescriptors(), 0);
+  EXPECT_EQ(fs_.OpenFiles(), 0);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(UpdateRunTest, EachInputIsOpenedOnce) {
                                      [&](const std::string& line) { return line.starts_with(open); });
     EXPECT_EQ(opens, 1) << input;
   }
-  EXPECT_EQ(board.fs().OpenDescriptors(), 0);
+  EXPECT_EQ(board.fs().OpenFiles(), 0);
 }
 
 // An output is replaced only when its bytes change: a run that finds the

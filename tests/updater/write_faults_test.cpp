@@ -25,9 +25,10 @@ namespace cord::test {
 namespace {
 
 // The size of the templates: the ANSI screen, about 10,000 bytes a unit,
-// is larger than the largest write buffer, so that it takes several writes.
-constexpr std::size_t kScale = 16;
-static_assert(10000 * kScale > kLargestBuffer);
+// is more than twice the largest write buffer, so that it takes several
+// writes even where its size is known.
+constexpr std::size_t kScale = 40;
+static_assert(10000 * kScale > 2 * kLargestBuffer);
 
 // The files a run replaces, below C:.
 const char* const kTargets[] = {"PB/FGROUPS.PB", "PB/TXT/CORDVANE.ANS", "PB/TXT/CORDVANE.ASC"};
@@ -135,7 +136,7 @@ bool CheckFaultyRun(const CleanRun& clean, const std::function<void(MemoryFs&)>&
   ProcessResult result = board.Run();
   const int renamed = board.fs().Calls(FsCall::kRename) - failed_renames;
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(board.fs().OpenDescriptors(), 0);
+  EXPECT_EQ(board.fs().OpenFiles(), 0);
   // No new file of the run is left beside the targets.
   EXPECT_EQ(Listings(board), clean.listings);
 
