@@ -56,6 +56,7 @@ cord_test_tier(cord_unit_tests unit
   tests/updater/disc_detection_test.cpp
   tests/updater/group_file_test.cpp
   tests/updater/permission_run_test.cpp
+  tests/updater/race_test.cpp
   tests/updater/screen_merge_test.cpp
   tests/updater/update_run_test.cpp
   tests/updater/write_faults_test.cpp

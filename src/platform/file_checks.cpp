@@ -32,12 +32,8 @@ int HostError(HostFs& fs, const HostName& host, Access access) {
   }
   if (int answer = fs.Stat(host.path, &info); answer < 0) return -answer;
   if (S_ISDIR(info.mode)) return EISDIR;
-  if (access == Access::kRead) {
-    int fd = fs.Open(host.path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -fd;
-    fs.Close(fd);
-    return 0;
-  }
+  // Asked, never opened: the name may stand for a FIFO or a device.
+  if (access == Access::kRead) return -fs.Access(host.path, R_OK);
   if (int answer = fs.Access(host.path, W_OK); answer < 0) return -answer;
   if (int answer = fs.Access(host.directory, W_OK | X_OK); answer < 0) return -answer;
   return 0;

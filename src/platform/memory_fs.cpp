@@ -353,6 +353,7 @@ int MemoryFs::OpenUnnamed(const std::string& path, int flags, mode_t mode) {
 
 int MemoryFs::OpenUnnamedIn(const Walk& walk, int flags, mode_t mode) {
   if ((flags & O_ACCMODE) == O_RDONLY || (flags & O_CREAT)) return -EINVAL;
+  if (!unnamed_files_) return -EOPNOTSUPP;
   if (!walk.node) return -ENOENT;
   if (walk.node->kind != Kind::kDirectory) return -ENOTDIR;
   if (read_only_) return -EROFS;

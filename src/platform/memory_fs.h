@@ -152,6 +152,8 @@ class MemoryFs : public HostFs {
   // The time every change is stamped with, in seconds.
   void SetClock(int64_t seconds) { clock_ = seconds; }
   void SetCurrentDirectory(const std::string& path) { current_directory_ = path; }
+  // While off, O_TMPFILE answers -EOPNOTSUPP, as on vfat, CIFS or NFS.
+  void UnnamedFiles(bool on) { unnamed_files_ = on; }
   // While on, every call that would change something answers -EROFS.
   void MakeReadOnly(bool read_only) { read_only_ = read_only; }
 
@@ -251,6 +253,7 @@ class MemoryFs : public HostFs {
   ino_t next_inode_ = 2;
   uint64_t next_temporary_ = 0;
   bool read_only_ = false;
+  bool unnamed_files_ = true;
   // Set while OpenNoLinks resolves its path: any link on the way is refused.
   bool refuse_links_ = false;
 
