@@ -45,6 +45,7 @@ cord_test_tier(cord_unit_tests unit
   tests/platform/cp437_test.cpp
   tests/platform/dos_drives_test.cpp
   tests/platform/dos_file_test.cpp
+  tests/platform/link_protection_test.cpp
   tests/platform/memory_fs_test.cpp
   tests/platform/replacement_test.cpp
   tests/platform/stream_view_test.cpp
@@ -87,7 +88,8 @@ add_dependencies(cord_fault_tests cord_no_unnamed_files)
 cord_test_tier(cord_root_tests root
   tests/faults/disk_full_test.cpp
   tests/faults/read_only_test.cpp
-  tests/faults/small_disk_test.cpp)
+  tests/faults/small_disk_test.cpp
+  tests/faults/swap_race_test.cpp)
 
 if(TARGET cordcfg)
   cord_test_tier(cord_terminal_tests terminal

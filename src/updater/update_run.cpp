@@ -9,6 +9,7 @@
 #include "base/text_rules.h"
 #include "platform/cp437.h"
 #include "platform/file_checks.h"
+#include "platform/link_protection.h"
 #include "records/catalogue.h"
 #include "records/drive_table.h"
 #include "records/probe.h"
@@ -25,6 +26,12 @@ void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   Prober prober(drives, console, UpdaterRules());
 
   console.ClearScreen();
+  if (findings != nullptr) {
+    for (const std::string& setting : UnprotectedLinks(drives.fs())) {
+      findings->warnings.push_back("Warning: " + setting +
+                                   " is 0, so other users' links can pass for root's: set it to 1.");
+    }
+  }
   // Each file probed is read from the probe's open.
   ProbedFile probed;
   if (!prober.FileExists(kSettingsName, &probed)) {
@@ -116,6 +123,7 @@ void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
 }
 
 void WriteFindings(Console& console, const RunFindings& findings) {
+  for (const std::string& warning : findings.warnings) console.WriteWholeLine(warning);
   for (const RunFindings::Drive& drive : findings.drives) {
     std::string root = drive.root.empty() ? "no entry in dosdevices" : HostTextToCp437(drive.root);
     console.WriteWholeLine(std::string("Drive ") + drive.letter + ": (" + root + ") " + drive.name);

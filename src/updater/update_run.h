@@ -35,6 +35,8 @@ struct RunFindings {
   };
   std::vector<Drive> drives;
   std::vector<Rename> renames;
+  // Lines of warning, told before the rest.
+  std::vector<std::string> warnings;
   bool finished = false;  // the run came to its end
 };
 

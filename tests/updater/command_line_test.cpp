@@ -87,6 +87,22 @@ void CheckBoard(Board& board) {
   WriteFile(board.c("PB/TXT/CORDVANE.ANS"), "old ansi");
 }
 
+// A checking run's report without the warnings of this machine's kernel
+// settings (link_protection_test.cpp tells those), which differ from one
+// machine to the next.
+std::string WithoutKernelWarnings(const std::string& output) {
+  std::string kept;
+  std::size_t at = 0;
+  while (at < output.size()) {
+    std::size_t end = output.find('\n', at);
+    end = end == std::string::npos ? output.size() : end + 1;
+    const std::string_view line(output.data() + at, end - at);
+    if (!line.starts_with("Warning: fs.protected_")) kept.append(line);
+    at = end;
+  }
+  return kept;
+}
+
 TEST(CommandLineTest, CheckReportsTheRunAndWritesNothing) {
   Board board;
   CheckBoard(board);
@@ -95,7 +111,7 @@ TEST(CommandLineTest, CheckReportsTheRunAndWritesNothing) {
   ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
   EXPECT_EQ(result.exit_status, 0);
   const std::string drives = std::filesystem::canonical(board.c("..")).string();
-  EXPECT_EQ(result.output,
+  EXPECT_EQ(WithoutKernelWarnings(result.output),
             "Drive D: (" + drives + "/drive_D) GAMES\n"
             "Drive E: (" + drives + "/drive_E) Unrecognized CD!\n"
             "Group 2: \"Group 2\" -> \"Games (online)\"\n"
@@ -113,8 +129,10 @@ TEST(CommandLineTest, CheckReportsAFailureAfterWhatItFound) {
   const std::string root = std::filesystem::canonical(board.c()).string();
   const auto before = Files(root);
   ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
-  EXPECT_TRUE(result.output.starts_with("\nPath not found in line 0 of module CORDVANE at address ")) << result.output;
-  EXPECT_TRUE(result.output.ends_with("\nC:\\NOWHERE (" + root + "/NOWHERE): No such file or directory\n"))
+  EXPECT_TRUE(WithoutKernelWarnings(result.output).starts_with("\nPath not found in line 0 of module CORDVANE at address "))
+      << result.output;
+  EXPECT_TRUE(WithoutKernelWarnings(result.output)
+                  .ends_with("\nC:\\NOWHERE (" + root + "/NOWHERE): No such file or directory\n"))
       << result.output;
   EXPECT_EQ(Files(root), before);
 
@@ -125,7 +143,7 @@ TEST(CommandLineTest, CheckReportsAFailureAfterWhatItFound) {
   std::string screen = Placeholder('D', 10) + Placeholder('E', 10) + Placeholder('Q', 10);
   late.Templates(screen, screen);
   result = RunProgram(CORDVANE_BIN, late.c(), "", {"--check"});
-  EXPECT_EQ(result.output, " 68            0 \nQ: has no entry in dosdevices\n"
+  EXPECT_EQ(WithoutKernelWarnings(result.output), " 68            0 \nQ: has no entry in dosdevices\n"
                            "Drive D: (" + std::filesystem::canonical(late.c("..")).string() + "/drive_D) GAMES\n"
                            "Drive E: (" + std::filesystem::canonical(late.c("..")).string() + "/drive_E) Unrecognized CD!\n");
 }
