@@ -817,15 +817,17 @@ bool DosDrives::SameDirectory(std::string_view dos_prefix_a, std::string_view do
   std::optional<std::string> host[2] = {HostDirectory(dos_prefix_a), HostDirectory(dos_prefix_b)};
   if (!host[0] || !host[1]) return false;
   if (*host[0] == *host[1]) return true;
+  // Asked of the handles the run then writes through, not of the paths.
   FileInfo info[2];
   for (int k = 0; k < 2; ++k) {
     Directory* known = FindDirectory(*host[k]);
     if (known != nullptr && known->identified) {
       info[k].device = known->device;
       info[k].inode = known->inode;
-    } else if (fs_->Stat(*host[k], &info[k]) != 0) {
-      return false;
+      continue;
     }
+    const int handle = handles_.Of(*host[k]);
+    if (handle < 0 || fs_->FileStat(handle, &info[k]) != 0) return false;
   }
   return info[0].device == info[1].device && info[0].inode == info[1].inode;
 }
@@ -988,6 +990,13 @@ const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int6
     owner = info.owner;
     links = info.links;
   }
+  if (links > 1) {
+    // Its text is not even read: see JudgeLink.
+    answer.error = kRefusedLink;
+    answer.refusal = " is a link with " + std::to_string(links) + " names (hard links), owned by uid " +
+                     std::to_string(owner) + ": not followed";
+    return keep();
+  }
   std::string text;
   if (int result = ReadLinkIn(link, &text); result < 0 || text.empty()) {
     answer.error = result < 0 ? -result : ENOENT;
@@ -1064,14 +1073,11 @@ std::string DosDrives::JudgeLink(const LinkAnswer& answer, int64_t owner, uint64
   // The rule (dos_drives.h): the running user's own link, root's, or one
   // whose owner owns what it leads to, so that a user's link leads only to
   // that user's own files. A link with more names than one may be another
-  // user's hard link to it: only the running user's own counts then.
+  // user's hard link to it, whose text leads elsewhere from where it now
+  // stands: never followed (FollowLink refuses it before reading its text).
+  if (links > 1) return " is a link with more than one name: not followed";  // refused before, as a rule
   const auto self = static_cast<int64_t>(fs_->EffectiveUser());
-  if (owner == self) return {};
-  if (links > 1) {
-    return " is a link to " + answer.destination + " with " + std::to_string(links) +
-           " hard links, owned by uid " + std::to_string(owner) + ": not followed";
-  }
-  if (owner == 0 || (answer.owner >= 0 && answer.owner == owner)) return {};
+  if (owner == self || owner == 0 || (answer.owner >= 0 && answer.owner == owner)) return {};
   return " is a link to " + answer.destination + ", owned by uid " + std::to_string(owner) +
          (answer.owner >= 0 ? " (what it leads to by uid " + std::to_string(answer.owner) + ")" : "") +
          ": not followed";

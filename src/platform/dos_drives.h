@@ -29,9 +29,9 @@
 // Links: the map's own entries are trusted. Any other symbolic link met on the
 // way, a directory or the file itself, is followed only when it belongs to the
 // user the program runs as, or to root, or to the owner of what it leads to
-// (so a user's link leads only to that user's own files); a link with more
-// than one name (a hard link to it) only when it is the running user's own;
-// and a link on a drive other than C: (a CD, an image) only while it stays
+// (so a user's link leads only to that user's own files); never a link with
+// more than one name (another user's hard link to it, whose text now reads
+// from another folder); and a link on a drive other than C: (a CD, an image) only while it stays
 // inside that drive's root. A link that is not followed reads as a missing
 // name (53, or 76 for a directory on the way) and refuses any writing (75);
 // last_refusal() says which link and why.

@@ -222,8 +222,12 @@ TEST_F(DosDrivesTest, SameDirectoryByPathOrIdentity) {
   if (system(("mount --bind " + base_ + "/cdrive/Data " + other + " 2>/dev/null").c_str()) != 0) {
     GTEST_SKIP() << "no bind mount here";
   }
-  DosDrives again = OpenDrives();
-  const bool same = again.SameDirectory("C:\\DATA\\", "E:\\MOUNTED\\");
+  bool same = false;
+  {
+    // The drives hold the directories they met open until they are dropped.
+    DosDrives again = OpenDrives();
+    same = again.SameDirectory("C:\\DATA\\", "E:\\MOUNTED\\");
+  }
   EXPECT_EQ(system(("umount " + other).c_str()), 0);
   EXPECT_TRUE(same);
 }

@@ -147,6 +147,23 @@ TEST(PlantedLinkTest, AnotherUsersHardLinkIsNotWritten) {
   }
 }
 
+// Root's own link given a second name in the attacker's folder (possible
+// with fs.protected_hardlinks off): its text now reads from there, so it is
+// not root's link to follow.
+TEST(PlantedLinkTest, HardLinkToRootsSymbolicLinkIsNotFollowed) {
+  Board board(Board::Where::kMemory);
+  AttackedBoard(board);
+  MemoryFs& fs = board.fs();
+  fs.AddLink("/etc/cordvane-screen", "/outside/CORDVANE.ASC");
+  fs.SetOwner("/etc/cordvane-screen", 0, 0);
+  board.Remove("PB/TXT/CORDVANE.ASC");
+  fs.AddHardLink("/etc/cordvane-screen", board.c("PB/TXT/CORDVANE.ASC"));
+  const ProcessResult result = board.Run();
+  EXPECT_TRUE(result.output.starts_with(StopReport(kPathFileAccessError))) << result.output;
+  EXPECT_NE(result.output.find("names (hard links)"), std::string::npos) << result.output;
+  EXPECT_EQ(fs.Contents("/outside/CORDVANE.ASC"), "root's screen");
+}
+
 // FIFOs, sockets and devices where the run wants a file, and links on a disc
 // to a device: none is ever opened, and each reads as the run's rules say.
 TEST(SpecialFileTest, NoneIsOpenedAndEachIsAbsentOrRefused) {
