@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench_board.h"
-#include "platform/dos_drives.h"
+#include "dos/dos_drives.h"
 #include "platform/posix_fs.h"
 #include "updater/screen_merge.h"
 

@@ -18,9 +18,9 @@
 #include "base/console.h"
 #include "base/failure.h"
 #include "records/probe.h"
-#include "platform/dos_drives.h"
+#include "dos/dos_drives.h"
 #include "platform/posix_fs.h"
-#include "platform/dos_file.h"
+#include "dos/dos_file.h"
 
 // Every heap allocation of the benchmark program, counted.
 namespace {

@@ -2,12 +2,13 @@
 # Fails when a source file includes from a layer above its own, or from a
 # sibling layer, or when any file but the terminal view includes ncurses.
 #   cmake -DSOURCE_DIR=<source tree> -P cmake/CheckLayers.cmake
-# Layers, lowest first: base, platform, records, then updater and editor side by side.
+# Layers, lowest first: base, platform, dos, records, then updater and editor side by side.
 set(rank_base 0)
 set(rank_platform 1)
-set(rank_records 2)
-set(rank_updater 3)
-set(rank_editor 3)
+set(rank_dos 2)
+set(rank_records 3)
+set(rank_updater 4)
+set(rank_editor 4)
 
 file(GLOB_RECURSE files ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
 set(faults 0)

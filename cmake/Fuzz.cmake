@@ -8,7 +8,7 @@ if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 endif()
 
 set(cord_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-foreach(library cordbase cordplatform cordrecords cordupdater)
+foreach(library cordbase cordplatform corddos cordrecords cordupdater)
   target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link ${cord_sanitizers})
 endforeach()
 # The updater program links the instrumented libraries too.

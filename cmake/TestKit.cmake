@@ -7,6 +7,7 @@ add_library(cordkit STATIC
   tests/kit/board_files.cpp
   tests/kit/file_tree.cpp
   tests/kit/files.cpp
+  tests/kit/memory_fs.cpp
   tests/kit/memory_tree.cpp
   tests/kit/process.cpp
   tests/kit/scratch_dir.cpp)

@@ -46,7 +46,7 @@ cord_test_tier(cord_unit_tests unit
   tests/platform/dos_drives_test.cpp
   tests/platform/dos_file_test.cpp
   tests/platform/link_protection_test.cpp
-  tests/platform/memory_fs_test.cpp
+  tests/kit/memory_fs_test.cpp
   tests/platform/replacement_test.cpp
   tests/platform/stream_view_test.cpp
   tests/platform/terminfo_test.cpp
@@ -116,3 +116,13 @@ add_test(NAME layer_includes_refuses_upward
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/upward_include
           -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CheckLayers.cmake)
 set_tests_properties(layer_includes_refuses_upward PROPERTIES LABELS layers WILL_FAIL TRUE)
+# ... the host layer's reach into the drive layer above it too.
+add_test(NAME layer_includes_refuses_platform_above_dos
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/platform_above_dos
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CheckLayers.cmake)
+set_tests_properties(layer_includes_refuses_platform_above_dos PROPERTIES LABELS layers WILL_FAIL TRUE)
+# The in-memory file system is the tests' own: neither program holds it.
+add_test(NAME programs_hold_no_test_double
+  COMMAND sh -c "! nm -C \"$1\" \"$2\" | grep -q MemoryFs" sh $<TARGET_FILE:cordvane>
+          $<IF:$<TARGET_EXISTS:cordcfg>,$<TARGET_FILE:cordcfg>,$<TARGET_FILE:cordvane>>)
+set_tests_properties(programs_hold_no_test_double PROPERTIES LABELS layers)

@@ -10,7 +10,7 @@
 
 #include "base/failure.h"
 #include "fuzz_support.h"
-#include "platform/dos_drives.h"
+#include "dos/dos_drives.h"
 
 using namespace cord;
 

@@ -10,7 +10,7 @@
 #include "records/drive_table.h"
 #include "base/failure.h"
 #include "fuzz_support.h"
-#include "platform/dos_drives.h"
+#include "dos/dos_drives.h"
 
 using namespace cord;
 

@@ -16,7 +16,7 @@
 #include "records/drive_table.h"
 #include "base/failure.h"
 #include "fuzz_support.h"
-#include "platform/dos_drives.h"
+#include "dos/dos_drives.h"
 #include "updater/screen_merge.h"
 
 using namespace cord;

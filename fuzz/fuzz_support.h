@@ -13,8 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/dos_drives.h"
-#include "platform/memory_fs.h"
+#include "dos/dos_drives.h"
+#include "kit/memory_fs.h"
 
 // Stops the run with the condition that did not hold, so libFuzzer saves the input.
 #define FUZZ_CHECK(condition)                                                           \

@@ -10,7 +10,7 @@
 #include "base/console.h"
 #include "records/drive_table.h"
 #include "records/settings.h"
-#include "platform/dos_drives.h"
+#include "dos/dos_drives.h"
 #include "base/key_source.h"
 #include "base/version.h"
 

@@ -6,8 +6,8 @@
 #include "base/coding.h"
 #include "base/failure.h"
 #include "base/real.h"
-#include "platform/dos_file.h"
-#include "platform/file_checks.h"
+#include "dos/dos_file.h"
+#include "dos/file_checks.h"
 
 namespace cord {
 

@@ -4,8 +4,8 @@
 #include "base/failure.h"
 #include "base/number_reader.h"
 #include "base/number_text.h"
-#include "platform/dos_file.h"
-#include "platform/file_checks.h"
+#include "dos/dos_file.h"
+#include "dos/file_checks.h"
 
 namespace cord {
 

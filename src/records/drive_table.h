@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_file.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_file.h"
 
 namespace cord {
 

@@ -6,8 +6,8 @@
 #include "base/failure.h"
 #include "base/program_end.h"
 #include "platform/cp437.h"
-#include "platform/dos_file.h"
-#include "platform/file_checks.h"
+#include "dos/dos_file.h"
+#include "dos/file_checks.h"
 
 namespace cord {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/console.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_file.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_file.h"
 
 namespace cord {
 

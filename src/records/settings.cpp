@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "base/text_rules.h"
-#include "platform/dos_file.h"
-#include "platform/file_checks.h"
+#include "dos/dos_file.h"
+#include "dos/file_checks.h"
 
 namespace cord {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "base/fixed_text.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_file.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_file.h"
 
 namespace cord {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "base/console.h"
-#include "platform/dos_drives.h"
+#include "dos/dos_drives.h"
 
 namespace cord {
 

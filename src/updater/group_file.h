@@ -19,8 +19,8 @@
 
 #include "base/fixed_text.h"
 #include "records/settings.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_file.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_file.h"
 
 namespace cord {
 

@@ -10,7 +10,7 @@
 #include "base/real.h"
 #include "base/text_rules.h"
 #include "base/version.h"
-#include "platform/file_checks.h"
+#include "dos/file_checks.h"
 
 namespace cord {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "records/settings.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_file.h"
+#include "dos/dos_drives.h"
+#include "dos/dos_file.h"
 
 namespace cord {
 

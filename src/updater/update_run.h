@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/console.h"
-#include "platform/dos_drives.h"
+#include "dos/dos_drives.h"
 
 namespace cord {
 

@@ -13,7 +13,7 @@
 #include "records/probe.h"
 #include "records/start_directory.h"
 #include "records/stop_report.h"
-#include "platform/dos_drives.h"
+#include "dos/dos_drives.h"
 #include "platform/posix_fs.h"
 #include "platform/raw_terminal.h"
 #include "platform/stream_view.h"

@@ -12,7 +12,7 @@
 #include "base/console.h"
 #include "editor/config_editor.h"
 #include "kit/script_keys.h"
-#include "platform/dos_drives.h"
+#include "dos/dos_drives.h"
 #include "platform/posix_fs.h"
 #include "records/probe.h"
 #include "records/stop_report.h"

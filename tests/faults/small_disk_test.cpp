@@ -20,7 +20,7 @@
 #include "kit/files.h"
 #include "kit/process.h"
 #include "kit/scratch_dir.h"
-#include "platform/dos_file.h"
+#include "dos/dos_file.h"
 #include "platform/posix_fs.h"
 
 namespace cord::test {

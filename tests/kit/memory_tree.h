@@ -6,7 +6,7 @@
 #pragma once
 
 #include "kit/file_tree.h"
-#include "platform/memory_fs.h"
+#include "kit/memory_fs.h"
 
 namespace cord::test {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "platform/dos_drives.h"
+#include "dos/dos_drives.h"
 #include "platform/posix_fs.h"
-#include "platform/dos_file.h"
+#include "dos/dos_file.h"
 #include "kit/files.h"
 #include "kit/scratch_dir.h"
 

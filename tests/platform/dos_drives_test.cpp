@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/dos_drives.h"
+#include "dos/dos_drives.h"
 #include "platform/posix_fs.h"
 
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include "kit/files.h"
 #include "kit/process.h"
 #include "kit/scratch_dir.h"
-#include "platform/dos_file.h"
-#include "platform/memory_fs.h"
+#include "dos/dos_file.h"
+#include "kit/memory_fs.h"
 
 namespace cord {
 namespace {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "platform/dos_file.h"
-#include "platform/file_checks.h"
+#include "dos/dos_file.h"
+#include "dos/file_checks.h"
 #include "platform/posix_fs.h"
 
 #include <fcntl.h>
@@ -18,7 +18,7 @@
 #include "kit/failure_of.h"
 #include "kit/files.h"
 #include "kit/scratch_dir.h"
-#include "platform/memory_fs.h"
+#include "kit/memory_fs.h"
 
 namespace cord {
 namespace {

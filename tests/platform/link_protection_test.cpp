@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_fs.h"
+#include "kit/memory_fs.h"
 
 namespace cord {
 namespace {

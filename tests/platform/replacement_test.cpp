@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
-#include "platform/dos_file.h"
-#include "platform/memory_fs.h"
+#include "dos/dos_file.h"
+#include "kit/memory_fs.h"
 
 namespace cord {
 namespace {

@@ -16,7 +16,7 @@
 #include "kit/file_tree.h"
 #include "kit/process.h"
 #include "kit/scratch_dir.h"
-#include "platform/memory_fs.h"
+#include "kit/memory_fs.h"
 #include "records/catalogue.h"
 
 namespace cord::test {

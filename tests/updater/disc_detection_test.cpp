@@ -12,7 +12,7 @@
 #include "base/program_end.h"
 #include "kit/board_files.h"
 #include "kit/recording_view.h"
-#include "platform/memory_fs.h"
+#include "kit/memory_fs.h"
 
 namespace cord {
 namespace {

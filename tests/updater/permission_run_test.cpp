@@ -15,7 +15,7 @@
 #include "base/console.h"
 #include "base/failure.h"
 #include "editor/config_editor.h"
-#include "platform/memory_fs.h"
+#include "kit/memory_fs.h"
 #include "records/catalogue.h"
 #include "records/drive_table.h"
 #include "records/settings.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "platform/memory_fs.h"
+#include "kit/memory_fs.h"
 #include "updater/board_fixture.h"
 
 namespace cord::test {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "platform/dos_file.h"
+#include "dos/dos_file.h"
 #include "updater/board_fixture.h"
 
 namespace cord::test {

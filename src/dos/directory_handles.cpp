@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Directory handles held for a run, opened once each with no link followed.
-#include "platform/directory_handles.h"
+#include "dos/directory_handles.h"
 
 #include <fcntl.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // An in-memory host file system for tests (see memory_fs.h).
-#include "platform/memory_fs.h"
+#include "kit/memory_fs.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/dos_drives.h"
+#include "dos/dos_drives.h"
 
 namespace cord {
 

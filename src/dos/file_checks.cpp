@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/file_checks.h"
+#include "dos/file_checks.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

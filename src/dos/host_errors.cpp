@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The one table from host errors to failure numbers.
-#include "platform/host_errors.h"
+#include "dos/host_errors.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The DOS drive layer: reading the drive map of the start directory and
 // turning DOS names into host paths that stay inside their drive's root.
-#include "platform/dos_drives.h"
+#include "dos/dos_drives.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,8 +15,8 @@
 #include "base/drive_letter.h"
 #include "base/failure.h"
 #include "base/text_rules.h"
-#include "platform/directory_handles.h"
-#include "platform/host_errors.h"
+#include "dos/directory_handles.h"
+#include "dos/host_errors.h"
 
 namespace cord {
 namespace {

@@ -56,8 +56,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/directory_handles.h"
-#include "platform/host_errors.h"
+#include "dos/directory_handles.h"
+#include "dos/host_errors.h"
 #include "platform/host_fs.h"
 
 namespace cord {

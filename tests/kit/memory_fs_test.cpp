@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/memory_fs.h"
+#include "kit/memory_fs.h"
 
 #include <dirent.h>
 #include <fcntl.h>

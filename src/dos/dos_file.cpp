@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The file kinds of the DOS drive layer on the host: buffered sequential
 // input, fixed-record files, the probe's open, and committed replacements.
-#include "platform/dos_file.h"
+#include "dos/dos_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,9 +18,9 @@
 #include <utility>
 
 #include "base/failure.h"
-#include "platform/directory_handles.h"
-#include "platform/file_checks.h"
-#include "platform/host_errors.h"
+#include "dos/directory_handles.h"
+#include "dos/file_checks.h"
+#include "dos/host_errors.h"
 #include "platform/termination.h"
 
 namespace cord {

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "base/failure.h"
-#include "platform/dos_drives.h"
-#include "platform/host_errors.h"
+#include "dos/dos_drives.h"
+#include "dos/host_errors.h"
 
 namespace cord {
 
