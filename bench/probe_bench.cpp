@@ -20,7 +20,7 @@
 #include "records/probe.h"
 #include "dos/dos_drives.h"
 #include "platform/posix_fs.h"
-#include "dos/dos_file.h"
+#include "dos/probed_file.h"
 
 // Every heap allocation of the benchmark program, counted.
 namespace {

@@ -6,7 +6,9 @@
 #include "base/coding.h"
 #include "base/failure.h"
 #include "base/real.h"
-#include "dos/dos_file.h"
+#include "dos/probed_file.h"
+#include "dos/record_file.h"
+#include "dos/replacement_file.h"
 #include "dos/file_checks.h"
 
 namespace cord {

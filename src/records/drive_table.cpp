@@ -4,7 +4,9 @@
 #include "base/failure.h"
 #include "base/number_reader.h"
 #include "base/number_text.h"
-#include "dos/dos_file.h"
+#include "dos/input_file.h"
+#include "dos/probed_file.h"
+#include "dos/replacement_file.h"
 #include "dos/file_checks.h"
 
 namespace cord {

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "dos/dos_drives.h"
-#include "dos/dos_file.h"
+#include "dos/probed_file.h"
 
 namespace cord {
 

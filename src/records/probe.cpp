@@ -6,7 +6,7 @@
 #include "base/failure.h"
 #include "base/program_end.h"
 #include "platform/cp437.h"
-#include "dos/dos_file.h"
+#include "dos/probed_file.h"
 #include "dos/file_checks.h"
 
 namespace cord {

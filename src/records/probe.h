@@ -8,7 +8,7 @@
 
 #include "base/console.h"
 #include "dos/dos_drives.h"
-#include "dos/dos_file.h"
+#include "dos/probed_file.h"
 
 namespace cord {
 

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "base/text_rules.h"
-#include "dos/dos_file.h"
+#include "dos/probed_file.h"
+#include "dos/record_file.h"
+#include "dos/replacement_file.h"
 #include "dos/file_checks.h"
 
 namespace cord {

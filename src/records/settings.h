@@ -15,7 +15,7 @@
 
 #include "base/fixed_text.h"
 #include "dos/dos_drives.h"
-#include "dos/dos_file.h"
+#include "dos/probed_file.h"
 
 namespace cord {
 

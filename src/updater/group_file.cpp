@@ -6,7 +6,8 @@
 
 #include "base/failure.h"
 #include "base/real.h"
-#include "dos/dos_file.h"
+#include "dos/record_file.h"
+#include "dos/replacement_file.h"
 #include "dos/file_checks.h"
 
 namespace cord {

@@ -20,7 +20,7 @@
 #include "base/fixed_text.h"
 #include "records/settings.h"
 #include "dos/dos_drives.h"
-#include "dos/dos_file.h"
+#include "dos/replacement_file.h"
 
 namespace cord {
 

@@ -17,7 +17,8 @@
 
 #include "records/settings.h"
 #include "dos/dos_drives.h"
-#include "dos/dos_file.h"
+#include "dos/input_file.h"
+#include "dos/replacement_file.h"
 
 namespace cord {
 

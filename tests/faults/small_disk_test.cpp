@@ -20,7 +20,9 @@
 #include "kit/files.h"
 #include "kit/process.h"
 #include "kit/scratch_dir.h"
-#include "dos/dos_file.h"
+#include "dos/input_file.h"
+#include "dos/record_file.h"
+#include "dos/replacement_file.h"
 #include "platform/posix_fs.h"
 
 namespace cord::test {

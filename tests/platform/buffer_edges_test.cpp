@@ -12,7 +12,9 @@
 #include "base/failure.h"
 #include "dos/dos_drives.h"
 #include "platform/posix_fs.h"
-#include "dos/dos_file.h"
+#include "dos/input_file.h"
+#include "dos/record_file.h"
+#include "dos/replacement_file.h"
 #include "kit/files.h"
 #include "kit/scratch_dir.h"
 

@@ -13,7 +13,9 @@
 #include "kit/files.h"
 #include "kit/process.h"
 #include "kit/scratch_dir.h"
-#include "dos/dos_file.h"
+#include "dos/input_file.h"
+#include "dos/probed_file.h"
+#include "dos/replacement_file.h"
 #include "kit/memory_fs.h"
 
 namespace cord {

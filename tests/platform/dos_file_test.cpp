@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "dos/dos_file.h"
+#include "dos/input_file.h"
+#include "dos/probed_file.h"
+#include "dos/record_file.h"
+#include "dos/replacement_file.h"
 #include "dos/file_checks.h"
 #include "platform/posix_fs.h"
 

@@ -13,7 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
-#include "dos/dos_file.h"
+#include "dos/probed_file.h"
+#include "dos/replacement_file.h"
 #include "kit/memory_fs.h"
 
 namespace cord {

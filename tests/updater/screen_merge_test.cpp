@@ -16,7 +16,7 @@
 #include <string>
 
 #include "base/failure.h"
-#include "dos/dos_file.h"
+#include "dos/probed_file.h"
 #include "kit/board_files.h"
 #include "kit/files.h"
 #include "kit/scratch_dir.h"

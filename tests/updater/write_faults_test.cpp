@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/failure.h"
-#include "dos/dos_file.h"
+#include "dos/probed_file.h"
 #include "updater/board_fixture.h"
 
 namespace cord::test {

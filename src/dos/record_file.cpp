@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: MIT
+// Random-access files of fixed-length records.
+#include "dos/record_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "base/failure.h"
+#include "dos/file_checks.h"
+#include "dos/host_errors.h"
+
+namespace cord {
+namespace {
+
+// What OpenResolved answers for a FIFO, socket or device: it is never opened.
+constexpr int kNoRegularFile = EBADFD;
+
+// Opens the file Resolve named as `host` through the handle of its
+// directory: as a handle first, its kind asked, and only a regular file
+// opened with `flags`; with `create`, a missing one is made (never through a
+// link). Returns the descriptor, or -errno (-EISDIR for a directory,
+// -kNoRegularFile for a special file).
+int OpenResolved(DosDrives& drives, const HostName& host, int flags, bool create) {
+  HostFs& fs = drives.fs();
+  const int dir = drives.DirectoryHandle(host);
+  if (dir < 0) return dir;
+  if (create && !host.exists) {
+    const int fd = fs.OpenAt(dir, host.name, flags | O_CREAT | O_EXCL, 0666);
+    if (fd != -EEXIST) return fd;
+  }
+  const int handle = fs.OpenAt(dir, host.name, O_PATH | O_CLOEXEC);
+  if (handle < 0) return handle;
+  FileInfo info;
+  int answer = fs.FileStat(handle, &info);
+  if (answer == 0 && !S_ISREG(info.mode)) answer = S_ISDIR(info.mode) ? -EISDIR : -kNoRegularFile;
+  const int fd = answer < 0 ? answer : fs.Reopen(handle, flags);
+  fs.Close(handle);
+  return fd;
+}
+
+}  // namespace
+
+RecordFile::RecordFile(ProbedFile&& file, std::size_t record_length)
+    : fs_(file.fs()), record_length_(record_length), name_(file.host()) {
+  if (name_.info) known_length_ = name_.info->size;
+  if (file.head_read()) {
+    head_.assign(file.head());
+    whole_ = file.whole();
+    if (whole_) length_ = head_.size();
+  }
+  fd_ = file.Release();
+}
+
+bool RecordFile::OpenAtOnce(DosDrives& drives, std::string_view dos_name) {
+  // The name as spelled, opened for reading and writing in one call: the
+  // common case. Whatever else it meets is left to the lookup, which then
+  // tells it with its own failure and detail.
+  int failure = 0;
+  const int fd = drives.OpenFile(dos_name, O_RDWR | O_CLOEXEC, &failure, &name_);
+  if (fd < 0) return false;
+  fd_ = fd;
+  if (name_.info) known_length_ = name_.info->size;
+  return true;
+}
+
+RecordFile::RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t record_length,
+                       bool create)
+    : fs_(drives.fs()), record_length_(record_length) {
+  if (!create && OpenAtOnce(drives, dos_name)) return;
+  const Access access = create ? Access::kWrite : Access::kRead;
+  name_ = NamingFailures(drives, dos_name, access, [&] { return drives.Resolve(dos_name, access); });
+  if (!name_.exists && !create) return;
+  // Through the handle of its directory, as a handle first: a link or a
+  // special file planted since is neither followed nor opened.
+  int fd = OpenResolved(drives, name_, O_RDWR | O_CLOEXEC, create);
+  if (fd >= 0 && name_.exists) {
+    drives.NoteWritable(name_.path);
+    name_.writable = true;
+  }
+  if (fd == -EACCES || fd == -EPERM || fd == -EROFS) {
+    // A file that may only be read is still read.
+    int read_only = OpenResolved(drives, name_, O_RDONLY | O_CLOEXEC, false);
+    if (read_only >= 0) fd = read_only;
+  }
+  if (fd < 0) {
+    if (fd == -ENOENT && !create) return;  // vanished, or a dangling link
+    if (fd == -EISDIR) Fail(kPathFileAccessError, HostDetail(name_.dos_path, name_.path, EISDIR));
+    if (fd == -kNoRegularFile) {
+      Fail(kPathFileAccessError, HostDetail(name_.dos_path, name_.path, 0) + " is no regular file: not opened");
+    }
+    Fail(FailureForError(-fd, access), HostDetail(name_.dos_path, name_.path, -fd));
+  }
+  fd_ = fd;
+  if (name_.info) known_length_ = name_.info->size;
+  if (!name_.exists) {
+    name_.exists = true;
+    known_length_ = 0;
+    drives.ForgetListings();
+  }
+}
+
+uint64_t RecordFile::Length() {
+  if (fd_ < 0) return 0;
+  if (!length_) {
+    FileInfo info;
+    if (int answer = fs_.FileStat(fd_, &info); answer < 0) FailReading(-answer);
+    length_ = info.size;
+  }
+  return *length_;
+}
+
+RecordFile::~RecordFile() {
+  if (fd_ >= 0) fs_.Close(fd_);
+}
+
+void RecordFile::FailReading(int error) const {
+  Fail(FailureForError(error, Access::kRead), HostDetail(name_.dos_path, name_.path, error));
+}
+
+std::string RecordFile::ReadRecord(uint64_t k) {
+  if (k == 0 || (record_length_ > 0 && k - 1 > static_cast<uint64_t>(
+                                                   std::numeric_limits<off_t>::max()) /
+                                                   record_length_)) {
+    Fail(kBadRecordNumber, "record " + std::to_string(k) + " of " + name_.dos_path);
+  }
+  std::string record(record_length_, '\0');
+  if (fd_ < 0) return record;
+  const off_t start = static_cast<off_t>((k - 1) * record_length_);
+  const auto first = static_cast<uint64_t>(start);
+  if (whole_ || first + record_length_ <= head_.size()) {
+    // Within the bytes the probe read.
+    if (first < head_.size()) {
+      const auto n = static_cast<std::size_t>(std::min<uint64_t>(record_length_, head_.size() - first));
+      record.replace(0, n, head_, static_cast<std::size_t>(first), n);
+    }
+    return record;
+  }
+  std::size_t got = 0;
+  while (got < record_length_) {
+    ssize_t n = fs_.ReadAt(fd_, record.data() + got, record_length_ - got,
+                           static_cast<uint64_t>(start) + got);
+    if (n < 0) FailReading(static_cast<int>(-n));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return record;
+}
+
+std::string RecordFile::ReadAll() {
+  std::string all;
+  if (fd_ < 0) return all;
+  // Read straight into a string one byte longer than the length known, so a
+  // large file is neither copied while it grows nor padded, and a read that
+  // comes back short just at that length has met the end without a read
+  // more; then on to the real end in small pieces, for a file that has grown
+  // since.
+  if (whole_) return head_;
+  const uint64_t length = known_length_ ? *known_length_ : Length();
+  all = head_;
+  std::size_t have = all.size();
+  if (length < (uint64_t{1} << 30) && length + 1 > have) all.resize(static_cast<std::size_t>(length) + 1);
+  while (have < all.size()) {
+    ssize_t n = fs_.ReadAt(fd_, all.data() + have, all.size() - have, have);
+    if (n < 0) FailReading(static_cast<int>(-n));
+    have += static_cast<std::size_t>(n);
+    if (n == 0 || (have == length && have < all.size())) {
+      all.resize(have);
+      return all;
+    }
+  }
+  // In pieces that grow with what was read, so a file much larger than its
+  // known length costs few reads too.
+  for (;;) {
+    const std::size_t piece = std::max<std::size_t>(4096, have);
+    all.resize(have + piece);
+    ssize_t n = fs_.ReadAt(fd_, all.data() + have, piece, have);
+    if (n < 0) FailReading(static_cast<int>(-n));
+    have += static_cast<std::size_t>(n);
+    if (n == 0) {
+      all.resize(have);
+      return all;
+    }
+  }
+}
+
+}  // namespace cord
