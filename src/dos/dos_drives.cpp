@@ -386,251 +386,279 @@ std::string DosDrives::DosPrefix(std::size_t count) const {
 }
 
 int DosDrives::Walk(Access access, int open_flags, Found* found) {
-  bool retry = false;
-  int result = WalkOnce(access, open_flags, found, &retry);
-  // Once more when the root turned out to hold a link and was made canonical.
-  if (retry) result = WalkOnce(access, open_flags, found, &retry);
-  return result;
+  WalkState walk{access, open_flags >= 0, found, &roots_[drive_]};
+  int failure = WalkOnce(walk);
+  if (walk.restart) {
+    // Once more when the root turned out to hold a link and was made canonical.
+    walk = WalkState{access, open_flags >= 0, found, &roots_[drive_]};
+    failure = WalkOnce(walk);
+  }
+  return failure;
 }
 
 // Failures are returned, not thrown: a probe of a missing file, the common
 // case on a drive, then costs no exception.
-int DosDrives::WalkOnce(Access access, int open_flags, Found* found, bool* retry) {
-  *found = Found{};
-  *retry = false;
-  DriveRoot& root = roots_[drive_];
+int DosDrives::WalkOnce(WalkState& walk) {
+  *walk.found = Found{};
+  DriveRoot& root = *walk.root;
   // Resolve asks lstat part by part, which follows links in the root's own
   // path: make it canonical first, so the path handed back holds no link.
-  if (open_flags < 0 && !root.canonical) CanonicalRoot(drive_);
-  if (root.error != 0) return RootFailure(root.error, access);
-  // A root met a link where none was expected: once canonical, start again.
-  auto root_had_link = [&](int error) {
-    if (error != ELOOP || root.canonical) return false;
-    CanonicalRoot(drive_);
-    *retry = true;
-    return true;
-  };
-
+  if (!walk.opening && !root.canonical) CanonicalRoot(drive_);
+  if (root.error != 0) return RootFailure(root.error, walk.access);
   path_.assign(root.path);
-  const std::size_t n = part_count_;
-  if (n == 0) {
-    if (FindDirectory(path_) == nullptr) {
-      FileInfo info;
-      const int answer = fs_->Stat(path_, &info);
-      const int error = answer < 0 ? -answer : (S_ISDIR(info.mode) ? 0 : ENOTDIR);
-      if (error != 0) {
-        root.error = error;
-        return RootFailure(error, access);
-      }
-      NoteDirectory(path_);
-    }
-    found->exists = true;
-    found->type = DT_DIR;
-    found->directory_size = path_.size();
-    return 0;
-  }
-
-  std::size_t i = 0;
-  bool exact_worth = true;  // the exact spelling of the rest is still to be tried here
-  // What the walk does with the entry now at path_ (of `type`, owned by
-  // `owner` when known): 1 when it is the last part, 0 to go on, or a failure.
-  // `spelled` says the entry has the part's own spelling: a folder that had
-  // another likely holds the rest in another spelling too, so the exact try
-  // of the rest is left out there.
-  auto take = [&](unsigned char type, int64_t owner, uint64_t links, bool spelled) -> int {
-    const bool last = i + 1 == n;
-    const std::size_t here = DirectorySize(path_);
-    if (type == DT_LNK) {
-      spelled = true;  // where a link leads, nothing tells the spelling
-      const LinkAnswer& answer = FollowLink(path_, owner, links, 0);
-      std::string refusal = answer.error == kRefusedLink ? answer.refusal : LeavesDrive(answer);
-      if (!refusal.empty()) {
-        found->refused = static_cast<int>(i);
-        found->directory_size = here;
-        last_refusal_ = DosPrefix(i + 1) + refusal;
-        return kRefusedLink;
-      }
-      if (answer.error == ENOENT && last && access == Access::kRead) {
-        found->directory_size = here;
-        return 1;  // leads nowhere: read, the name is not there
-      }
-      if (answer.error != 0) return FailureForError(answer.error, access, PlaceOf(last));
-      if (!answer.type && !last) return kPathNotFound;  // a dangling link as a directory
-      path_.assign(answer.destination);
-      if (!answer.type) {
-        found->directory_size = DirectorySize(path_);
-        return 1;  // leads to a name not there yet
-      }
-      type = answer.type;
-    }
-    if (last) {
-      found->exists = true;
-      found->type = type;
-      found->directory_size = DirectorySize(path_);
-      return 1;
-    }
-    if (type != DT_DIR) return kPathNotFound;  // a file used as a directory
-    exact_worth = spelled;  // a directory not met before, perhaps
-    ++i;
-    return 0;
-  };
+  if (part_count_ == 0) return WalkToRoot(walk);
 
   // The directory at path_ when the step that led there found it already:
   // most probes of a drive go through the same known folders.
-  bool known = root.generation == generation_;
-  Directory* next = root.directory;
-  // The directory of the part was listed just now, after its exact spelling
-  // missed: that part is not asked of the host again.
-  bool just_listed = false;
+  walk.known = root.generation == generation_;
+  walk.next = root.directory;
   for (;;) {
-    const bool asked_just_now = std::exchange(just_listed, false);
-    const bool last = i + 1 == n;
-    const std::string_view part = parts_[i];
-    const std::size_t here = path_.size();  // path_ is the directory of part i
-    Directory* directory = known ? next : FindDirectory(path_);
-    if (i == 0 && !known) {
+    const bool asked_just_now = std::exchange(walk.just_listed, false);
+    Directory* directory = walk.known ? walk.next : FindDirectory(path_);
+    if (walk.part == 0 && !walk.known) {
       root.directory = directory;
       root.generation = generation_;
     }
-    known = false;
+    walk.known = false;
+    const int failure = directory != nullptr && directory->listed
+                            ? StepInListing(walk, *directory, asked_just_now)
+                            : StepBySpelling(walk);
+    if (failure != 0 || walk.done || walk.restart) return failure;
+  }
+}
 
-    if (directory != nullptr && directory->listed) {
-      Entry* entry = Match(*directory, part);
-      const bool spelled = entry != nullptr && NameOf(*directory, *entry) == part;
-      if (open_flags < 0 && last && !spelled && !asked_just_now) {
-        // Resolve: a name made since the listing, in its exact spelling.
-        Append(path_, part);
-        FileInfo info;
-        const int answer = StatIn(path_, &info);
-        if (answer == 0) {
-          if (S_ISREG(info.mode)) NoteFile(path_, &info);
-          const int step = take(TypeOf(info.mode), info.owner, info.links, true);
-          return step == 1 ? 0 : step;
-        }
-        if (answer != -ENOENT) return FailureForError(-answer, access);
-        path_.resize(here);
-      }
-      if (entry == nullptr) {
-        if (!last) return kPathNotFound;
-        Append(path_, part);
-        found->directory_size = here;
-        return 0;  // not there
-      }
-      Append(path_, NameOf(*directory, *entry));
-      int64_t owner = -1;
-      uint64_t links = 0;
-      if (entry->type == DT_UNKNOWN) {
-        // The host's listing does not say what it is.
-        FileInfo info;
-        if (int answer = StatIn(path_, &info); answer < 0) {
-          return FailureForError(-answer, access, PlaceOf(last));
-        }
-        entry->type = TypeOf(info.mode);
-        owner = info.owner;
-        links = info.links;
-        if (entry->type == DT_REG) NoteFile(path_, &info);
-      }
-      const int step = take(entry->type, owner, links, spelled);
-      if (step == 1) return 0;
-      if (step != 0) return step;
-      continue;
+int DosDrives::WalkToRoot(WalkState& walk) {
+  if (FindDirectory(path_) == nullptr) {
+    FileInfo info;
+    const int answer = fs_->Stat(path_, &info);
+    const int error = answer < 0 ? -answer : (S_ISDIR(info.mode) ? 0 : ENOTDIR);
+    if (error != 0) {
+      walk.root->error = error;
+      return RootFailure(error, walk.access);
     }
+    NoteDirectory(path_);
+  }
+  Found& found = *walk.found;
+  found.exists = true;
+  found.type = DT_DIR;
+  found.directory_size = path_.size();
+  walk.done = true;
+  return 0;
+}
 
-    // A directory without a listing. A directory or file met before, spelled
-    // as asked, costs nothing.
-    Append(path_, part);
-    if (!last && (next = FindDirectory(path_)) != nullptr) {
-      known = true;
-      ++i;
-      continue;
-    }
-    if (last && (files_.find(path_) != files_.end() || FindDirectory(path_) != nullptr)) {
-      found->exists = true;
-      found->type = files_.find(path_) != files_.end() ? DT_REG : DT_DIR;
-      found->directory_size = here;
+bool DosDrives::RootHadLink(WalkState& walk, int error) {
+  // A root met a link where none was expected: once canonical, start again.
+  if (error != ELOOP || walk.root->canonical) return false;
+  CanonicalRoot(drive_);
+  walk.restart = true;
+  return true;
+}
+
+int DosDrives::TakeEntry(WalkState& walk, unsigned char type, int64_t owner, uint64_t links, bool spelled) {
+  const bool last = walk.part + 1 == part_count_;
+  Found& found = *walk.found;
+  const std::size_t here = DirectorySize(path_);
+  if (type == DT_LNK) {
+    spelled = true;  // where a link leads, nothing tells the spelling
+    const LinkAnswer& answer = FollowLink(path_, owner, links, 0);
+    const std::string refusal = answer.refused ? answer.refusal : LeavesDrive(answer);
+    if (!refusal.empty()) {
+      found.refused = static_cast<int>(walk.part);
+      found.directory_size = here;
+      last_refusal_ = DosPrefix(walk.part + 1) + refusal;
+      walk.done = true;
       return 0;
     }
-
-    if (open_flags < 0) {
-      // Resolve: the part as spelled, asked of the host.
-      FileInfo info;
-      const int answer = StatIn(path_, &info);
-      if (answer == 0) {
-        const unsigned char type = TypeOf(info.mode);
-        if (type == DT_DIR) {
-          Directory& noted = NoteDirectory(path_);
-          noted.identified = true;
-          noted.device = info.device;
-          noted.inode = info.inode;
-        }
-        if (type == DT_REG) NoteFile(path_, &info);
-        const int step = take(type, info.owner, info.links, true);
-        if (step == 1) return 0;
-        if (step != 0) return step;
-        continue;
-      }
-      path_.resize(here);
-      if (answer == -ENOTDIR) return kPathNotFound;
-      if (answer != -ENOENT) return FailureForError(-answer, access, PlaceOf(last));
-    } else {
-      path_.resize(here);
-      if (exact_worth) {
-        // The rest as spelled, opened at once: the common case costs this call.
-        exact_worth = false;
-        std::array<std::size_t, kMaxParts> ends;
-        for (std::size_t j = i; j < n; ++j) {
-          Append(path_, parts_[j]);
-          ends[j] = path_.size();
-        }
-        // A handle only: what it holds is asked before anything opens it.
-        const int fd = fs_->OpenNoLinks(path_, O_PATH | O_CLOEXEC);
-        if (fd >= 0) {
-          // Every directory on the way exists and is no link, the root's too.
-          root.canonical = true;
-          for (std::size_t j = i; j + 1 < n; ++j) NoteDirectory(std::string_view(path_).substr(0, ends[j]));
-          found->exists = true;
-          found->fd = fd;
-          found->directory_size = DirectorySize(path_);
-          return 0;
-        }
-        path_.resize(here);
-        if (root_had_link(-fd)) return 0;
-        if (fd != -ENOENT && fd != -ENOTDIR && fd != -ELOOP) return FailureForError(-fd, access);
-      }
-      if (!last) {
-        // The directory as spelled, listed at once if it is one.
-        Append(path_, part);
-        const int fd = fs_->OpenNoLinks(path_, kListFlags);
-        if (fd >= 0) {
-          root.canonical = true;
-          ReadListing(fd, path_, NoteDirectory(path_));
-          ++i;
-          continue;
-        }
-        path_.resize(here);
-        if (root_had_link(-fd)) return 0;
-      }
+    if (answer.error == ENOENT && last && walk.access == Access::kRead) {
+      found.directory_size = here;
+      walk.done = true;  // leads nowhere: read, the name is not there
+      return 0;
     }
-
-    // Otherwise the directory is listed, and the loop looks the part up there.
-    Directory* listed = nullptr;
-    if (int error = ListHere(&listed); error != 0) {
-      if (root_had_link(error)) return 0;
-      if (path_ == root.path) {
-        root.error = error;
-        return RootFailure(error, access);
-      }
-      return FailureForError(error, access, HostPlace::kDirectory);
+    if (answer.error != 0) return FailureForError(answer.error, walk.access, PlaceOf(last));
+    if (!answer.type && !last) return kPathNotFound;  // a dangling link as a directory
+    path_.assign(answer.destination);
+    if (!answer.type) {
+      found.directory_size = DirectorySize(path_);
+      walk.done = true;  // leads to a name not there yet
+      return 0;
     }
-    just_listed = open_flags < 0;
+    type = answer.type;
   }
+  if (last) {
+    found.exists = true;
+    found.type = type;
+    found.directory_size = DirectorySize(path_);
+    walk.done = true;
+    return 0;
+  }
+  if (type != DT_DIR) return kPathNotFound;  // a file used as a directory
+  // A folder that had another spelling likely holds the rest in another
+  // spelling too: the exact try of the rest is left out there.
+  walk.exact_worth = spelled;
+  ++walk.part;
+  return 0;
+}
+
+int DosDrives::StepInListing(WalkState& walk, Directory& directory, bool asked_just_now) {
+  const bool last = walk.part + 1 == part_count_;
+  const std::string_view part = parts_[walk.part];
+  const std::size_t here = path_.size();  // path_ is the directory of the part
+  Entry* entry = Match(directory, part);
+  const bool spelled = entry != nullptr && NameOf(directory, *entry) == part;
+  if (!walk.opening && last && !spelled && !asked_just_now) {
+    // Resolve: a name made since the listing, in its exact spelling.
+    Append(path_, part);
+    FileInfo info;
+    const int answer = StatIn(path_, &info);
+    if (answer == 0) {
+      if (S_ISREG(info.mode)) NoteFile(path_, &info);
+      return TakeEntry(walk, TypeOf(info.mode), info.owner, info.links, true);
+    }
+    if (answer != -ENOENT) return FailureForError(-answer, walk.access);
+    path_.resize(here);
+  }
+  if (entry == nullptr) {
+    if (!last) return kPathNotFound;
+    Append(path_, part);
+    walk.found->directory_size = here;
+    walk.done = true;  // not there
+    return 0;
+  }
+  Append(path_, NameOf(directory, *entry));
+  int64_t owner = -1;
+  uint64_t links = 0;
+  if (entry->type == DT_UNKNOWN) {
+    // The host's listing does not say what it is.
+    FileInfo info;
+    if (int answer = StatIn(path_, &info); answer < 0) {
+      return FailureForError(-answer, walk.access, PlaceOf(last));
+    }
+    entry->type = TypeOf(info.mode);
+    owner = info.owner;
+    links = info.links;
+    if (entry->type == DT_REG) NoteFile(path_, &info);
+  }
+  return TakeEntry(walk, entry->type, owner, links, spelled);
+}
+
+int DosDrives::StepBySpelling(WalkState& walk) {
+  const bool last = walk.part + 1 == part_count_;
+  const std::size_t here = path_.size();
+  // A directory or file met before, spelled as asked, costs nothing.
+  Append(path_, parts_[walk.part]);
+  if (!last && (walk.next = FindDirectory(path_)) != nullptr) {
+    walk.known = true;
+    ++walk.part;
+    return 0;
+  }
+  if (last && (files_.find(path_) != files_.end() || FindDirectory(path_) != nullptr)) {
+    Found& found = *walk.found;
+    found.exists = true;
+    found.type = files_.find(path_) != files_.end() ? DT_REG : DT_DIR;
+    found.directory_size = here;
+    walk.done = true;
+    return 0;
+  }
+  path_.resize(here);
+  if (!walk.opening) {
+    bool asked = false;
+    if (int failure = AskAsSpelled(walk, &asked); failure != 0 || asked) return failure;
+  } else {
+    if (walk.exact_worth) {
+      walk.exact_worth = false;
+      if (int failure = TryRestAsSpelled(walk); failure != 0 || walk.done || walk.restart) return failure;
+    }
+    if (!last) {
+      // The directory as spelled, listed at once if it is one.
+      Append(path_, parts_[walk.part]);
+      const int fd = fs_->OpenNoLinks(path_, kListFlags);
+      if (fd >= 0) {
+        walk.root->canonical = true;
+        ReadListing(fd, path_, NoteDirectory(path_));
+        ++walk.part;
+        return 0;
+      }
+      path_.resize(here);
+      if (RootHadLink(walk, -fd)) return 0;
+    }
+  }
+  return ListAndLookAgain(walk);
+}
+
+int DosDrives::AskAsSpelled(WalkState& walk, bool* asked) {
+  // Resolve: the part as spelled, asked of the host through the handle of
+  // its directory.
+  const bool last = walk.part + 1 == part_count_;
+  const std::size_t here = path_.size();
+  Append(path_, parts_[walk.part]);
+  FileInfo info;
+  const int answer = StatIn(path_, &info);
+  if (answer == 0) {
+    *asked = true;
+    const unsigned char type = TypeOf(info.mode);
+    if (type == DT_DIR) {
+      Directory& noted = NoteDirectory(path_);
+      noted.identified = true;
+      noted.device = info.device;
+      noted.inode = info.inode;
+    }
+    if (type == DT_REG) NoteFile(path_, &info);
+    return TakeEntry(walk, type, info.owner, info.links, true);
+  }
+  path_.resize(here);
+  if (answer == -ENOTDIR) return kPathNotFound;
+  if (answer != -ENOENT) return FailureForError(-answer, walk.access, PlaceOf(last));
+  return 0;
+}
+
+int DosDrives::TryRestAsSpelled(WalkState& walk) {
+  // The rest as spelled, opened at once: the common case costs this call.
+  const std::size_t here = path_.size();
+  const std::size_t n = part_count_;
+  std::array<std::size_t, kMaxParts> ends;
+  for (std::size_t j = walk.part; j < n; ++j) {
+    Append(path_, parts_[j]);
+    ends[j] = path_.size();
+  }
+  // A handle only: what it holds is asked before anything opens it.
+  const int fd = fs_->OpenNoLinks(path_, O_PATH | O_CLOEXEC);
+  if (fd >= 0) {
+    // Every directory on the way exists and is no link, the root's too.
+    walk.root->canonical = true;
+    for (std::size_t j = walk.part; j + 1 < n; ++j) NoteDirectory(std::string_view(path_).substr(0, ends[j]));
+    Found& found = *walk.found;
+    found.exists = true;
+    found.fd = fd;
+    found.directory_size = DirectorySize(path_);
+    walk.done = true;
+    return 0;
+  }
+  path_.resize(here);
+  if (RootHadLink(walk, -fd)) return 0;
+  if (fd != -ENOENT && fd != -ENOTDIR && fd != -ELOOP) return FailureForError(-fd, walk.access);
+  return 0;
+}
+
+int DosDrives::ListAndLookAgain(WalkState& walk) {
+  // The directory is listed, and the next step looks the part up there.
+  Directory* listed = nullptr;
+  if (int error = ListHere(&listed); error != 0) {
+    if (RootHadLink(walk, error)) return 0;
+    if (path_ == walk.root->path) {
+      walk.root->error = error;
+      return RootFailure(error, walk.access);
+    }
+    return FailureForError(error, walk.access, HostPlace::kDirectory);
+  }
+  walk.just_listed = !walk.opening;
+  return 0;
 }
 
 HostName DosDrives::Lookup(std::string_view dos_name, Access access, unsigned char* type) {
   if (int failure = Parse(dos_name)) Fail(failure);
   Found found;
   const int result = Walk(access, -1, &found);
-  if (result == kRefusedLink) {
+  if (result == 0 && found.refused >= 0) {
     if (access == Access::kWrite) Fail(kPathFileAccessError, last_refusal_);
     // Read, a refused file is a name not there; a refused folder on the way fails.
     if (int failure = RefusedForReading(found); failure == kPathNotFound) Fail(failure);
@@ -684,7 +712,7 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Host
   if ((*failure = Parse(dos_name)) != 0) return -1;
   Found found;
   const int result = Walk(Access::kRead, flags, &found);
-  if (result == kRefusedLink) {
+  if (result == 0 && found.refused >= 0) {
     *failure = RefusedForReading(found);
     return -1;
   }
@@ -725,7 +753,7 @@ int DosDrives::Probe(std::string_view dos_name) {
   if (int failure = Parse(dos_name)) return failure;
   Found found;
   const int result = Walk(Access::kRead, O_PATH, &found);
-  if (result == kRefusedLink) return RefusedForReading(found);
+  if (result == 0 && found.refused >= 0) return RefusedForReading(found);
   if (result != 0) return result;
   int failure = 0;
   if (found.fd >= 0) {
@@ -992,7 +1020,7 @@ const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int6
   }
   if (links > 1) {
     // Its text is not even read: see JudgeLink.
-    answer.error = kRefusedLink;
+    answer.refused = true;
     answer.refusal = " is a link with " + std::to_string(links) + " names (hard links), owned by uid " +
                      std::to_string(owner) + ": not followed";
     return keep();
@@ -1002,12 +1030,12 @@ const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int6
     answer.error = result < 0 ? -result : ENOENT;
     return keep();
   }
-  if (int error = WalkLinkText(link, text, depth, &answer); error != 0) {
+  if (int error = WalkLinkText(link, text, depth, &answer); error != 0 || answer.refused) {
     answer.error = error;
     return keep();
   }
   answer.refusal = JudgeLink(answer, owner, links);
-  if (!answer.refusal.empty()) answer.error = kRefusedLink;
+  answer.refused = !answer.refusal.empty();
   return keep();
 }
 
@@ -1049,10 +1077,12 @@ int DosDrives::WalkLinkText(const std::string& link, const std::string& text, in
     answer->owner = info.owner;
     if (S_ISLNK(info.mode)) {
       const LinkAnswer& inner = FollowLink(next, info.owner, info.links, depth + 1);
-      if (inner.error != 0) {
-        if (inner.error == kRefusedLink) answer->refusal = " leads to " + next + ", which" + inner.refusal;
-        return inner.error;
+      if (inner.refused) {
+        answer->refusal = " leads to " + next + ", which" + inner.refusal;
+        answer->refused = true;
+        return 0;
       }
+      if (inner.error != 0) return inner.error;
       if (!inner.type && !last) return ENOENT;
       destination = inner.destination;
       answer->type = inner.type;

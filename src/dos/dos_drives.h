@@ -208,7 +208,8 @@ class DosDrives {
   };
   // What following one link came to, kept for the run.
   struct LinkAnswer {
-    int error = 0;            // 0 followed; kRefusedLink; or the errno the way met
+    int error = 0;            // 0 followed, or the errno the way met
+    bool refused = false;     // not followed by the link rule
     std::string destination;  // canonical host path it leads to (may be missing)
     unsigned char type = 0;   // DT_ type of the destination; 0 when missing or unknown
     std::string refusal;      // the refused link and why, when refused
@@ -235,16 +236,31 @@ class DosDrives {
   };
   // The most parts a DOS path may have on the way to its absolute form.
   static constexpr std::size_t kMaxParts = 128;
-  // Walk's answer when a link was not followed.
-  static constexpr int kRefusedLink = -1000;
+  // One walk from a drive's root over the parsed parts, step by step: each
+  // step answers 0 or the failure number, and says in `done` that `found`
+  // holds the walk's answer, in `restart` that the root turned out to hold
+  // a link and the walk must start again.
+  struct WalkState {
+    Access access;
+    bool opening;  // the walk ends in an open of the file, not an lstat
+    Found* found;
+    DriveRoot* root;
+    std::size_t part = 0;      // the part looked up now
+    bool exact_worth = true;   // the exact spelling of the rest is still to be tried
+    bool known = false;        // `next` is the directory at path_, found by the step before
+    Directory* next = nullptr;
+    bool just_listed = false;  // the part's directory was listed after its spelling missed
+    bool done = false;
+    bool restart = false;
+  };
 
   explicit DosDrives(HostFs& fs);
 
   // Splits and checks a DOS name into drive_ and parts_: 0 or the failure.
   int Parse(std::string_view dos_name);
   // Resolves the parsed name without throwing: 0 or the failure number.
-  // `open_flags` >= 0 has the exact try open the file with them; below 0 it
-  // asks lstat. A refused link gives kRefusedLink with `found->refused` set.
+  // `open_flags` >= 0 has the exact try open the file as a handle; below 0
+  // it asks lstat. A link not followed is 0 with `found->refused` set.
   int Walk(Access access, int open_flags, Found* found);
   // Asks the kind of the file on O_PATH `handle` (closed here unless it is
   // returned) and opens it for real as OpenFile says.
@@ -252,9 +268,28 @@ class DosDrives {
   // The failure a read meets where Walk refused a link: 76 for a folder on
   // the way, 53 for the file itself.
   int RefusedForReading(const Found& found) const;
-  // One walk from the root; `retry` is set when the root turned out not to
-  // be canonical and the walk must start again.
-  int WalkOnce(Access access, int open_flags, Found* found, bool* retry);
+  // One walk from the root, and its steps (WalkState).
+  int WalkOnce(WalkState& walk);
+  // A name that is the drive's root.
+  int WalkToRoot(WalkState& walk);
+  // The part looked up in its directory's kept listing.
+  int StepInListing(WalkState& walk, Directory& directory, bool asked_just_now);
+  // The part in a directory not listed: as met before, as spelled, or by
+  // listing the directory for the next step.
+  int StepBySpelling(WalkState& walk);
+  // Resolve's lstat of the part as spelled; `asked` says it was there.
+  int AskAsSpelled(WalkState& walk, bool* asked);
+  // The rest of the name as spelled, opened as a handle in one call.
+  int TryRestAsSpelled(WalkState& walk);
+  // Lists the directory at path_ so that the next step looks the part up there.
+  int ListAndLookAgain(WalkState& walk);
+  // What the walk does with the entry now at path_ (of `type`, owned by
+  // `owner` with `links` names when known): follows a link, ends at the last
+  // part, or goes on into a directory. `spelled` says the entry has the
+  // part's own spelling.
+  int TakeEntry(WalkState& walk, unsigned char type, int64_t owner, uint64_t links, bool spelled);
+  // True (and `restart` set) when host error `error` is the root's own link.
+  bool RootHadLink(WalkState& walk, int error);
   // The lookup of Resolve: Walk, failures thrown, refusals too for writing.
   HostName Lookup(std::string_view dos_name, Access access, unsigned char* type);
   // The DOS form of parts 0 to `count` - 1 of the parsed name.
