@@ -5,6 +5,7 @@
 # programs as processes.
 add_library(cordkit STATIC
   tests/kit/board_files.cpp
+  tests/kit/dosbox.cpp
   tests/kit/file_tree.cpp
   tests/kit/files.cpp
   tests/kit/memory_tree.cpp

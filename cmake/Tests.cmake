@@ -113,3 +113,8 @@ add_test(NAME layer_includes_refuses_upward
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/upward_include
           -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CheckLayers.cmake)
 set_tests_properties(layer_includes_refuses_upward PROPERTIES LABELS layers WILL_FAIL TRUE)
+
+# DOSBox as the oracle of DOS names (Debian package dosbox); each test skips
+# with its reason when dosbox is missing.
+cord_test_tier(cord_dosbox_tests dosbox
+  tests/platform/dosbox_names_test.cpp)
