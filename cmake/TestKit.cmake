@@ -6,6 +6,7 @@
 add_library(cordkit STATIC
   tests/kit/board_files.cpp
   tests/kit/dosbox.cpp
+  tests/kit/iso_builder.cpp
   tests/kit/file_tree.cpp
   tests/kit/files.cpp
   tests/kit/memory_tree.cpp

@@ -46,6 +46,7 @@ cord_test_tier(cord_unit_tests unit
   tests/platform/dos_drives_test.cpp
   tests/platform/dos_file_test.cpp
   tests/platform/dos_short_names_test.cpp
+  tests/platform/iso_image_test.cpp
   tests/platform/memory_fs_test.cpp
   tests/platform/replacement_test.cpp
   tests/platform/stream_view_test.cpp
