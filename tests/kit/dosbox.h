@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace cord::test {
+#include "kit/process.h"
 
-// The dosbox program on PATH, or empty when there is none.
-std::string FindDosBox();
+namespace cord::test {
 
 // What D: is in DOSBox: a host directory (`mount`) or an ISO 9660 image
 // (`imgmount -t iso`).
@@ -21,5 +20,11 @@ enum class DosBoxDrive { kDirectory, kIsoImage };
 // file (a minute at most).
 std::vector<bool> DosBoxFinds(const std::string& dosbox, DosBoxDrive kind,
                               const std::string& drive_path, const std::vector<std::string>& names);
+
+// Runs DOSBox once and lists each of `folders` (DOS paths below D:\, "" for
+// the root) with `DIR /B`: the names DOS shows there, one list per folder.
+std::vector<std::vector<std::string>> DosBoxLists(const std::string& dosbox, DosBoxDrive kind,
+                                                  const std::string& drive_path,
+                                                  const std::vector<std::string>& folders);
 
 }  // namespace cord::test

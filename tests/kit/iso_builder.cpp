@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "kit/iso_builder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+
+#include "kit/files.h"
+#include "kit/process.h"
 
 namespace cord::test {
 namespace {
@@ -162,5 +167,32 @@ class Layout {
 }  // namespace
 
 std::string BuildIsoImage(const IsoNode& root) { return Layout(root).Write(root); }
+
+void WriteSampleDisc(const std::string& folder, int many, uint64_t large_bytes) {
+  for (const char* name :
+       {"LongFileName.txt", "LongFileNameB.txt", "two words.txt", "a.b.c", "x.tar.gz", "trail.",
+        "README", "lower.c", "ABCDEFGHIJKL.MNOP", "ShareWare/read_me_please.txt",
+        "ShareWare/Long Directory Name/inner.txt", "ShareWare/a/b/c/d/e/f/g/h/i/deep.txt"}) {
+    WriteFile(folder + "/" + name, name);
+  }
+  for (int i = 0; i < many; ++i) {
+    std::string number = std::to_string(i);
+    WriteFile(folder + "/Many/file" + std::string(4 - std::min<std::size_t>(4, number.size()), '0') +
+                  number + ".dat",
+              "m");
+  }
+  const std::string big = folder + "/BIG/HUGE.BIN";
+  WriteFile(big, "");
+  if (truncate(big.c_str(), static_cast<off_t>(large_bytes)) != 0) {
+    throw std::runtime_error("cannot make the sparse file " + big);
+  }
+}
+
+void MakeImage(const std::string& genisoimage, const std::string& folder, const std::string& image) {
+  ProcessResult run = RunProgram(genisoimage, folder, "", {"-quiet", "-J", "-R", "-o", image, folder});
+  if (run.exit_status != 0 || !FileExists(image)) {
+    throw std::runtime_error("genisoimage failed: " + run.errors);
+  }
+}
 
 }  // namespace cord::test

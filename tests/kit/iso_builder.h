@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Small ISO 9660 images made byte by byte, for the reader's tests and fuzz
-// seeds: well-formed ones, and ones whose records lie (loops, extents past
-// the end, wrong lengths, odd names) where a test says so.
+// ISO 9660 images for the reader's tests and fuzz seeds: small ones made
+// byte by byte, well-formed or with records that lie (loops, extents past
+// the end, wrong lengths, odd names) where a test says so; and real ones
+// made by genisoimage from a folder.
 #pragma once
 
 #include <cstdint>
@@ -31,5 +32,16 @@ constexpr uint32_t kIsoSector = 2048;
 // directories (one sector each, depth first), then the files' data; 32
 // sectors at least.
 std::string BuildIsoImage(const IsoNode& root);
+
+// Writes below `folder` the files of a disc as a sysop's CD holds them: long
+// names and names with blanks and dots, folders deeper than ISO 9660's eight
+// levels, a folder of `many` files, and BIG/HUGE.BIN, a sparse file of
+// `large_bytes` bytes.
+void WriteSampleDisc(const std::string& folder, int many, uint64_t large_bytes);
+
+// Makes `image` from `folder` with `genisoimage` (the program's path), with
+// Joliet and Rock Ridge names as most images have them; throws
+// std::runtime_error when it fails.
+void MakeImage(const std::string& genisoimage, const std::string& folder, const std::string& image);
 
 }  // namespace cord::test

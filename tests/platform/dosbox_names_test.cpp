@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +16,9 @@
 #include "kit/dosbox.h"
 #include "kit/files.h"
 #include "kit/scratch_dir.h"
+#include "kit/iso_builder.h"
 #include "platform/dos_short_names.h"
+#include "platform/iso_image.h"
 #include "platform/posix_fs.h"
 
 namespace cord {
@@ -29,10 +34,14 @@ std::vector<DirEntry> HostListing(const std::string& path) {
   return listing;
 }
 
-// Whether DOS path `typed` (below the root, "\" between parts) is found on
-// the host directory `root` by the DOS-name rules, one part at a time, each
-// in its directory's listing; ".." at the root stays there.
-bool RulesFind(const std::string& root, const std::string& typed) {
+// The listing of a folder given by the entry names on the way to it from
+// the drive's root; nothing when there is no such folder.
+using ListingOf = std::function<std::optional<std::vector<DirEntry>>(const std::vector<std::string>&)>;
+
+// Whether DOS path `typed` (below the root, "\" between parts) is found by
+// the DOS-name rules, one part at a time, each in its folder's listing; ".."
+// at the root stays there.
+bool RulesFind(const ListingOf& listing_of, const std::string& typed) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   for (;;) {
@@ -41,31 +50,51 @@ bool RulesFind(const std::string& root, const std::string& typed) {
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  std::vector<std::string> host;
+  std::vector<std::string> way;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     if (parts[i] == "." || parts[i] == "..") {
-      if (parts[i] == ".." && !host.empty()) host.pop_back();
+      if (parts[i] == ".." && !way.empty()) way.pop_back();
       if (last) return true;
       continue;
     }
-    std::string directory = root;
-    for (const std::string& part : host) directory += "/" + part;
-    DosDirectoryNames names(HostListing(directory));
+    std::optional<std::vector<DirEntry>> listing = listing_of(way);
+    if (!listing) return false;
+    DosDirectoryNames names(std::move(*listing));
     DosNameMatch match = names.Find(parts[i]);
     if (last) return match.kind == DosNameMatch::kEntry || match.kind == DosNameMatch::kNul;
     if (match.kind != DosNameMatch::kEntry) return false;
     const DirEntry& entry = names.entries()[match.index];
     if (entry.type != DT_DIR) return false;
-    host.push_back(entry.name);
+    way.push_back(entry.name);
   }
   return false;
+}
+
+// Listings read from the host directory `root`.
+ListingOf HostListings(const std::string& root) {
+  return [root](const std::vector<std::string>& way) -> std::optional<std::vector<DirEntry>> {
+    std::string path = root;
+    for (const std::string& part : way) path += "/" + part;
+    return HostListing(path);
+  };
+}
+
+// Listings of a disc's tree.
+ListingOf TreeListings(const IsoTree& tree) {
+  return [&tree](const std::vector<std::string>& way) -> std::optional<std::vector<DirEntry>> {
+    std::string key;
+    for (const std::string& part : way) key += (key.empty() ? "" : "\\") + part;
+    auto found = tree.listings.find(key);
+    if (found == tree.listings.end()) return std::nullopt;
+    return found->second;
+  };
 }
 
 class DosBoxNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dosbox_ = test::FindDosBox();
+    dosbox_ = test::FindProgram("dosbox");
     if (dosbox_.empty()) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
   }
   std::string dosbox_;
@@ -111,12 +140,60 @@ TEST_F(DosBoxNamesTest, HostDirectoryNamesAreWhatDosFinds) {
   int found = 0;
   for (std::size_t i = 0; i < typed.size(); ++i) {
     found += dos[i] ? 1 : 0;
-    EXPECT_EQ(RulesFind(d, typed[i]), probes[i].deviation ? !dos[i] : dos[i])
+    EXPECT_EQ(RulesFind(HostListings(d), typed[i]), probes[i].deviation ? !dos[i] : dos[i])
         << typed[i] << (dos[i] ? ": DOSBox finds it" : ": DOSBox does not find it");
   }
   // The oracle answered both ways, so a batch file that did nothing shows.
   EXPECT_GT(found, 20);
   EXPECT_LT(found, static_cast<int>(typed.size()) - 10);
+}
+
+TEST_F(DosBoxNamesTest, ImageNamesAreWhatDosFinds) {
+  const std::string genisoimage = test::FindProgram("genisoimage");
+  if (genisoimage.empty()) GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
+  test::ScratchDir scratch;
+  const std::string image = scratch / "disc.iso";
+  test::WriteSampleDisc(scratch / "disc", 30, 1 << 20);
+  test::MakeImage(genisoimage, scratch / "disc", image);
+  int fd = RealFs().Open(image, O_RDONLY);
+  ASSERT_GE(fd, 0);
+  IsoImage disc = ReadIsoImage(RealFs(), fd);
+  RealFs().Close(fd);
+  ASSERT_EQ(disc.status, IsoImage::kRead) << disc.reason;
+
+  // Every folder shows what DOS lists there, no more and no less.
+  std::vector<std::string> folders;
+  for (const auto& [folder, listing] : disc.tree.listings) folders.push_back(folder);
+  std::vector<std::vector<std::string>> shown =
+      test::DosBoxLists(dosbox_, test::DosBoxDrive::kIsoImage, image, folders);
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    std::vector<std::string> ours;
+    for (const DirEntry& entry : disc.tree.listings.at(folders[i])) ours.push_back(entry.name);
+    std::sort(shown[i].begin(), shown[i].end());
+    EXPECT_EQ(ours, shown[i]) << "D:\\" << folders[i];
+  }
+
+  // Each name found, NUL in each folder, and names a host shows for the
+  // disc that DOS does not.
+  std::vector<std::string> typed = {
+      "LongFileName.txt", "LONGFI~1.TXT", "LONGFILENAME.TXT", "TWOWOR~1.TXT", "A.B.C", "X.TAR.GZ",
+      "X~1.GZ", "ABCDEFGHIJKL.MNOP", "ABCDEF~1.MNO", "SHAREWARE\\NUL", "ShareWare\\read_me_please.txt",
+      "SHAREWAR\\READ_ME_PLEASE.TXT", "SHAREWAR\\LONGDI~1\\NUL", "SHAREWAR\\A\\B\\C\\D\\E\\F\\G\\H\\NUL",
+      "NOSUCH\\NUL", "README\\NUL", "NUL", "MANY\\FILE0030.DAT", "BIG\\HUGE.BIN\\NUL"};
+  for (const auto& [folder, listing] : disc.tree.listings) {
+    const std::string prefix = folder.empty() ? "" : folder + "\\";
+    typed.push_back(prefix + "NUL");
+    for (const DirEntry& entry : listing) typed.push_back(prefix + entry.name);
+  }
+  ASSERT_GE(typed.size(), 40u);
+  std::vector<bool> dos = test::DosBoxFinds(dosbox_, test::DosBoxDrive::kIsoImage, image, typed);
+  int found = 0;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    found += dos[i] ? 1 : 0;
+    EXPECT_EQ(RulesFind(TreeListings(disc.tree), typed[i]), dos[i])
+        << typed[i] << (dos[i] ? ": DOSBox finds it" : ": DOSBox does not find it");
+  }
+  EXPECT_GT(found, 40);
 }
 
 }  // namespace
