@@ -88,7 +88,8 @@ add_dependencies(cord_fault_tests cord_no_unnamed_files)
 cord_test_tier(cord_root_tests root
   tests/faults/disk_full_test.cpp
   tests/faults/read_only_test.cpp
-  tests/faults/small_disk_test.cpp)
+  tests/faults/small_disk_test.cpp
+  tests/platform/cd_device_test.cpp)
 
 if(TARGET cordcfg)
   cord_test_tier(cord_terminal_tests terminal
@@ -119,3 +120,8 @@ set_tests_properties(layer_includes_refuses_upward PROPERTIES LABELS layers WILL
 # with its reason when dosbox is missing.
 cord_test_tier(cord_dosbox_tests dosbox
   tests/platform/dosbox_names_test.cpp)
+
+# CD images made by genisoimage (Debian package genisoimage); each test skips
+# with its reason when genisoimage is missing.
+cord_test_tier(cord_image_tests genisoimage
+  tests/platform/cd_image_test.cpp)
