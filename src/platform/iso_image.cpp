@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <string_view>
 
 #include "base/text_rules.h"
+#include "platform/iso_volume_guard.h"
 
 namespace cord {
 namespace {
@@ -32,6 +32,7 @@ struct Source {
   uint64_t bytes_read = 0;
   int error = 0;  // errno of a failed read
   bool over_limit = false;
+  std::vector<IsoPatch> patches;  // the volume as GuardVolume presents it
   std::unique_ptr<char[]> buffer{new char[kReadBlock]};
 };
 
@@ -48,6 +49,7 @@ la_ssize_t ReadBlock(archive* reader, void* data, const void** block) {
     archive_set_error(reader, source.error, "read failed");
     return ARCHIVE_FATAL;
   }
+  ApplyPatches(source.patches, source.offset, source.buffer.get(), static_cast<std::size_t>(count));
   source.offset += static_cast<uint64_t>(count);
   source.bytes_read += static_cast<uint64_t>(count);
   *block = source.buffer.get();
@@ -56,11 +58,11 @@ la_ssize_t ReadBlock(archive* reader, void* data, const void** block) {
 
 la_int64_t SkipBytes(archive*, void* data, la_int64_t request) {
   Source& source = *static_cast<Source*>(data);
+  // Past the end too: a copy may lack a file's data, which is never read,
+  // and what must be read there answers the end of the image.
   if (request <= 0) return 0;
-  uint64_t skip = static_cast<uint64_t>(request);
-  if (source.size != 0) skip = std::min(skip, source.size - std::min(source.size, source.offset));
-  source.offset += skip;
-  return static_cast<la_int64_t>(skip);
+  source.offset += static_cast<uint64_t>(request);
+  return request;
 }
 
 // One name of a path as DOS shows it: upper case, the version and a trailing
@@ -70,7 +72,7 @@ std::string DosPart(std::string_view part) {
   if (std::size_t version = part.find(';'); version != std::string_view::npos) {
     part = part.substr(0, version);
   }
-  if (!part.empty() && part.back() == '.') part.remove_suffix(1);
+  while (!part.empty() && part.back() == '.') part.remove_suffix(1);
   if (part.empty() || part == "." || part == "..") return {};
   for (unsigned char c : part) {
     if (c < 0x20 || c == 0x7f || c == '\\') return {};
@@ -87,11 +89,12 @@ class TreeBuilder {
   IsoTree Finish();
 
  private:
-  // Puts `name` into the listing of `folder` once.
-  bool Note(const std::string& folder, const std::string& name, unsigned char type, std::string* reason);
+  // Puts `name` into the listing of `folder` once; `type` becomes the type
+  // it has there, the first one noted.
+  bool Note(const std::string& folder, const std::string& name, unsigned char* type, std::string* reason);
 
   IsoTree tree_;
-  std::set<std::string, std::less<>> seen_;  // DOS paths of the names noted
+  std::map<std::string, unsigned char, std::less<>> seen_;  // the names noted by DOS path, with their types
 };
 
 bool TreeBuilder::Add(std::string_view pathname, bool directory, std::string* reason) {
@@ -109,22 +112,29 @@ bool TreeBuilder::Add(std::string_view pathname, bool directory, std::string* re
       return false;
     }
     const bool last = pathname.empty();
-    if (!Note(folder, part, last && !directory ? DT_REG : DT_DIR, reason)) return false;
+    const unsigned char wanted = last && !directory ? DT_REG : DT_DIR;
+    unsigned char type = wanted;
+    if (!Note(folder, part, &type, reason)) return false;
+    if (type != wanted) return true;  // a file and a folder of one name: the first stays
     folder = folder.empty() ? part : folder + "\\" + part;
   }
   return true;
 }
 
-bool TreeBuilder::Note(const std::string& folder, const std::string& name, unsigned char type,
+bool TreeBuilder::Note(const std::string& folder, const std::string& name, unsigned char* type,
                        std::string* reason) {
   std::string path = folder.empty() ? name : folder + "\\" + name;
-  if (!seen_.insert(path).second) return true;
+  auto [noted, added] = seen_.try_emplace(path, *type);
+  if (!added) {
+    *type = noted->second;
+    return true;
+  }
   if (seen_.size() > kIsoMaxEntries) {
     *reason = "cannot be read: more names than a disc holds";
     return false;
   }
-  tree_.listings[folder].push_back(DirEntry{name, type});
-  if (type == DT_DIR) tree_.listings.try_emplace(path);
+  tree_.listings[folder].push_back(DirEntry{name, *type});
+  if (*type == DT_DIR) tree_.listings.try_emplace(path);
   return true;
 }
 
@@ -158,6 +168,29 @@ void Classify(const Source& source, archive* reader, bool opened, IsoImage* imag
   }
 }
 
+// Reads the volume descriptors and checks them (iso_volume_guard.h): false
+// with `image` telling why when the disc is refused before libarchive reads.
+bool Guard(Source& source, IsoImage* image) {
+  std::string descriptors(kIsoDescriptorBytes, '\0');
+  ssize_t count = source.fs->ReadAt(source.fd, descriptors.data(), descriptors.size(), kIsoDescriptorsOffset);
+  if (count < 0) {
+    source.error = static_cast<int>(-count);
+    Classify(source, nullptr, false, image);
+    return false;
+  }
+  source.bytes_read += static_cast<uint64_t>(count);
+  descriptors.resize(static_cast<std::size_t>(count));
+  IsoGuard guard = GuardVolume(descriptors, source.size);
+  if (guard.refused) {
+    image->status = IsoImage::kUnreadable;
+    image->reason = guard.reason;
+    image->bytes_read = source.bytes_read;
+    return false;
+  }
+  source.patches = std::move(guard.patches);
+  return true;
+}
+
 }  // namespace
 
 IsoImage ReadIsoImage(HostFs& fs, int fd) {
@@ -167,6 +200,7 @@ IsoImage ReadIsoImage(HostFs& fs, int fd) {
   source.fd = fd;
   FileInfo info;
   if (fs.FileStat(fd, &info) == 0 && S_ISREG(info.mode)) source.size = info.size;
+  if (!Guard(source, &image)) return image;
 
   std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(), archive_read_free);
   if (!reader) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/iso_image.h"
+#include "platform/iso_volume_guard.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -106,6 +107,8 @@ TEST(IsoImage, DamagedImagesAreBoundedOrRefused) {
       {"a folder of no bytes", Folder("", {with(Folder("NONE", {}), std::nullopt, 0u)}),
        IsoImage::kUnreadable},
       {"folders nested deeper than DOS goes", Folder("", {deep}), IsoImage::kUnreadable},
+      {"a root folder of 4 GB", with(SampleRoot(), std::nullopt, 0xffffffffu), IsoImage::kUnreadable},
+      {"a root folder past the end", with(SampleRoot(), 1u << 30, std::nullopt), IsoImage::kUnreadable},
   };
   for (const Case& c : cases) {
     IsoImage image = ReadBytes(test::BuildIsoImage(c.root));
@@ -124,6 +127,18 @@ TEST(IsoImage, NamesDosCannotShowAreLeftOut) {
   ASSERT_EQ(image.status, IsoImage::kRead) << image.reason;
   EXPECT_EQ(Names(image, ""), (std::vector<std::string>{"GOOD.TXT"}));
   EXPECT_EQ(image.tree.listings.size(), 1u);
+}
+
+TEST(IsoImage, ATreeHoldsEachNameOnceWithOneKind) {
+  IsoNode root = Folder("", {File("A;1"), Folder("A", {File("UNDER.TXT;1")}), File("B..;1"),
+                             File("B.;2"), Folder("C", {File("X;1")}), Folder("C", {File("Y;1")})});
+  IsoImage image = ReadBytes(test::BuildIsoImage(root));
+  ASSERT_EQ(image.status, IsoImage::kRead) << image.reason;
+  // The folder A is met first (folders lie before files' data), the file
+  // of its name is left out.
+  EXPECT_EQ(Names(image, ""), (std::vector<std::string>{"A/", "B", "C/"}));
+  EXPECT_EQ(Names(image, "A"), (std::vector<std::string>{"UNDER.TXT"}));
+  EXPECT_EQ(Names(image, "C"), (std::vector<std::string>{"X", "Y"}));
 }
 
 TEST(IsoImage, WhatIsNoImageSaysSo) {
@@ -183,6 +198,53 @@ TEST(IsoImage, ReadFailuresTellNoDiscFromUnreadable) {
     EXPECT_EQ(image.reason, c.reason);
     EXPECT_EQ(fs.Calls(FsCall::kRead), 0) << "reads only at chosen offsets";
   }
+}
+
+TEST(IsoVolumeGuard, BoundsWhatTheRecordsMayClaim) {
+  const std::string image = test::BuildIsoImage(SampleRoot());
+  const std::string descriptors = image.substr(kIsoDescriptorsOffset);
+  auto claiming = [&](std::size_t at, uint32_t value) {
+    std::string bytes = descriptors;
+    for (int i = 0; i < 4; ++i) {
+      bytes[at + i] = static_cast<char>(value >> (8 * i));
+      bytes[at + 7 - i] = static_cast<char>(value >> (8 * i));
+    }
+    return bytes;
+  };
+  const uint64_t size = image.size();
+  const uint32_t limit = static_cast<uint32_t>(size / 2048 + kIsoMaxReadBytes / 2048);
+
+  IsoGuard fine = GuardVolume(descriptors, size);
+  EXPECT_FALSE(fine.refused);
+  EXPECT_TRUE(fine.patches.empty());
+  EXPECT_TRUE(GuardVolume(claiming(166, static_cast<uint32_t>(size) + 1), size).refused);
+  EXPECT_TRUE(GuardVolume(claiming(166, static_cast<uint32_t>(kIsoMaxReadBytes) + 1), 0).refused);
+  EXPECT_FALSE(GuardVolume(claiming(166, static_cast<uint32_t>(size)), size).refused);
+
+  // A volume claiming more than its image could be: presented smaller.
+  IsoGuard huge = GuardVolume(claiming(80, 0xfffffff0u), size);
+  ASSERT_EQ(huge.patches.size(), 1u);
+  std::string block = claiming(80, 0xfffffff0u).substr(0, 100);
+  ApplyPatches(huge.patches, kIsoDescriptorsOffset, block.data(), block.size());
+  EXPECT_EQ(block, claiming(80, limit).substr(0, 100));
+  // A block that holds only part of the field gets that part.
+  std::string tail = claiming(80, 0xfffffff0u).substr(84, 10);
+  ApplyPatches(huge.patches, kIsoDescriptorsOffset + 84, tail.data(), tail.size());
+  EXPECT_EQ(tail, claiming(80, limit).substr(84, 10));
+  // A device's volume is taken as it says; a volume a little past its image too.
+  EXPECT_TRUE(GuardVolume(claiming(80, 0xfffffff0u), 0).patches.empty());
+  EXPECT_TRUE(GuardVolume(claiming(80, limit), size).patches.empty());
+}
+
+TEST(IsoImage, ACopyCutShortOfItsVolumeKeepsItsNames) {
+  // The last file's data lies past the end of the copy, as when a CD's last
+  // sectors were not copied.
+  IsoNode root = SampleRoot();
+  root.children.push_back(File("LAST.DAT;1", std::string(40 * 2048, 'z')));
+  const std::string image = test::BuildIsoImage(root);
+  IsoImage disc = ReadBytes(image.substr(0, image.size() - 10 * 2048));
+  ASSERT_EQ(disc.status, IsoImage::kRead) << disc.reason;
+  EXPECT_EQ(Names(disc, "").front(), "LAST.DAT");
 }
 
 }  // namespace
