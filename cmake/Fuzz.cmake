@@ -24,7 +24,9 @@ set(cord_fuzz_targets
   fuzz_screen_merge
   fuzz_catalogue
   fuzz_group_file
-  fuzz_dos_path)
+  fuzz_dos_path
+  fuzz_iso_image
+  fuzz_dos_short_names)
 set(cord_fuzz_extra_fuzz_line_values src/editor/line_entry.cpp)
 set(cord_fuzz_extra_fuzz_line_editor src/editor/line_entry.cpp)
 

@@ -5,6 +5,8 @@
 # programs as processes.
 add_library(cordkit STATIC
   tests/kit/board_files.cpp
+  tests/kit/dosbox.cpp
+  tests/kit/iso_builder.cpp
   tests/kit/file_tree.cpp
   tests/kit/files.cpp
   tests/kit/memory_fs.cpp

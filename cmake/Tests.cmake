@@ -45,6 +45,8 @@ cord_test_tier(cord_unit_tests unit
   tests/platform/cp437_test.cpp
   tests/platform/dos_drives_test.cpp
   tests/platform/dos_file_test.cpp
+  tests/platform/dos_short_names_test.cpp
+  tests/platform/iso_image_test.cpp
   tests/platform/link_protection_test.cpp
   tests/kit/memory_fs_test.cpp
   tests/platform/replacement_test.cpp
@@ -90,7 +92,8 @@ cord_test_tier(cord_root_tests root
   tests/faults/disk_full_test.cpp
   tests/faults/read_only_test.cpp
   tests/faults/small_disk_test.cpp
-  tests/faults/swap_race_test.cpp)
+  tests/faults/swap_race_test.cpp
+  tests/platform/cd_device_test.cpp)
 
 if(TARGET cordcfg)
   cord_test_tier(cord_terminal_tests terminal
@@ -126,3 +129,13 @@ add_test(NAME programs_hold_no_test_double
   COMMAND sh -c "! nm -C \"$1\" \"$2\" | grep -q MemoryFs" sh $<TARGET_FILE:cordvane>
           $<IF:$<TARGET_EXISTS:cordcfg>,$<TARGET_FILE:cordcfg>,$<TARGET_FILE:cordvane>>)
 set_tests_properties(programs_hold_no_test_double PROPERTIES LABELS layers)
+
+# DOSBox as the oracle of DOS names (Debian package dosbox); each test skips
+# with its reason when dosbox is missing.
+cord_test_tier(cord_dosbox_tests dosbox
+  tests/platform/dosbox_names_test.cpp)
+
+# CD images made by genisoimage (Debian package genisoimage); each test skips
+# with its reason when genisoimage is missing.
+cord_test_tier(cord_image_tests genisoimage
+  tests/platform/cd_image_test.cpp)

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <sstream>
 
 #include "kit/files.h"
 #include "kit/scratch_dir.h"
@@ -44,6 +46,16 @@ ProcessResult RunProgram(const std::string& binary, const std::string& directory
   result.output = ReadFile(out_path);
   result.errors = ReadFile(err_path);
   return result;
+}
+
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
 }
 
 bool RunningAsRoot() { return geteuid() == 0; }

@@ -21,6 +21,9 @@ struct ProcessResult {
 ProcessResult RunProgram(const std::string& binary, const std::string& directory,
                          const std::string& input = "", const std::vector<std::string>& args = {});
 
+// The program `name` on PATH, or empty when there is none.
+std::string FindProgram(const std::string& name);
+
 // True when the tests run as root (mounting a tmpfs is then possible).
 bool RunningAsRoot();
 

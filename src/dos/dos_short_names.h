@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+// The DOS names of a host directory as a DOS emulator shows them (DOSBox is
+// the reference), and the lookup of a name typed in DOS against a listing.
+//
+// The names DOS shows, worked out by listing directories in DOSBox 0.74:
+// - A host name that is a valid 8.3 name (no blank, no leading dot, at most 8
+//   bytes before its first dot and at most 3 after it) is shown upper-cased,
+//   a trailing dot dropped: `trail.` is TRAIL, `plain.txt` PLAIN.TXT.
+// - Any other name, and a valid one whose upper-case form an earlier entry
+//   already shows, gets an alias: blanks and leading dots removed, the part
+//   before the first dot upper-cased and cut, `~` and a number, and the first
+//   3 bytes after the last dot: `LongFileName.txt` LONGFI~1.TXT, `two
+//   words.txt` TWOWOR~1.TXT, `my.file.name.txt` MY~1.TXT.
+// - Numbers go by the first 6 bytes of that part, in the host's listing
+//   order, whatever the extension or kind: the names starting LONGFI are
+//   LONGFI~1 to LONGFI~9, then LONGF~10 to LONGF~99 (the part cut to leave
+//   room for the number). Upper-casing is ASCII only; lengths count bytes.
+// Limits: where one cut part is the beginning of another (`a b.c` AB~1.C and
+// `abc.defg`), DOSBox's numbers depend on the rest of the directory (it gives
+// ABC~2.DEF there, ABC~1.DEF without `a b.c`); here each cut part is numbered
+// alone. A host file spelled like an alias that an earlier entry takes
+// (`LongFileName.txt`, then `LONGFI~1.TXT`) shows as the next number, as in
+// DOSBox; listed before it, DOSBox shows both as LONGFI~1.TXT and reaches only
+// the host file, where here the long name moves on to LONGFI~2.TXT.
+// Names starting with a dot and holding a blank (`.x y`) are not cut as
+// DOSBox cuts them. Other emulators number differently.
+//
+// A typed name is cut as DOS cuts it: 8 bytes before the dot, 3 after, a
+// trailing dot dropped (`ABCDEFGHXYZ.IJKL` is ABCDEFGH.IJK, `NOEXT.` NOEXT);
+// one with a blank or a second dot names nothing.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host_fs.h"
+
+namespace cord {
+
+// What a typed name stands for in one directory.
+struct DosNameMatch {
+  enum Kind {
+    kMissing,   // nothing of that name
+    kEntry,     // the listing's entry `index`
+    kNul,       // the device NUL, in every existing directory (`DIR\NUL`)
+    kReserved,  // another DOS device name (CON, AUX, PRN, COM1-4, LPT1-3)
+  };
+  Kind kind = kMissing;
+  std::size_t index = 0;
+};
+
+// One directory's listing with the DOS name of each entry, worked out once
+// when the listing is read.
+class DosDirectoryNames {
+ public:
+  // `listing` in the order the host gives it (the numbers depend on it).
+  explicit DosDirectoryNames(std::vector<DirEntry> listing);
+
+  const std::vector<DirEntry>& entries() const { return entries_; }
+  // The 8.3 name DOS shows for entry `index`, upper case.
+  const std::string& ShortName(std::size_t index) const { return short_names_[index]; }
+
+  // Finds the typed component `typed`: first the whole host name as typed
+  // (the exact spelling, else the first case-insensitive match in byte
+  // order); then a device name; then the typed name as DOS cuts it among the
+  // names DOS shows, the first in listing order.
+  DosNameMatch Find(std::string_view typed) const;
+
+ private:
+  std::vector<DirEntry> entries_;
+  std::vector<std::string> short_names_;
+};
+
+// The DOS names shown for `listing`, one per entry, in its order.
+std::vector<std::string> DosShortNames(const std::vector<DirEntry>& listing);
+
+// `typed` as DOS cuts it (upper case, 8.3, no trailing dot); empty when it
+// names no file: empty, a blank, a second dot, nothing before the dot.
+std::string CutDosName(std::string_view typed);
+
+// Which device a typed component names: the part before its dot is the
+// device's name (NUL.TXT is NUL), in any case.
+DosNameMatch::Kind DosDeviceName(std::string_view typed);
+
+}  // namespace cord

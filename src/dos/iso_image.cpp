@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: MIT
+#include "dos/iso_image.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "base/text_rules.h"
+#include "dos/iso_volume_guard.h"
+
+namespace cord {
+namespace {
+
+// Bytes asked of the host per read: directory records come in 2048-byte
+// sectors, and a skip over file data drops what a read brought in beyond it.
+constexpr std::size_t kReadBlock = 16384;
+
+// The disc as libarchive's reader callbacks see it: reads at an offset of
+// ours, skips that only move it.
+struct Source {
+  HostFs* fs = nullptr;
+  int fd = -1;
+  uint64_t offset = 0;
+  uint64_t size = 0;  // 0 when the host does not tell (a device)
+  uint64_t bytes_read = 0;
+  int error = 0;  // errno of a failed read
+  bool over_limit = false;
+  std::vector<IsoPatch> patches;  // the volume as GuardVolume presents it
+  std::unique_ptr<char[]> buffer{new char[kReadBlock]};
+};
+
+la_ssize_t ReadBlock(archive* reader, void* data, const void** block) {
+  Source& source = *static_cast<Source*>(data);
+  if (source.bytes_read >= kIsoMaxReadBytes) {
+    source.over_limit = true;
+    archive_set_error(reader, EFBIG, "directory records past the read limit");
+    return ARCHIVE_FATAL;
+  }
+  ssize_t count = source.fs->ReadAt(source.fd, source.buffer.get(), kReadBlock, source.offset);
+  if (count < 0) {
+    source.error = static_cast<int>(-count);
+    archive_set_error(reader, source.error, "read failed");
+    return ARCHIVE_FATAL;
+  }
+  ApplyPatches(source.patches, source.offset, source.buffer.get(), static_cast<std::size_t>(count));
+  source.offset += static_cast<uint64_t>(count);
+  source.bytes_read += static_cast<uint64_t>(count);
+  *block = source.buffer.get();
+  return count;
+}
+
+la_int64_t SkipBytes(archive*, void* data, la_int64_t request) {
+  Source& source = *static_cast<Source*>(data);
+  // Past the end too: a copy may lack a file's data, which is never read,
+  // and what must be read there answers the end of the image.
+  if (request <= 0) return 0;
+  source.offset += static_cast<uint64_t>(request);
+  return request;
+}
+
+// One name of a path as DOS shows it: upper case, the version and a trailing
+// dot dropped; empty for a name DOS could not show or a DOS path could not
+// hold (control bytes, "\", "." and "..").
+std::string DosPart(std::string_view part) {
+  if (std::size_t version = part.find(';'); version != std::string_view::npos) {
+    part = part.substr(0, version);
+  }
+  while (!part.empty() && part.back() == '.') part.remove_suffix(1);
+  if (part.empty() || part == "." || part == "..") return {};
+  for (unsigned char c : part) {
+    if (c < 0x20 || c == 0x7f || c == '\\') return {};
+  }
+  return UpperCase(part);
+}
+
+// The tree being built, with what keeps it bounded.
+class TreeBuilder {
+ public:
+  // Adds the entry at libarchive's `pathname` ("A/B/C.TXT"); false with
+  // `reason` set when the disc passes a limit.
+  bool Add(std::string_view pathname, bool directory, std::string* reason);
+  IsoTree Finish();
+
+ private:
+  // Puts `name` into the listing of `folder` once; `type` becomes the type
+  // it has there, the first one noted.
+  bool Note(const std::string& folder, const std::string& name, unsigned char* type, std::string* reason);
+
+  IsoTree tree_;
+  std::map<std::string, unsigned char, std::less<>> seen_;  // the names noted by DOS path, with their types
+};
+
+bool TreeBuilder::Add(std::string_view pathname, bool directory, std::string* reason) {
+  std::string folder;
+  std::size_t depth = 0;
+  while (!pathname.empty()) {
+    std::size_t slash = pathname.find('/');
+    std::string_view raw = pathname.substr(0, slash);
+    pathname = slash == std::string_view::npos ? std::string_view() : pathname.substr(slash + 1);
+    if (raw.empty() || raw == ".") continue;
+    std::string part = DosPart(raw);
+    if (part.empty()) return true;  // a name DOS cannot reach, nor anything below it
+    if (++depth > kIsoMaxDepth) {
+      *reason = "cannot be read: folders nested too deep";
+      return false;
+    }
+    const bool last = pathname.empty();
+    const unsigned char wanted = last && !directory ? DT_REG : DT_DIR;
+    unsigned char type = wanted;
+    if (!Note(folder, part, &type, reason)) return false;
+    if (type != wanted) return true;  // a file and a folder of one name: the first stays
+    folder = folder.empty() ? part : folder + "\\" + part;
+  }
+  return true;
+}
+
+bool TreeBuilder::Note(const std::string& folder, const std::string& name, unsigned char* type,
+                       std::string* reason) {
+  std::string path = folder.empty() ? name : folder + "\\" + name;
+  auto [noted, added] = seen_.try_emplace(path, *type);
+  if (!added) {
+    *type = noted->second;
+    return true;
+  }
+  if (seen_.size() > kIsoMaxEntries) {
+    *reason = "cannot be read: more names than a disc holds";
+    return false;
+  }
+  tree_.listings[folder].push_back(DirEntry{name, *type});
+  if (*type == DT_DIR) tree_.listings.try_emplace(path);
+  return true;
+}
+
+IsoTree TreeBuilder::Finish() {
+  tree_.listings.try_emplace("");
+  for (auto& [folder, listing] : tree_.listings) {
+    std::sort(listing.begin(), listing.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  }
+  return std::move(tree_);
+}
+
+// Why reading stopped, from what the callbacks saw and libarchive said.
+void Classify(const Source& source, archive* reader, bool opened, IsoImage* image) {
+  if (source.error == ENOMEDIUM) {
+    image->status = IsoImage::kNoDisc;
+    image->reason = "no disc";
+  } else if (source.error != 0) {
+    image->status = IsoImage::kUnreadable;
+    image->reason = std::string("cannot be read: ") + std::strerror(source.error);
+  } else if (source.over_limit) {
+    image->status = IsoImage::kUnreadable;
+    image->reason = "cannot be read: directory records past the read limit";
+  } else if (!opened) {
+    image->status = IsoImage::kNotAnImage;
+    image->reason = "not a CD image";
+  } else {
+    const char* said = archive_error_string(reader);
+    image->status = IsoImage::kUnreadable;
+    image->reason = std::string("cannot be read: ") + (said != nullptr ? said : "damaged volume");
+  }
+}
+
+// Reads the volume descriptors and checks them (iso_volume_guard.h): false
+// with `image` telling why when the disc is refused before libarchive reads.
+bool Guard(Source& source, IsoImage* image) {
+  std::string descriptors(kIsoDescriptorBytes, '\0');
+  ssize_t count = source.fs->ReadAt(source.fd, descriptors.data(), descriptors.size(), kIsoDescriptorsOffset);
+  if (count < 0) {
+    source.error = static_cast<int>(-count);
+    Classify(source, nullptr, false, image);
+    return false;
+  }
+  source.bytes_read += static_cast<uint64_t>(count);
+  descriptors.resize(static_cast<std::size_t>(count));
+  IsoGuard guard = GuardVolume(descriptors, source.size);
+  if (guard.refused) {
+    image->status = IsoImage::kUnreadable;
+    image->reason = guard.reason;
+    image->bytes_read = source.bytes_read;
+    return false;
+  }
+  source.patches = std::move(guard.patches);
+  return true;
+}
+
+}  // namespace
+
+IsoImage ReadIsoImage(HostFs& fs, int fd) {
+  IsoImage image;
+  Source source;
+  source.fs = &fs;
+  source.fd = fd;
+  FileInfo info;
+  if (fs.FileStat(fd, &info) == 0 && S_ISREG(info.mode)) source.size = info.size;
+  if (!Guard(source, &image)) return image;
+
+  std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(), archive_read_free);
+  if (!reader) {
+    image.reason = "cannot be read: out of memory";
+    return image;
+  }
+  archive* a = reader.get();
+  archive_read_support_format_iso9660(a);
+  archive_read_set_options(a, "iso9660:!joliet,iso9660:!rockridge");
+  archive_read_set_read_callback(a, ReadBlock);
+  archive_read_set_skip_callback(a, SkipBytes);
+  archive_read_set_callback_data(a, &source);
+  if (archive_read_open1(a) != ARCHIVE_OK) {
+    Classify(source, a, false, &image);
+    image.bytes_read = source.bytes_read;
+    return image;
+  }
+  TreeBuilder builder;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    int answer = archive_read_next_header(a, &entry);
+    if (answer == ARCHIVE_EOF) break;
+    const char* name = answer >= ARCHIVE_WARN ? archive_entry_pathname(entry) : nullptr;
+    if (name == nullptr) {
+      Classify(source, a, true, &image);
+      image.bytes_read = source.bytes_read;
+      return image;
+    }
+    if (!builder.Add(name, archive_entry_filetype(entry) == AE_IFDIR, &image.reason)) {
+      image.status = IsoImage::kUnreadable;
+      image.bytes_read = source.bytes_read;
+      return image;
+    }
+  }
+  image.status = IsoImage::kRead;
+  image.tree = builder.Finish();
+  image.bytes_read = source.bytes_read;
+  return image;
+}
+
+}  // namespace cord

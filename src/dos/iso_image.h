@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+// A CD's directory tree as DOS sees it through its CD-ROM extension, read
+// from an ISO 9660 image or a disc device by libarchive.
+//
+// DOS sees the primary volume's names only: the Joliet and Rock Ridge names
+// a host shows for the same disc are ignored. A name keeps its upper-case 8.3
+// form, the version (`;1`) and a trailing dot dropped. Only directory records
+// are read, never a file's data: the image is read through the host file
+// system interface at chosen offsets (pread), and libarchive's skips over
+// file data only move the offset. What is kept is bounded whatever the disc
+// holds: at most kIsoMaxEntries names, kIsoMaxDepth folders deep,
+// kIsoMaxReadBytes read; a disc past these limits, or one libarchive finds damaged (loops,
+// extents past its end), cannot be read and counts as absent.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/host_fs.h"
+
+namespace cord {
+
+// A disc's folders: each listing's names (DT_REG or DT_DIR) by the folder's
+// DOS path below the root, "" for the root, "SHAREWAR" and "SHAREWAR\SUB"
+// below it (upper case, "\" between parts).
+struct IsoTree {
+  std::map<std::string, std::vector<DirEntry>, std::less<>> listings;
+};
+
+// What reading a disc came to.
+struct IsoImage {
+  enum Status {
+    kRead,        // `tree` is the disc's
+    kNotAnImage,  // the file or device holds no ISO 9660 volume
+    kNoDisc,      // the device has no medium (ENOMEDIUM)
+    kUnreadable,  // a read failed, the volume is damaged, or it passes the limits
+  };
+  Status status = kUnreadable;
+  // For the detail line when not read: "not a CD image", "no disc",
+  // "cannot be read: Input/output error" and the like.
+  std::string reason;
+  IsoTree tree;
+  uint64_t bytes_read = 0;  // what was read of the image
+};
+
+constexpr std::size_t kIsoMaxEntries = 200000;
+constexpr std::size_t kIsoMaxDepth = 32;
+constexpr uint64_t kIsoMaxReadBytes = 64ull << 20;
+
+// Reads the disc on `fd` (an image file or a block device open for reading)
+// through `fs`. `fd` stays open; only ReadAt and FileStat are called on it.
+IsoImage ReadIsoImage(HostFs& fs, int fd);
+
+}  // namespace cord

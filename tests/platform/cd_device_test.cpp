@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+// A disc in a block device: a loop device holding an image reads as the
+// image does. Needs root (losetup) and genisoimage.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "kit/iso_builder.h"
+#include "kit/process.h"
+#include "kit/scratch_dir.h"
+#include "dos/iso_image.h"
+#include "platform/posix_fs.h"
+
+namespace cord {
+namespace {
+
+// A read-only loop device over an image, detached when the object goes.
+class LoopDevice {
+ public:
+  LoopDevice(const std::string& losetup, const std::string& image) : losetup_(losetup) {
+    test::ProcessResult run = test::RunProgram(losetup, "/", "", {"-f", "--show", "-r", image});
+    if (run.exit_status == 0 && !run.output.empty()) path_ = run.output.substr(0, run.output.find('\n'));
+    error_ = run.errors;
+  }
+  ~LoopDevice() {
+    if (!path_.empty()) test::RunProgram(losetup_, "/", "", {"-d", path_});
+  }
+  const std::string& path() const { return path_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string losetup_;
+  std::string path_;
+  std::string error_;
+};
+
+IsoImage ReadDisc(const std::string& path) {
+  int fd = RealFs().Open(path, O_RDONLY);
+  if (fd < 0) return IsoImage{};
+  IsoImage disc = ReadIsoImage(RealFs(), fd);
+  RealFs().Close(fd);
+  return disc;
+}
+
+TEST(CdDevice, LoopDeviceReadsAsItsImage) {
+  if (!test::RunningAsRoot()) GTEST_SKIP() << "a loop device needs root";
+  const std::string genisoimage = test::FindProgram("genisoimage");
+  std::string losetup = test::FindProgram("losetup");
+  if (losetup.empty() && access("/usr/sbin/losetup", X_OK) == 0) losetup = "/usr/sbin/losetup";
+  if (genisoimage.empty()) GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
+  if (losetup.empty()) GTEST_SKIP() << "losetup is not installed (Debian package mount)";
+  test::ScratchDir scratch;
+  const std::string image = scratch / "disc.iso";
+  test::WriteSampleDisc(scratch / "disc", 50, 4 << 20);
+  test::MakeImage(genisoimage, scratch / "disc", image);
+  LoopDevice device(losetup, image);
+  if (device.path().empty()) GTEST_SKIP() << "no loop device to be had here: " << device.error();
+
+  struct stat st;
+  ASSERT_EQ(stat(device.path().c_str(), &st), 0);
+  ASSERT_TRUE(S_ISBLK(st.st_mode)) << device.path();
+  IsoImage from_image = ReadDisc(image);
+  IsoImage from_device = ReadDisc(device.path());
+  ASSERT_EQ(from_image.status, IsoImage::kRead) << from_image.reason;
+  ASSERT_EQ(from_device.status, IsoImage::kRead) << from_device.reason;
+  EXPECT_EQ(from_device.tree.listings.size(), from_image.tree.listings.size());
+  for (const auto& [folder, listing] : from_image.tree.listings) {
+    ASSERT_EQ(from_device.tree.listings.count(folder), 1u) << folder;
+    const auto& other = from_device.tree.listings.at(folder);
+    ASSERT_EQ(other.size(), listing.size()) << folder;
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+      EXPECT_EQ(other[i].name, listing[i].name);
+      EXPECT_EQ(other[i].type, listing[i].type);
+    }
+  }
+  EXPECT_LT(from_device.bytes_read, 1u << 20);
+}
+
+}  // namespace
+}  // namespace cord

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+// DOSBox as the oracle: the names a real DOS finds on a host directory are
+// the names the DOS-name rules find there, but for the documented deviations.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kit/dosbox.h"
+#include "kit/files.h"
+#include "kit/scratch_dir.h"
+#include "kit/iso_builder.h"
+#include "dos/dos_short_names.h"
+#include "dos/iso_image.h"
+#include "platform/posix_fs.h"
+
+namespace cord {
+namespace {
+
+// The listing of host directory `path` in the host's order, as DOSBox reads it.
+std::vector<DirEntry> HostListing(const std::string& path) {
+  std::vector<DirEntry> listing;
+  int fd = RealFs().Open(path, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return listing;
+  RealFs().ListDirectory(fd, &listing);
+  RealFs().Close(fd);
+  return listing;
+}
+
+// The listing of a folder given by the entry names on the way to it from
+// the drive's root; nothing when there is no such folder.
+using ListingOf = std::function<std::optional<std::vector<DirEntry>>(const std::vector<std::string>&)>;
+
+// Whether DOS path `typed` (below the root, "\" between parts) is found by
+// the DOS-name rules, one part at a time, each in its folder's listing; ".."
+// at the root stays there.
+bool RulesFind(const ListingOf& listing_of, const std::string& typed) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = typed.find('\\', start);
+    parts.push_back(typed.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::vector<std::string> way;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    if (parts[i] == "." || parts[i] == "..") {
+      if (parts[i] == ".." && !way.empty()) way.pop_back();
+      if (last) return true;
+      continue;
+    }
+    std::optional<std::vector<DirEntry>> listing = listing_of(way);
+    if (!listing) return false;
+    DosDirectoryNames names(std::move(*listing));
+    DosNameMatch match = names.Find(parts[i]);
+    if (last) return match.kind == DosNameMatch::kEntry || match.kind == DosNameMatch::kNul;
+    if (match.kind != DosNameMatch::kEntry) return false;
+    const DirEntry& entry = names.entries()[match.index];
+    if (entry.type != DT_DIR) return false;
+    way.push_back(entry.name);
+  }
+  return false;
+}
+
+// Listings read from the host directory `root`.
+ListingOf HostListings(const std::string& root) {
+  return [root](const std::vector<std::string>& way) -> std::optional<std::vector<DirEntry>> {
+    std::string path = root;
+    for (const std::string& part : way) path += "/" + part;
+    return HostListing(path);
+  };
+}
+
+// Listings of a disc's tree.
+ListingOf TreeListings(const IsoTree& tree) {
+  return [&tree](const std::vector<std::string>& way) -> std::optional<std::vector<DirEntry>> {
+    std::string key;
+    for (const std::string& part : way) key += (key.empty() ? "" : "\\") + part;
+    auto found = tree.listings.find(key);
+    if (found == tree.listings.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+class DosBoxNamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dosbox_ = test::FindProgram("dosbox");
+    if (dosbox_.empty()) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+  }
+  std::string dosbox_;
+};
+
+// A typed name and whether the rules are meant to answer otherwise than DOS.
+struct Probe {
+  const char* typed;
+  bool deviation = false;
+};
+
+TEST_F(DosBoxNamesTest, HostDirectoryNamesAreWhatDosFinds) {
+  test::ScratchDir scratch;
+  const std::string d = scratch / "d";
+  for (const char* name :
+       {"LongFileName.txt", "LongFileNameB.txt", "LongFileNameC.txt", "longfilea.txt",
+        "two words.txt", "ABCDEFGH.IJKL", "ABCDEFGHIJ.TXT", "trail.", "noext", "plain.txt",
+        "README.TXT", "readme.txt", "x.tar.gz", "my.file.name.txt", "e.e.e", ".hidden",
+        "Long Directory/inner file.txt", "SUB/LongInnerName.txt", "SUB/Deep Folder/x.txt",
+        "SUB/inner.txt", "short.c"}) {
+    test::WriteFile(d + "/" + name, "x");
+  }
+  for (int i = 1; i <= 11; ++i) test::WriteFile(d + "/Many Names " + std::to_string(i) + ".dat", "x");
+  mkdir((d + "/Empty").c_str(), 0755);
+
+  const Probe probes[] = {
+      {"LONGFI~1.TXT"}, {"LONGFI~2.TXT"}, {"LONGFI~3.TXT"}, {"LONGFI~4.TXT"}, {"LONGFI~5.TXT"},
+      {"TWOWOR~1.TXT"}, {"TWOWOR~2.TXT"}, {"ABCDEF~1.IJK"}, {"ABCDEF~2.TXT"}, {"ABCDEF~3.TXT"},
+      {"ABCDEFGH.IJK"}, {"ABCDEFGHIJ.TXT", true}, {"ABCDEFGH.TXT"}, {"TRAIL"}, {"TRAIL."}, {"NOEXT"},
+      {"NOEXT."}, {"noext"}, {"NOEXT.."}, {"PLAIN.TXT"}, {"plain.txt"}, {"PLAIN.TX"},
+      {"README.TXT"}, {"README~1.TXT"}, {"README~2.TXT"}, {"X~1.GZ"}, {"MY~1.TXT"}, {"HIDDEN~1"},
+      {"E.E.E", true}, {"x.tar.gz", true}, {"LongFileName.txt", true}, {"LONGFILENAME.TXT", true},
+      {"LONGFILE.TXT"}, {"SHORT.C"}, {"SHORT.CPP"}, {"SHORT"}, {"LONGDI~1"}, {"LONGDI~1\\NUL"},
+      {"LONGDI~1\\INNERF~1.TXT"}, {"LONGDI~1\\INNER.TXT"}, {"SUB"}, {"SUB\\NUL"}, {"SUB\\NUL.TXT"},
+      {"SUB\\INNER.TXT"}, {"SUB\\LONGIN~1.TXT"}, {"SUB\\DEEPFO~1\\NUL"}, {"SUB\\DEEPFO~1\\X.TXT"},
+      {"SUB\\DEEPFO~1\\Y.TXT"}, {"SUB\\LONGIN~1.TXT\\NUL"}, {"SUB\\..\\NOEXT"}, {"EMPTY\\NUL"},
+      {"NOSUCH\\NUL"}, {"PLAIN.TXT\\NUL"}, {"NUL"}, {"CON", true}, {"AUX", true}, {"PRN", true},
+      {"MANYNA~1.DAT"}, {"MANYNA~9.DAT"}, {"MANYN~10.DAT"}, {"MANYN~11.DAT"}, {"MANYN~12.DAT"},
+  };
+  std::vector<std::string> typed;
+  for (const Probe& probe : probes) typed.push_back(probe.typed);
+  std::vector<bool> dos = test::DosBoxFinds(dosbox_, test::DosBoxDrive::kDirectory, d, typed);
+  int found = 0;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    found += dos[i] ? 1 : 0;
+    EXPECT_EQ(RulesFind(HostListings(d), typed[i]), probes[i].deviation ? !dos[i] : dos[i])
+        << typed[i] << (dos[i] ? ": DOSBox finds it" : ": DOSBox does not find it");
+  }
+  // The oracle answered both ways, so a batch file that did nothing shows.
+  EXPECT_GT(found, 20);
+  EXPECT_LT(found, static_cast<int>(typed.size()) - 10);
+}
+
+TEST_F(DosBoxNamesTest, ImageNamesAreWhatDosFinds) {
+  const std::string genisoimage = test::FindProgram("genisoimage");
+  if (genisoimage.empty()) GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
+  test::ScratchDir scratch;
+  const std::string image = scratch / "disc.iso";
+  test::WriteSampleDisc(scratch / "disc", 30, 1 << 20);
+  test::MakeImage(genisoimage, scratch / "disc", image);
+  int fd = RealFs().Open(image, O_RDONLY);
+  ASSERT_GE(fd, 0);
+  IsoImage disc = ReadIsoImage(RealFs(), fd);
+  RealFs().Close(fd);
+  ASSERT_EQ(disc.status, IsoImage::kRead) << disc.reason;
+
+  // Every folder shows what DOS lists there, no more and no less.
+  std::vector<std::string> folders;
+  for (const auto& [folder, listing] : disc.tree.listings) folders.push_back(folder);
+  std::vector<std::vector<std::string>> shown =
+      test::DosBoxLists(dosbox_, test::DosBoxDrive::kIsoImage, image, folders);
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    std::vector<std::string> ours;
+    for (const DirEntry& entry : disc.tree.listings.at(folders[i])) ours.push_back(entry.name);
+    std::sort(shown[i].begin(), shown[i].end());
+    EXPECT_EQ(ours, shown[i]) << "D:\\" << folders[i];
+  }
+
+  // Each name found, NUL in each folder, and names a host shows for the
+  // disc that DOS does not.
+  std::vector<std::string> typed = {
+      "LongFileName.txt", "LONGFI~1.TXT", "LONGFILENAME.TXT", "TWOWOR~1.TXT", "A.B.C", "X.TAR.GZ",
+      "X~1.GZ", "ABCDEFGHIJKL.MNOP", "ABCDEF~1.MNO", "SHAREWARE\\NUL", "ShareWare\\read_me_please.txt",
+      "SHAREWAR\\READ_ME_PLEASE.TXT", "SHAREWAR\\LONGDI~1\\NUL", "SHAREWAR\\A\\B\\C\\D\\E\\F\\G\\H\\NUL",
+      "NOSUCH\\NUL", "README\\NUL", "NUL", "MANY\\FILE0030.DAT", "BIG\\HUGE.BIN\\NUL"};
+  for (const auto& [folder, listing] : disc.tree.listings) {
+    const std::string prefix = folder.empty() ? "" : folder + "\\";
+    typed.push_back(prefix + "NUL");
+    for (const DirEntry& entry : listing) typed.push_back(prefix + entry.name);
+  }
+  ASSERT_GE(typed.size(), 40u);
+  std::vector<bool> dos = test::DosBoxFinds(dosbox_, test::DosBoxDrive::kIsoImage, image, typed);
+  int found = 0;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    found += dos[i] ? 1 : 0;
+    EXPECT_EQ(RulesFind(TreeListings(disc.tree), typed[i]), dos[i])
+        << typed[i] << (dos[i] ? ": DOSBox finds it" : ": DOSBox does not find it");
+  }
+  EXPECT_GT(found, 40);
+}
+
+}  // namespace
+}  // namespace cord
