@@ -46,6 +46,7 @@ cord_test_tier(cord_unit_tests unit
   tests/platform/dos_drives_test.cpp
   tests/platform/dos_file_test.cpp
   tests/platform/dos_short_names_test.cpp
+  tests/platform/image_drive_test.cpp
   tests/platform/iso_image_test.cpp
   tests/platform/link_protection_test.cpp
   tests/kit/memory_fs_test.cpp

@@ -388,8 +388,9 @@ std::string DosDrives::DosPrefix(std::size_t count) const {
 int DosDrives::Walk(Access access, int open_flags, Found* found) {
   WalkState walk{access, open_flags >= 0, found, &roots_[drive_]};
   int failure = WalkOnce(walk);
-  if (walk.restart) {
-    // Once more when the root turned out to hold a link and was made canonical.
+  // Again when the root turned out to hold a link and was made canonical, or
+  // to be a disc's image: each happens once a run at most.
+  for (int pass = 0; pass < 2 && walk.restart; ++pass) {
     walk = WalkState{access, open_flags >= 0, found, &roots_[drive_]};
     failure = WalkOnce(walk);
   }
@@ -404,6 +405,7 @@ int DosDrives::WalkOnce(WalkState& walk) {
   // Resolve asks lstat part by part, which follows links in the root's own
   // path: make it canonical first, so the path handed back holds no link.
   if (!walk.opening && !root.canonical) CanonicalRoot(drive_);
+  if (root.image) return WalkImage(walk);
   if (root.error != 0) return RootFailure(root.error, walk.access);
   path_.assign(root.path);
   if (part_count_ == 0) return WalkToRoot(walk);
@@ -432,6 +434,7 @@ int DosDrives::WalkToRoot(WalkState& walk) {
     FileInfo info;
     const int answer = fs_->Stat(path_, &info);
     const int error = answer < 0 ? -answer : (S_ISDIR(info.mode) ? 0 : ENOTDIR);
+    if (error == ENOTDIR && RootIsDisc(walk)) return 0;
     if (error != 0) {
       walk.root->error = error;
       return RootFailure(error, walk.access);
@@ -452,6 +455,95 @@ bool DosDrives::RootHadLink(WalkState& walk, int error) {
   CanonicalRoot(drive_);
   walk.restart = true;
   return true;
+}
+
+bool DosDrives::RootIsDisc(WalkState& walk) {
+  DriveRoot& root = *walk.root;
+  if (root.image_tried) return false;
+  root.image_tried = true;
+  const std::string drive = std::string(1, DriveLetter(drive_)) + ": (" + root.path + ")";
+  // The map's entry is the sysop's, trusted: its links are followed. A handle
+  // first, so that only a regular file or a block device is opened.
+  const int handle = fs_->Open(root.path, O_PATH | O_CLOEXEC);
+  if (handle < 0) return false;
+  FileInfo info;
+  const bool disc = fs_->FileStat(handle, &info) == 0 && (S_ISREG(info.mode) || S_ISBLK(info.mode));
+  const int fd = disc ? fs_->Reopen(handle, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+  fs_->Close(handle);
+  if (!disc) return false;
+  if (fd == -ENOMEDIUM) {
+    root.image_note = "no disc in " + drive;
+    return false;
+  }
+  if (fd < 0) {
+    root.image_note = drive + " cannot be read: " + std::strerror(-fd);
+    return false;
+  }
+  IsoImage read = ReadIsoImage(*fs_, fd);
+  fs_->Close(fd);
+  if (read.status != IsoImage::kRead) {
+    root.image_note = read.status == IsoImage::kNoDisc ? "no disc in " + drive : drive + " is " + read.reason;
+    if (read.status == IsoImage::kNotAnImage) root.image_note = drive + " is not a CD image";
+    return false;
+  }
+  root.image = std::make_shared<const IsoTree>(std::move(read.tree));
+  root.image_note = S_ISBLK(info.mode) ? "CD device" : "CD image";
+  root.error = 0;
+  walk.restart = true;
+  return true;
+}
+
+int DosDrives::WalkImage(WalkState& walk) {
+  // Every folder of the disc is known: the walk costs no call.
+  const IsoTree& tree = *walk.root->image;
+  Found& found = *walk.found;
+  found.on_image = true;
+  path_.assign(walk.root->path);
+  std::string folder;  // the listing's key: "" for the root
+  for (std::size_t k = 0; k < part_count_; ++k) {
+    const bool last = k + 1 == part_count_;
+    const auto listing = tree.listings.find(folder);
+    if (listing == tree.listings.end()) return kPathNotFound;
+    const std::string wanted = CutDosName(parts_[k]);
+    const DirEntry* entry = nullptr;
+    for (const DirEntry& candidate : listing->second) {
+      if (candidate.name == wanted || CompareFolded(candidate.name, parts_[k]) == 0) {
+        entry = &candidate;
+        break;
+      }
+    }
+    found.directory_size = path_.size();
+    Append(path_, entry != nullptr ? std::string_view(entry->name) : parts_[k]);
+    if (entry == nullptr) {
+      if (!last) return kPathNotFound;
+      found.nul = DosDeviceName(parts_[k]) == DosNameMatch::kNul;
+      found.exists = found.nul;
+      walk.done = true;
+      return 0;
+    }
+    if (last) {
+      found.exists = true;
+      found.type = entry->type;
+      walk.done = true;
+      return 0;
+    }
+    if (entry->type != DT_DIR) return kPathNotFound;
+    folder += (folder.empty() ? "" : "\\") + entry->name;
+  }
+  found.exists = true;  // the root itself
+  found.type = DT_DIR;
+  walk.done = true;
+  return 0;
+}
+
+std::string DosDrives::DriveKind(int drive) const {
+  if (drive < 1 || drive > kDriveCount) return {};
+  const DriveRoot& root = roots_[drive];
+  if (root.path.empty()) return "no entry in dosdevices";
+  if (!root.image_note.empty()) return root.image_note;
+  if (root.error == ENOENT) return "missing";
+  if (root.error != 0) return std::strerror(root.error);
+  return "directory";
 }
 
 int DosDrives::TakeEntry(WalkState& walk, unsigned char type, int64_t owner, uint64_t links, bool spelled) {
@@ -517,11 +609,16 @@ int DosDrives::StepInListing(WalkState& walk, Directory& directory, bool asked_j
     if (answer != -ENOENT) return FailureForError(-answer, walk.access);
     path_.resize(here);
   }
+  bool nul = false;
+  if (entry == nullptr) entry = MatchDosForm(directory, part, &nul);
   if (entry == nullptr) {
     if (!last) return kPathNotFound;
     Append(path_, part);
     walk.found->directory_size = here;
-    walk.done = true;  // not there
+    // DIR\NUL: the DOS way of asking whether a folder is there.
+    walk.found->nul = nul;
+    walk.found->exists = nul;
+    walk.done = true;  // not there, or the device
     return 0;
   }
   Append(path_, NameOf(directory, *entry));
@@ -606,6 +703,10 @@ int DosDrives::AskAsSpelled(WalkState& walk, bool* asked) {
     return TakeEntry(walk, type, info.owner, info.links, true);
   }
   path_.resize(here);
+  if (answer == -ENOTDIR && path_ == walk.root->path && RootIsDisc(walk)) {
+    *asked = true;
+    return 0;
+  }
   if (answer == -ENOTDIR) return kPathNotFound;
   if (answer != -ENOENT) return FailureForError(-answer, walk.access, PlaceOf(last));
   return 0;
@@ -645,6 +746,7 @@ int DosDrives::ListAndLookAgain(WalkState& walk) {
   if (int error = ListHere(&listed); error != 0) {
     if (RootHadLink(walk, error)) return 0;
     if (path_ == walk.root->path) {
+      if (error == ENOTDIR && RootIsDisc(walk)) return 0;
       walk.root->error = error;
       return RootFailure(error, walk.access);
     }
@@ -665,12 +767,16 @@ HostName DosDrives::Lookup(std::string_view dos_name, Access access, unsigned ch
   } else if (result != 0) {
     Fail(result);
   }
+  if (found.on_image && access == Access::kWrite) {
+    Fail(kPermissionDenied, DosPrefix(part_count_) + " lies on " + roots_[drive_].image_note + " " +
+                                roots_[drive_].path + ", which is read-only");
+  }
   HostName host;
   host.path = path_;
   host.directory = path_.substr(0, found.directory_size);
   host.dos_path = DosPrefix(part_count_);
   host.name = path_.substr(std::min(path_.size(), found.directory_size + 1));
-  host.exists = found.exists;
+  host.exists = found.exists && !found.nul;
   if (auto known = files_.find(path_); known != files_.end()) {
     host.info = known->second.info;
     host.writable = known->second.writable;
@@ -717,9 +823,16 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Host
     return -1;
   }
   if ((*failure = result) != 0) return -1;
+  if (found.on_image && found.exists) {
+    // What a disc holds is looked up, never read.
+    last_refusal_ = DosPrefix(part_count_) + " lies on " + roots_[drive_].image_note + " " +
+                    roots_[drive_].path + ", whose files are not read";
+    *failure = kPathFileAccessError;
+    return -1;
+  }
   int handle = found.fd;
   if (handle < 0) {
-    if (!found.exists) {
+    if (!found.exists || found.nul) {
       *failure = kFileNotFound;
       return -1;
     }
@@ -761,7 +874,9 @@ int DosDrives::Probe(std::string_view dos_name) {
     if (fd >= 0) fs_->Close(fd);
     return failure;
   }
+  if (found.nul) return 0;  // DIR\NUL: the folder is there
   if (!found.exists) return kFileNotFound;
+  if (found.on_image) return found.type == DT_DIR ? kPathFileAccessError : 0;
   if (found.type == DT_DIR) return kPathFileAccessError;  // as DOS refuses a directory
   // Found in a kept listing: its directory's handle is held, and one lstat
   // through it tells what the name is now.
@@ -934,6 +1049,8 @@ std::string DosDrives::LeavesDrive(const LinkAnswer& answer) const {
 void DosDrives::StoreListing(const std::vector<DirEntry>& listing, Directory& directory) {
   directory.names.clear();
   directory.entries.clear();
+  directory.dos_names.reset();
+  directory.dos_order.clear();
   std::size_t bytes = 0;
   for (const DirEntry& entry : listing) bytes += entry.name.size();
   directory.names.reserve(bytes);
@@ -995,6 +1112,27 @@ DosDrives::Entry* DosDrives::Match(Directory& directory, std::string_view wanted
     if (match == nullptr) match = &*it;  // the first in byte order
   }
   return match;
+}
+
+DosDrives::Entry* DosDrives::MatchDosForm(Directory& directory, std::string_view typed, bool* nul) {
+  if (!directory.dos_names) {
+    // The listing in the host's order, as the names are stored, since the
+    // aliases' numbers follow it.
+    std::vector<uint32_t>& order = directory.dos_order;
+    order.resize(directory.entries.size());
+    for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return directory.entries[a].offset < directory.entries[b].offset;
+    });
+    std::vector<DirEntry> listing;
+    listing.reserve(order.size());
+    for (uint32_t k : order) listing.push_back({std::string(NameOf(directory, directory.entries[k])), directory.entries[k].type});
+    directory.dos_names = std::make_unique<DosDirectoryNames>(std::move(listing));
+  }
+  const DosNameMatch match = directory.dos_names->Find(typed);
+  *nul = match.kind == DosNameMatch::kNul;
+  if (match.kind != DosNameMatch::kEntry) return nullptr;
+  return &directory.entries[directory.dos_order[match.index]];
 }
 
 const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int64_t owner,

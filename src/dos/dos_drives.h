@@ -57,6 +57,8 @@
 #include <vector>
 
 #include "dos/directory_handles.h"
+#include "dos/dos_short_names.h"
+#include "dos/iso_image.h"
 #include "dos/host_errors.h"
 #include "platform/host_fs.h"
 
@@ -177,6 +179,11 @@ class DosDrives {
   // reached without a link.
   int DirectoryHandle(const HostName& host);
 
+  // What drive `drive` is, for the sysop: "directory", "CD image", "CD
+  // device", or why its disc counts as absent ("no disc in D: (/dev/sr0)",
+  // "D: (/srv/x.iso) is not a CD image"). Empty until a lookup met the root.
+  std::string DriveKind(int drive) const;
+
   // The host root of a drive letter (1 for A to 26 for Z), if mapped.
   std::optional<std::string> Root(int drive) const;
 
@@ -203,8 +210,12 @@ class DosDrives {
     bool identified = false;     // `device` and `inode` are known
     dev_t device = 0;
     ino_t inode = 0;
-    std::string names;           // every name, one after the other
+    std::string names;           // every name, one after the other, in the host's order
     std::vector<Entry> entries;  // sorted by upper-case name, then byte order
+    // The names DOS shows for the listing, worked out when a name first
+    // misses it, and for each in the host's order its place in `entries`.
+    std::unique_ptr<DosDirectoryNames> dos_names;
+    std::vector<uint32_t> dos_order;
   };
   // What following one link came to, kept for the run.
   struct LinkAnswer {
@@ -225,6 +236,12 @@ class DosDrives {
     // matches the drives' generation_.
     Directory* directory = nullptr;
     uint64_t generation = 0;
+    // A root that is no directory but an image file or a disc device: its
+    // disc's folders as DOS sees them, read once (image_tried), or, when it
+    // could not be read, why (image_note).
+    bool image_tried = false;
+    std::shared_ptr<const IsoTree> image;
+    std::string image_note;
   };
   // What Walk found: the host path (links followed) is in `path_`.
   struct Found {
@@ -233,6 +250,8 @@ class DosDrives {
     std::size_t directory_size = 0;  // path_'s first bytes that name its directory
     int fd = -1;                     // open when the exact try opened it
     int refused = -1;                // part whose link was not followed, -1 none
+    bool nul = false;                // the device NUL of an existing directory
+    bool on_image = false;           // found on a drive that is a CD image or device
   };
   // The most parts a DOS path may have on the way to its absolute form.
   static constexpr std::size_t kMaxParts = 128;
@@ -290,6 +309,11 @@ class DosDrives {
   int TakeEntry(WalkState& walk, unsigned char type, int64_t owner, uint64_t links, bool spelled);
   // True (and `restart` set) when host error `error` is the root's own link.
   bool RootHadLink(WalkState& walk, int error);
+  // True (and `restart` set) when the root, which is no directory, is a CD
+  // image or a disc device whose disc could be read.
+  bool RootIsDisc(WalkState& walk);
+  // The walk over a disc's folders as read from its image or device.
+  int WalkImage(WalkState& walk);
   // The lookup of Resolve: Walk, failures thrown, refusals too for writing.
   HostName Lookup(std::string_view dos_name, Access access, unsigned char* type);
   // The DOS form of parts 0 to `count` - 1 of the parsed name.
@@ -319,6 +343,10 @@ class DosDrives {
   // The entry `wanted` names in a listed directory: the exact spelling, else
   // the first case-insensitive match in byte order; null when none.
   static Entry* Match(Directory& directory, std::string_view wanted);
+  // The entry `typed` names among the names DOS shows for the directory (an
+  // alias such as LONGFI~1.TXT, a name cut to 8.3), for a name Match did not
+  // find; null when none, with `nul` set when it is the device NUL.
+  static Entry* MatchDosForm(Directory& directory, std::string_view typed, bool* nul);
 
   // Follows the link at host path `link` (canonical up to its last part) as
   // the policy allows; `owner` and `links` (its owner and count of names) as
