@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -182,8 +183,9 @@ class RecordFile {
   uint64_t Length();
   // Record k (from 1); the part beyond the end of the file reads as NUL bytes.
   std::string ReadRecord(uint64_t k);
-  // All bytes of the file.
-  std::string ReadAll();
+  // All bytes of the file; of a file longer than `most` bytes only the first
+  // most + 1, so that the caller tells it is too long without the memory.
+  std::string ReadAll(uint64_t most = std::numeric_limits<uint64_t>::max());
   const HostName& name() const { return name_; }
 
  private:

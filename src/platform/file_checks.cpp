@@ -77,6 +77,9 @@ std::optional<std::string> MissingDirectory(DosDrives& drives, std::string_view 
 std::string Describe(DosDrives& drives, std::string_view name, int failure, Access access) {
   const std::string bad_name = std::string(name) + ": not a name DOS accepts";
   if (name.empty()) return "an empty file name";
+  // No descriptor left: looking at the name again would meet the same want
+  // and tell a wrong cause.
+  if (failure == kTooManyFiles) return std::string(name) + ": too many open files";
   const int number = DriveOf(name);
   if (number == 0) return bad_name;
   const std::string drive = std::string(1, DriveLetter(number)) + ":";

@@ -53,6 +53,9 @@ void EndOnTermination() {
   // The handler ends the program; the others wait meanwhile.
   action.sa_mask = TerminationSignals();
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+  // A write beyond the file size limit (ulimit -f) then fails with EFBIG,
+  // a full disk, instead of killing the program with its files half done.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 HeldTermination::HeldTermination() {

@@ -17,7 +17,8 @@
 
 namespace cord {
 
-// Installs the handler for SIGTERM, SIGINT and SIGHUP. A view that reads the
+// Installs the handler for SIGTERM, SIGINT and SIGHUP, and ignores SIGXFSZ so
+// that the file size limit is a failing write. A view that reads the
 // terminal itself may put its own handlers in place while it lives.
 void EndOnTermination();
 

@@ -8,6 +8,7 @@
 
 #include "base/failure.h"
 #include "base/program_end.h"
+#include "base/report_text.h"
 #include "platform/cp437.h"
 
 namespace cord {
@@ -33,7 +34,7 @@ void WriteStopReport(Console& console, std::string_view message, std::string_vie
 }
 
 void WriteDetailLine(Console& console, std::string_view detail) {
-  if (!detail.empty()) console.WriteWholeLine(HostTextToCp437(detail));
+  if (!detail.empty()) console.WriteWholeLine(HostTextToCp437(CutLine(detail)));
 }
 
 void ClosingPrompt(Console& console, KeySource* keys) {
