@@ -18,8 +18,10 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "platform/bounded_lock.h"
 #include "platform/file_checks.h"
 #include "platform/host_errors.h"
+#include "platform/replace_guards.h"
 #include "platform/termination.h"
 
 namespace cord {
@@ -476,6 +478,7 @@ ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name, B
   const int access = host.writable ? 0 : host.exists ? fs_.Access(target_path_, W_OK) : -ENOENT;
   exists_ = access != -ENOENT;
   if (exists_ && access < 0) FailOn(-access);
+  CheckNotGuarded(fs_, dos_name_, target_path_, exists_);
   if (exists_) old_ = host.info;
 
   buffer_.reserve(kWriteBuffer);
@@ -792,9 +795,14 @@ void ReplacementFile::RewriteInPlace() {
     fs_.Close(out);
     FailOn(error);
   };
-  // One rewrite of the file at a time, whichever run does it; the wait is
-  // before the signals are held.
-  if (int answer = fs_.Lock(out, /*wait=*/true); answer < 0 && answer != -ENOLCK && answer != -EOPNOTSUPP) fail(-answer);
+  // One rewrite of the file at a time, whichever run does it; a lock another
+  // program keeps is tried for a bounded time, termination let through.
+  const int locked = LockWithin(fs_, out);
+  if (locked == -EWOULDBLOCK) {
+    fs_.Close(out);
+    Fail(kPermissionDenied, LockKeptDetail(dos_name_, target_path_));
+  }
+  if (locked < 0 && locked != -ENOLCK && locked != -EOPNOTSUPP) fail(-locked);
   FileInfo old;
   if (int answer = fs_.FileStat(out, &old); answer < 0) fail(-answer);
   HeldTermination held;

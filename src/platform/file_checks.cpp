@@ -10,6 +10,7 @@
 
 #include "base/drive_letter.h"
 #include "base/text_rules.h"
+#include "platform/replace_guards.h"
 
 namespace cord {
 namespace {
@@ -145,12 +146,14 @@ void CheckWritable(DosDrives& drives, std::string_view dos_name) {
     // An existing file that may be written is rewritten in place where its
     // directory takes no new entry.
     if (int answer = fs.Access(host.path, W_OK); answer < 0) refuse(host, host.path, -answer);
+    CheckNotGuarded(fs, host.dos_path, host.path, /*exists=*/true);
     return;
   }
   // A new file becomes a new entry of the directory.
   if (int answer = fs.Access(host.directory, W_OK | X_OK); answer < 0) {
     refuse(host, host.directory, -answer);
   }
+  CheckNotGuarded(fs, host.dos_path, host.path, /*exists=*/false);
 }
 
 }  // namespace cord

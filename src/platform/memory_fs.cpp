@@ -28,6 +28,7 @@ struct MemoryFs::Node {
   std::weak_ptr<Node> parent;                    // a directory's "..": it has one name
   int names = 0;                                 // entries naming the node
   bool linkable = false;                         // unnamed O_TMPFILE file Link may name
+  uint64_t attributes = 0;                       // as SetAttributes set them
 };
 
 namespace {
@@ -702,6 +703,20 @@ std::vector<std::string> MemoryFs::List(const std::string& dir) const {
   if (Resolve(dir, true, false, &walk) != 0 || !walk.node) return names;
   for (const auto& entry : walk.node->children) names.push_back(entry.first);
   return names;
+}
+
+void MemoryFs::SetAttributes(const std::string& path, uint64_t attributes) {
+  Walk walk;
+  if (Resolve(path, false, false, &walk) != 0 || !walk.node) throw std::invalid_argument("missing: " + path);
+  walk.node->attributes = attributes;
+}
+
+int MemoryFs::FileAttributes(const std::string& path, uint64_t* attributes) {
+  Walk walk;
+  if (int error = Resolve(path, false, true, &walk)) return error;
+  if (!walk.node) return -ENOENT;
+  *attributes = walk.node->attributes;
+  return 0;
 }
 
 }  // namespace cord

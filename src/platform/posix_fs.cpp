@@ -294,4 +294,11 @@ HostFs& RealFs() {
   return fs;
 }
 
+int PosixFs::FileAttributes(const std::string& path, uint64_t* attributes) {
+  struct statx info;
+  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, 0, &info) != 0) return -errno;
+  *attributes = info.stx_attributes & info.stx_attributes_mask;
+  return 0;
+}
+
 }  // namespace cord

@@ -37,6 +37,8 @@ class PosixFs : public HostFs {
   mode_t Umask() override;
   uid_t EffectiveUser() override;
   gid_t EffectiveGroup() override;
+
+  int FileAttributes(const std::string& path, uint64_t* attributes) override;
 };
 
 // The one real file system of the process.

@@ -4,6 +4,7 @@
 #include "platform/termination.h"
 
 #include <limits.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -68,6 +69,17 @@ HeldTermination::HeldTermination() {
 
 HeldTermination::~HeldTermination() {
   if (--g_holds == 0) sigprocmask(SIG_SETMASK, &old_, nullptr);
+}
+
+void PauseLettingTerminationThrough(std::chrono::milliseconds pause) {
+  sigset_t through;
+  sigprocmask(SIG_BLOCK, nullptr, &through);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigdelset(&through, signal);
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause);
+  const timespec time{static_cast<time_t>(seconds.count()),
+                      static_cast<long>(std::chrono::nanoseconds(pause - seconds).count())};
+  // The mask is changed for the sleep alone, atomically with it.
+  ppoll(nullptr, 0, &time, &through);
 }
 
 int NoteTemporary(const std::string& path) {

@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <chrono>
 #include <string>
 
 namespace cord {
@@ -35,6 +36,11 @@ class HeldTermination {
  private:
   sigset_t old_{};  // the mask the outermost hold puts back
 };
+
+// Sleeps for `pause` with the three signals let through even within a hold,
+// so that a wait the run makes (for a lock another program keeps) never
+// keeps a termination waiting: one that comes ends the program at once.
+void PauseLettingTerminationThrough(std::chrono::milliseconds pause);
 
 // Notes a named temporary file for removal on termination; returns its note,
 // or -1 when the path is too long or the notes are all taken (the file is

@@ -2,6 +2,7 @@
 #include "records/settings.h"
 
 #include <cstring>
+#include <optional>
 
 #include "base/text_rules.h"
 #include "platform/dos_file.h"
@@ -28,9 +29,22 @@ SettingsRecord ReadSettings(DosDrives& drives) {
   return DecodeSettings(file.ReadRecord(1));
 }
 
-SettingsRecord ReadSettings(ProbedFile&& probed) {
+SettingsRecord ReadSettings(ProbedFile&& probed, std::string* note) {
+  // The probe's first read holds a file of the usual size whole: its length
+  // then costs no call.
+  const std::optional<uint64_t> whole = probed.whole() ? std::optional<uint64_t>(probed.head().size()) : std::nullopt;
   RecordFile file(std::move(probed), kSettingsSize);
+  if (note != nullptr) *note = SettingsNote(whole ? *whole : file.Length());
   return DecodeSettings(file.ReadRecord(1));
+}
+
+std::string SettingsNote(uint64_t length) {
+  if (length == kSettingsSize) return {};
+  std::string note = std::string(kSettingsName) + " is " + std::to_string(length) + " bytes, " +
+                     std::to_string(kSettingsSize) + " expected: ";
+  if (length == 0) return note + "its fields read as blank";
+  if (length < kSettingsSize) return note + "its fields read as blank from byte " + std::to_string(length) + " on";
+  return note + "the bytes after the " + std::to_string(kSettingsSize) + "th are not read";
 }
 
 void WriteSettings(DosDrives& drives, const SettingsRecord& record) {

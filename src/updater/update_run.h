@@ -35,6 +35,9 @@ struct RunFindings {
   };
   std::vector<Drive> drives;
   std::vector<Rename> renames;
+  // What the run read that is not as it should be ("CORDVANE.CFG is 100
+  // bytes, 240 expected: ..."), a line each.
+  std::vector<std::string> notes;
   bool finished = false;  // the run came to its end
 };
 
