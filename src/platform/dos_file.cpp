@@ -640,7 +640,7 @@ void ReplacementFile::Write(std::string_view bytes) {
   // and a piece as large as the buffer goes to the file directly.
   if (buffer_.size() + bytes.size() > capacity_) Flush();
   if (bytes.size() >= capacity_) {
-    if (int error = WriteOut(bytes)) Fail(FailureForError(error, Access::kWrite));
+    if (int error = WriteOut(bytes)) FailOn(error);
     return;
   }
   buffer_.append(bytes);
@@ -650,7 +650,7 @@ void ReplacementFile::Write(std::string_view bytes) {
 void ReplacementFile::Flush() {
   int error = WriteOut(buffer_);
   buffer_.clear();
-  if (error != 0) Fail(FailureForError(error, Access::kWrite));
+  if (error != 0) FailOn(error);
 }
 
 int ReplacementFile::WriteOut(std::string_view bytes) {
@@ -670,11 +670,11 @@ bool ReplacementFile::WriteLasting(std::string_view whole) {
   const ssize_t n = fs_.WriteSynced(fd_, whole.data(), whole.size());
   if (n == -EOPNOTSUPP || n == -EINVAL || n == -ENOSYS) return false;
   // A write that stores nothing is a full disk.
-  if (n <= 0) Fail(FailureForError(n < 0 ? static_cast<int>(-n) : ENOSPC, Access::kWrite));
+  if (n <= 0) FailOn(n < 0 ? static_cast<int>(-n) : ENOSPC);
   written_ += static_cast<std::size_t>(n);
   if (static_cast<std::size_t>(n) == whole.size()) return true;
   if (int error = WriteOut(whole.substr(static_cast<std::size_t>(n)))) {
-    Fail(FailureForError(error, Access::kWrite));
+    FailOn(error);
   }
   return false;
 }
@@ -711,7 +711,7 @@ void ReplacementFile::FinishWith(std::string_view last) {
   if (kind_ == Kind::kInPlace) return;
   // A file system that cannot sync (EINVAL) keeps what was written as it is.
   if (int answer = lasting ? 0 : fs_.Sync(fd_); answer < 0 && answer != -EINVAL) {
-    Fail(FailureForError(-answer, Access::kWrite));
+    FailOn(-answer);
   }
 
   // The new file takes the old one's owner (where allowed) and permission
@@ -730,13 +730,13 @@ void ReplacementFile::FinishWith(std::string_view last) {
     } else {
       mode = NewFileMode(fs_);
     }
-    if (int answer = fs_.ChangeMode(fd_, mode); answer < 0) Fail(FailureForError(-answer, Access::kWrite));
+    if (int answer = fs_.ChangeMode(fd_, mode); answer < 0) FailOn(-answer);
   }
   // An unnamed file stays open: it is named through its descriptor.
   if (kind_ == Kind::kUnnamed) return;
   int fd = fd_;
   fd_ = -1;
-  if (int answer = fs_.Close(fd); answer < 0) Fail(FailureForError(-answer, Access::kWrite));
+  if (int answer = fs_.Close(fd); answer < 0) FailOn(-answer);
 }
 
 void ReplacementFile::Commit() {
