@@ -40,7 +40,9 @@ cord_test_tier(cord_unit_tests unit
   tests/base/number_reader_test.cpp
   tests/base/number_text_test.cpp
   tests/base/real_test.cpp
+  tests/base/report_text_test.cpp
   tests/base/text_rules_test.cpp
+  tests/platform/bounded_lock_test.cpp
   tests/platform/buffer_edges_test.cpp
   tests/platform/cp437_test.cpp
   tests/platform/dos_drives_test.cpp
@@ -86,6 +88,7 @@ add_dependencies(cord_fault_tests cord_no_unnamed_files)
 
 cord_test_tier(cord_root_tests root
   tests/faults/disk_full_test.cpp
+  tests/faults/guarded_output_test.cpp
   tests/faults/read_only_test.cpp
   tests/faults/small_disk_test.cpp)
 

@@ -477,8 +477,9 @@ ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name, B
   // A target the lookup found missing is not asked again.
   const int access = host.writable ? 0 : host.exists ? fs_.Access(target_path_, W_OK) : -ENOENT;
   exists_ = access != -ENOENT;
-  if (exists_ && access < 0) FailOn(-access);
+  // An immutable file is refused by the permission check too: the flag says why.
   CheckNotGuarded(fs_, dos_name_, target_path_, exists_);
+  if (exists_ && access < 0) FailOn(-access);
   if (exists_) old_ = host.info;
 
   buffer_.reserve(kWriteBuffer);

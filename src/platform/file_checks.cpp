@@ -145,8 +145,8 @@ void CheckWritable(DosDrives& drives, std::string_view dos_name) {
   if (fs.Stat(host.path, &info) == 0) {
     // An existing file that may be written is rewritten in place where its
     // directory takes no new entry.
-    if (int answer = fs.Access(host.path, W_OK); answer < 0) refuse(host, host.path, -answer);
     CheckNotGuarded(fs, host.dos_path, host.path, /*exists=*/true);
+    if (int answer = fs.Access(host.path, W_OK); answer < 0) refuse(host, host.path, -answer);
     return;
   }
   // A new file becomes a new entry of the directory.

@@ -23,6 +23,7 @@
 #include "kit/script_keys.h"
 #include "updater/group_file.h"
 #include "updater/update_run.h"
+#include "platform/host_fs.h"
 
 namespace cord {
 namespace {
@@ -90,6 +91,85 @@ TEST_F(PermissionRunTest, UpdaterStopsOnAProtectedOutputAndReplacesNothing) {
     EXPECT_EQ(fs_.OpenDescriptors(), 0) << path;
     fs_.AddFile(path, fs_.Contents(path).value(), 0644);
   }
+}
+
+// The failure `action` raises, number and detail ("0" when none).
+std::string FailureText(const std::function<void()>& action) {
+  try {
+    action();
+    return "0";
+  } catch (const Failure& failure) {
+    return std::to_string(failure.number()) + " " + failure.detail();
+  }
+}
+
+TEST_F(PermissionRunTest, UpdaterRefusesGuardedOutputsBeforeReplacingAny) {
+  struct Case {
+    const char* path;  // set append-only or immutable
+    uint64_t attributes;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"/c/PB/TXT/CORDVANE.ASC", HostFs::kAppendOnly,
+       "75 C:\\PB\\TXT\\CORDVANE.ASC (/c/PB/TXT/CORDVANE.ASC): append-only (chattr +a), so it cannot be replaced"},
+      {"/c/PB/FGROUPS.PB", HostFs::kImmutable,
+       "75 C:\\PB\\FGROUPS.PB (/c/PB/FGROUPS.PB): immutable (chattr +i), so it cannot be replaced"},
+      {"/c/PB/TXT", HostFs::kAppendOnly,
+       "75 C:\\PB\\TXT\\CORDVANE.ANS (/c/PB/TXT/CORDVANE.ANS): its directory is append-only (chattr +a), "
+       "so nothing in it can be replaced"},
+  };
+  for (const Case& c : cases) {
+    fs_.SetAttributes(c.path, c.attributes);
+    const std::map<std::string, std::string> before = Files();
+    DosDrives drives = Drives();
+    EXPECT_EQ(FailureText([&] { UpdateRun(drives, console_); }), c.failure) << c.path;
+    EXPECT_EQ(Files(), before) << c.path;
+    EXPECT_EQ(fs_.OpenDescriptors(), 0) << c.path;
+    // A checking run finds it too.
+    RunFindings findings;
+    EXPECT_EQ(FailureText([&] { UpdateRun(drives, console_, &findings); }), c.failure) << c.path;
+    fs_.SetAttributes(c.path, 0);
+  }
+}
+
+TEST_F(PermissionRunTest, InputsNotAsTheyShouldBeAreToldByACheckAndAFailure) {
+  SettingsRecord settings;
+  settings.TextFilesDir.Assign("C:\\PB\\TXT\\");
+  settings.CordvaneDir.Assign("C:\\CV\\");
+  settings.ProBoardDir.Assign("C:\\PB\\");
+  const std::string whole = EncodeSettings(settings);
+  struct Case {
+    const char* name;
+    std::string settings;
+    std::string drive_table;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"settings cut short", whole.substr(0, 100), fs_.Contents("/c/DRIVES.CFG").value(),
+       "CORDVANE.CFG is 100 bytes, 240 expected: its fields read as blank from byte 100 on"},
+      {"settings with more", whole + "x", fs_.Contents("/c/DRIVES.CFG").value(),
+       "CORDVANE.CFG is 241 bytes, 240 expected: the bytes after the 240th are not read"},
+      {"three lines of drive table", whole, " 0 \r\n 0 \r\n-1 \r\n",
+       "DRIVES.CFG ends after 3 flags, 26 expected: drives D: to Z: read as not enabled"},
+  };
+  for (const Case& c : cases) {
+    fs_.AddFile("/c/CORDVANE.CFG", c.settings);
+    fs_.AddFile("/c/DRIVES.CFG", c.drive_table);
+    {
+      DosDrives drives = Drives();
+      RunFindings findings;
+      EXPECT_EQ(FailureText([&] { UpdateRun(drives, console_, &findings); }), "0") << c.name;
+      EXPECT_EQ(findings.notes, std::vector<std::string>{c.note}) << c.name;
+    }
+    // A run that fails after it tells the note below the failure's detail.
+    fs_.AddFile("/c/PB/TXT/CORDVANE.ANS", "old ansi", 0444);
+    DosDrives drives = Drives();
+    const std::string failure = FailureText([&] { UpdateRun(drives, console_); });
+    EXPECT_TRUE(failure.ends_with(std::string("\n") + c.note)) << c.name << ": " << failure;
+    fs_.AddFile("/c/PB/TXT/CORDVANE.ANS", "old ansi", 0644);
+  }
+  EXPECT_EQ(SettingsNote(0), "CORDVANE.CFG is 0 bytes, 240 expected: its fields read as blank");
+  EXPECT_EQ(SettingsNote(240), "");
 }
 
 TEST_F(PermissionRunTest, UpdaterRewritesInPlaceWhereTheDirectoryTakesNoNewName) {
