@@ -789,7 +789,8 @@ void ReplacementFile::RenameNamed() {
 }
 
 void ReplacementFile::RewriteInPlace() {
-  int out = fs_.Open(target_path_, O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Not blocking on a FIFO put there: the signals are held around the commits.
+  int out = fs_.Open(target_path_, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (out < 0) FailOn(-out);
   // Closes `out` and raises the failure of `error`.
   auto fail = [&](int error) {
