@@ -54,6 +54,7 @@ cord_test_tier(cord_unit_tests unit
   tests/platform/xterm_keys_test.cpp
   tests/records/catalogue_test.cpp
   tests/records/drive_table_test.cpp
+  tests/records/record_tail_test.cpp
   tests/records/stop_report_test.cpp
   tests/updater/disc_detection_test.cpp
   tests/updater/group_file_test.cpp

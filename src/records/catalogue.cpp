@@ -8,6 +8,7 @@
 #include "base/real.h"
 #include "platform/dos_file.h"
 #include "platform/file_checks.h"
+#include "records/record_tail.h"
 
 namespace cord {
 
@@ -111,15 +112,11 @@ EditorSlots LoadSlots(DosDrives& drives, std::string_view dos_path) {
 
 void SaveSlots(DosDrives& drives, std::string_view dos_path, const EditorSlots& slots) {
   constexpr std::size_t kSlotBytes = kEditorSlots * kDiscRecordSize;
-  std::string rest;
-  {
-    RecordFile old(drives, dos_path, kDiscRecordSize, /*create=*/false);
-    if (old.Length() > kSlotBytes) rest = old.ReadAll().substr(kSlotBytes);
-  }
   NamingFailures(drives, dos_path, Access::kWrite, [&] {
     ReplacementFile file(drives, dos_path);
     for (const DiscRecord& slot : slots) file.Write(EncodeDisc(slot));
-    file.Write(rest);
+    // Records beyond the 40th stay as they are.
+    CopyTail(drives, dos_path, kSlotBytes, file);
     file.Commit();
   });
 }

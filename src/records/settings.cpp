@@ -7,6 +7,7 @@
 #include "base/text_rules.h"
 #include "platform/dos_file.h"
 #include "platform/file_checks.h"
+#include "records/record_tail.h"
 
 namespace cord {
 
@@ -48,15 +49,11 @@ std::string SettingsNote(uint64_t length) {
 }
 
 void WriteSettings(DosDrives& drives, const SettingsRecord& record) {
-  std::string rest;
-  {
-    RecordFile old(drives, kSettingsName, kSettingsSize, /*create=*/false);
-    if (old.Length() > kSettingsSize) rest = old.ReadAll().substr(kSettingsSize);
-  }
   NamingFailures(drives, kSettingsName, Access::kWrite, [&] {
     ReplacementFile file(drives, kSettingsName);
     file.Write(EncodeSettings(record));
-    file.Write(rest);
+    // The bytes after the 240th of a longer file stay as they are.
+    CopyTail(drives, kSettingsName, kSettingsSize, file);
     file.Commit();
   });
 }
