@@ -9,11 +9,12 @@
 namespace cord {
 
 int LockWithin(HostFs& fs, int fd, std::chrono::milliseconds patience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + patience;
   for (;;) {
     const int answer = fs.Lock(fd, /*wait=*/false);
     if (answer != -EWOULDBLOCK) return answer;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
     if (left <= std::chrono::milliseconds::zero()) return answer;
     PauseLettingTerminationThrough(std::min(left, kLockRetry));
   }

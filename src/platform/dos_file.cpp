@@ -451,7 +451,8 @@ std::string RecordFile::ReadAll(uint64_t most) {
       all.resize(static_cast<std::size_t>(most) + 1);
       return all;
     }
-    const std::size_t piece = static_cast<std::size_t>(std::min<uint64_t>(std::max<std::size_t>(4096, have), most + 1 - have));
+    const auto piece = static_cast<std::size_t>(
+        std::min<uint64_t>(std::max<std::size_t>(4096, have), most + 1 - have));
     all.resize(have + piece);
     ssize_t n = fs_.ReadAt(fd_, all.data() + have, piece, have);
     if (n < 0) FailReading(static_cast<int>(-n));

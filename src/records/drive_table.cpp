@@ -138,8 +138,8 @@ int ReadDriveTable(ProbedFile&& probed, DriveTable& table) {
 
 std::string ShortTableNote(int flags) {
   if (flags >= 26) return {};
-  return std::string(kDriveTableName) + " ends after " + std::to_string(flags) + " flags, 26 expected: drives " +
-         static_cast<char>('A' + flags) + ": to Z: read as not enabled";
+  return std::string(kDriveTableName) + " ends after " + std::to_string(flags) +
+         " flags, 26 expected: drives " + static_cast<char>('A' + flags) + ": to Z: read as not enabled";
 }
 
 void WriteDriveTable(DosDrives& drives, const DriveTable& table) {

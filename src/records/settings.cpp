@@ -33,7 +33,8 @@ SettingsRecord ReadSettings(DosDrives& drives) {
 SettingsRecord ReadSettings(ProbedFile&& probed, std::string* note) {
   // The probe's first read holds a file of the usual size whole: its length
   // then costs no call.
-  const std::optional<uint64_t> whole = probed.whole() ? std::optional<uint64_t>(probed.head().size()) : std::nullopt;
+  std::optional<uint64_t> whole;
+  if (probed.whole()) whole = probed.head().size();
   RecordFile file(std::move(probed), kSettingsSize);
   if (note != nullptr) *note = SettingsNote(whole ? *whole : file.Length());
   return DecodeSettings(file.ReadRecord(1));
@@ -44,7 +45,9 @@ std::string SettingsNote(uint64_t length) {
   std::string note = std::string(kSettingsName) + " is " + std::to_string(length) + " bytes, " +
                      std::to_string(kSettingsSize) + " expected: ";
   if (length == 0) return note + "its fields read as blank";
-  if (length < kSettingsSize) return note + "its fields read as blank from byte " + std::to_string(length) + " on";
+  if (length < kSettingsSize) {
+    return note + "its fields read as blank from byte " + std::to_string(length) + " on";
+  }
   return note + "the bytes after the " + std::to_string(kSettingsSize) + "th are not read";
 }
 

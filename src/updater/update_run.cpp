@@ -57,7 +57,8 @@ void TellingNotes(Console& console, const Notes& notes, Body&& body) {
 // Puts the new outputs in place of the old ones, together: a termination
 // waits for all of them. A failure after the first was replaced says in its
 // detail which files are new and which are as they were.
-void CommitOutputs(DosDrives& drives, SettingsRecord& settings, Screens& screens, ReplacementFile* group_file) {
+void CommitOutputs(DosDrives& drives, SettingsRecord& settings, Screens& screens,
+                   ReplacementFile* group_file) {
   const std::string text_dir = DirPrefix(settings.TextFilesDir);
   const std::string group_name = DirPrefix(settings.ProBoardDir) + kGroupFileName;
   struct Output {
@@ -67,7 +68,9 @@ void CommitOutputs(DosDrives& drives, SettingsRecord& settings, Screens& screens
   std::vector<Output> outputs{{text_dir + "CORDVANE.ANS", [&] { screens.ansi->Commit(); }},
                               {text_dir + "CORDVANE.ASC", [&] { screens.ascii->Commit(); }}};
   if (group_file != nullptr) {
-    outputs.push_back({group_name, [&] { NamingFailures(drives, group_name, Access::kWrite, [&] { group_file->Commit(); }); }});
+    outputs.push_back({group_name, [&] {
+                         NamingFailures(drives, group_name, Access::kWrite, [&] { group_file->Commit(); });
+                       }});
   }
   HeldTermination held;
   for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -77,7 +80,8 @@ void CommitOutputs(DosDrives& drives, SettingsRecord& settings, Screens& screens
       if (i == 0) throw;
       std::vector<std::string> replaced, kept;
       for (std::size_t k = 0; k < outputs.size(); ++k) (k < i ? replaced : kept).push_back(outputs[k].name);
-      const std::string told = "Already new: " + Joined(replaced, ", ") + ". As they were: " + Joined(kept, ", ") + ".";
+      const std::string told =
+          "Already new: " + Joined(replaced, ", ") + ". As they were: " + Joined(kept, ", ") + ".";
       throw Failure(failure.number(), failure.where(),
                     failure.detail().empty() ? told : failure.detail() + "\n" + told);
     }
@@ -97,7 +101,8 @@ void NoteRenames(const GroupFile& loaded, const GroupFile& groups, RunFindings& 
 // The run from the loaded catalogue on: the groups, the screens, the drives
 // and the outputs put in place.
 void RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, SettingsRecord& settings,
-                      const DriveTable& drive_table, std::vector<DiscRecord>& catalogue, RunFindings* findings) {
+                      const DriveTable& drive_table, std::vector<DiscRecord>& catalogue,
+                      RunFindings* findings) {
   GroupFile groups;
   groups.LoadGroups(drives, settings);
 
@@ -166,23 +171,23 @@ void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
     console.WriteText(kNoSettings, Ending::kLineEnd);
     return;
   }
-  Notes notes;
+  // A checking run tells the notes with its findings; any other, below a
+  // failure that follows.
+  Notes below_failure;
+  Notes& notes = findings != nullptr ? findings->notes : below_failure;
   auto note = [&](std::string text) {
     if (!text.empty()) notes.push_back(std::move(text));
   };
   std::string settings_note;
   SettingsRecord settings = ReadSettings(std::move(probed), &settings_note);
   note(settings_note);
-  // A checking run tells the notes with its findings; any other, with a failure.
-  Notes none;
-  TellingNotes(console, findings == nullptr ? notes : none, [&] {
+  TellingNotes(console, below_failure, [&] {
     if (!prober.FileExists(kDriveTableName, &probed)) {
       console.WriteText(kNoDriveTable, Ending::kLineEnd);
       return;
     }
     DriveTable drive_table;
     note(ShortTableNote(ReadDriveTable(std::move(probed), drive_table)));
-    if (findings != nullptr) findings->notes = notes;
 
     std::string catalogue_path = DiscPath(settings);
     if (!prober.FileExists(catalogue_path, &probed)) {

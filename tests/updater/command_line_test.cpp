@@ -130,6 +130,23 @@ TEST(CommandLineTest, CheckReportsAFailureAfterWhatItFound) {
                            "Drive E: (" + std::filesystem::canonical(late.c("..")).string() + "/drive_E) Unrecognized CD!\n");
 }
 
+TEST(CommandLineTest, CheckTellsASettingsFileOfAnotherLengthAndAShortDriveTable) {
+  Board board;
+  CheckBoard(board);
+  const std::string settings = ReadFile(board.c("CORDVANE.CFG"));
+  WriteFile(board.c("CORDVANE.CFG"), settings + std::string(60, ' '));
+  WriteFile(board.c("DRIVES.CFG"), " 0 \r\n 0 \r\n 0 \r\n-1 \r\n");
+  const std::string drives = std::filesystem::canonical(board.c("..")).string();
+  ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
+  EXPECT_EQ(result.output,
+            "Drive D: (" + drives + "/drive_D) GAMES\n"
+            "Group 2: \"Group 2\" -> \"Games (online)\"\n"
+            "Group 3: \"Group 3\" -> \"Docs (offline)\"\n"
+            "CORDVANE.CFG is 300 bytes, 240 expected: the bytes after the 240th are not read\n"
+            "DRIVES.CFG ends after 4 flags, 26 expected: drives E: to Z: read as not enabled\n"
+            "Check finished: nothing was written.\n");
+}
+
 TEST(CommandLineTest, OtherArgumentsAreIgnored) {
   Board board;
   CheckBoard(board);
