@@ -63,6 +63,11 @@ TEST(ResourceLimitTest, FileSizeLimitIsADiskFullWithEveryFileAsItWas) {
 }
 
 TEST(ResourceLimitTest, TooFewDescriptorsIsTooManyFilesAndSaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Its checks open files of their own, and without descriptors report
+  // errors of theirs (UndefinedBehaviorSanitizer: "invalid vptr").
+  GTEST_SKIP() << "a sanitized program's runtime needs descriptors of its own";
+#endif
   int refused = 0;
   for (rlim_t descriptors = 4; descriptors <= 16; ++descriptors) {
     Board board;
