@@ -478,9 +478,11 @@ ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name, B
   // A target the lookup found missing is not asked again.
   const int access = host.writable ? 0 : host.exists ? fs_.Access(target_path_, W_OK) : -ENOENT;
   exists_ = access != -ENOENT;
-  // An immutable file is refused by the permission check too: the flag says why.
-  CheckNotGuarded(fs_, dos_name_, target_path_, exists_);
-  if (exists_ && access < 0) FailOn(-access);
+  if (exists_ && access < 0) {
+    // An immutable file is refused by the permission check too: the flag says why.
+    if (access == -EPERM) CheckNotGuarded(fs_, dos_name_, target_path_, exists_);
+    FailOn(-access);
+  }
   if (exists_) old_ = host.info;
 
   buffer_.reserve(kWriteBuffer);
@@ -490,8 +492,12 @@ ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name, B
 void ReplacementFile::MakeNewFile() {
   if (made_) return;
   made_ = true;
+  // Before any output is replaced: every new file is made before the first
+  // commit. A directory that lets no name be renamed takes its file rewritten
+  // in place.
+  const bool directory_guarded = CheckNotGuarded(fs_, dos_name_, target_path_, exists_);
   const std::string directory = ParentOf(target_path_);
-  if (int error = CreateBeside(directory, exists_)) {
+  if (int error = directory_guarded ? EPERM : CreateBeside(directory, exists_)) {
     // A directory that takes no new name (mode 0555, a share that lets files
     // be written but not made) while the file itself may be written: the
     // content is made elsewhere and the file rewritten in place.

@@ -188,6 +188,10 @@ class RecordFile {
   std::string ReadAll(uint64_t most = std::numeric_limits<uint64_t>::max());
   const HostName& name() const { return name_; }
 
+  // --- The length the run last heard of without a call where the lookup
+  // told it, else Length(): for a size check before the bytes are read.
+  uint64_t KnownLength() { return known_length_ ? *known_length_ : Length(); }
+
  private:
   // Throws the failure of a read that met host error `error`, with its detail.
   [[noreturn]] void FailReading(int error) const;

@@ -20,19 +20,21 @@ std::string GuardOf(HostFs& fs, const std::string& path) {
 
 }  // namespace
 
-void CheckNotGuarded(HostFs& fs, std::string_view dos_name, const std::string& path, bool exists) {
+bool CheckNotGuarded(HostFs& fs, std::string_view dos_name, const std::string& path, bool exists) {
   if (exists) {
     if (std::string guard = GuardOf(fs, path); !guard.empty()) {
       Fail(kPathFileAccessError, HostDetail(dos_name, path, 0) + ": " + guard + ", so it cannot be replaced");
     }
   }
   const std::size_t slash = path.rfind('/');
-  const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
-  if (slash == std::string::npos) return;
-  if (std::string guard = GuardOf(fs, directory); !guard.empty()) {
-    Fail(kPathFileAccessError, HostDetail(dos_name, path, 0) + ": its directory is " + guard +
-                                   ", so nothing in it can be replaced");
+  if (slash == std::string::npos) return false;
+  const std::string guard = GuardOf(fs, slash == 0 ? "/" : path.substr(0, slash));
+  if (guard.empty()) return false;
+  if (!exists) {
+    Fail(kPathFileAccessError,
+         HostDetail(dos_name, path, 0) + ": its directory is " + guard + ", so no new file can be put there");
   }
+  return true;
 }
 
 }  // namespace cord

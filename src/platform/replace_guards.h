@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Files the host lets nobody replace, whatever their permission bits say:
-// append-only and immutable ones and directories (chattr +a, +i), found before
+// append-only and immutable files and directories (chattr +a, +i), found before
 // anything is written, so that such a refusal leaves every output as it was.
 #pragma once
 
@@ -11,10 +11,12 @@
 
 namespace cord {
 
-// Failure 75 with its detail line when the file at host path `path` (if it
-// `exists`) or the directory holding it is append-only or immutable: a rename
-// over the file, out of that directory, or a rewrite of the file would be
-// refused. Nothing is refused where the host tells no attributes.
-void CheckNotGuarded(HostFs& fs, std::string_view dos_name, const std::string& path, bool exists);
+// Failure 75 with its detail line when the file at host path `path` is
+// append-only or immutable (if it `exists`), or when it does not exist and
+// its directory is (no new name could be put there). Returns true when the
+// file exists and its directory is so guarded: no rename into it would be
+// let through, but the file itself may be rewritten in place. Nothing is
+// refused where the host tells no attributes.
+bool CheckNotGuarded(HostFs& fs, std::string_view dos_name, const std::string& path, bool exists);
 
 }  // namespace cord

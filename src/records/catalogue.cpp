@@ -76,7 +76,7 @@ void CheckCountable(uint64_t size, const RecordFile& file) {
 std::vector<DiscRecord> CatalogueOf(RecordFile& file) {
   // Counted from its size first, so that a catalogue too large to count is
   // refused before its bytes take any memory.
-  CheckCountable(file.Length(), file);
+  CheckCountable(file.KnownLength(), file);
   const std::string bytes = file.ReadAll(kMostBytes);
   CheckCountable(bytes.size(), file);
   return CatalogueFromBytes(bytes);

@@ -62,7 +62,7 @@ void GroupFile::LoadGroups(DosDrives& drives, SettingsRecord& settings) {
                   /*create=*/false);
   // Refused from its size alone, before its bytes take any memory; and read
   // no further than a countable file goes, should it have grown since.
-  CheckCountable(file.Length(), file.name().dos_path);
+  CheckCountable(file.KnownLength(), file.name().dos_path);
   std::string bytes = file.ReadAll(kMostBytes);
   CheckCountable(bytes.size(), file.name().dos_path);
   opened_for_writing_ = file.name().exists && file.name().writable;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The updater as a real process where an output or its directory is
 // append-only or immutable (chattr +a, +i, which only root may set): the run
-// stops with 75 before any output is replaced, naming the file and the flag;
-// a checking run names it too.
+// stops with 75 before any output is replaced, naming the file and the flag,
+// and a checking run names it too; in such a directory an existing screen
+// is rewritten in place.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -38,11 +39,13 @@ TEST(GuardedOutputTest, UpdaterRefusesAGuardedOutputBeforeReplacingAny) {
   const Case cases[] = {
       {"PB/TXT/CORDVANE.ASC", FS_APPEND_FL, ": append-only (chattr +a), so it cannot be replaced\n"},
       {"PB/FGROUPS.PB", FS_IMMUTABLE_FL, ": immutable (chattr +i), so it cannot be replaced\n"},
-      {"PB/TXT", FS_APPEND_FL, ": its directory is append-only (chattr +a), so nothing in it can be replaced\n"},
+      // Without an old ASCII screen to rewrite in place.
+      {"PB/TXT", FS_APPEND_FL, ": its directory is append-only (chattr +a), so no new file can be put there\n"},
   };
   for (const Case& c : cases) {
     Board board;
     OutputsThatChange(board, 1);
+    if (c.flags == FS_APPEND_FL && std::string(c.path) == "PB/TXT") unlink(board.c("PB/TXT/CORDVANE.ASC").c_str());
     const auto before = Snapshot(board.c("PB"));
     if (!SetFlags(board.c(c.path), c.flags)) {
       GTEST_SKIP() << "the file system of " << board.c() << " keeps no append-only or immutable flag";
@@ -58,6 +61,26 @@ TEST(GuardedOutputTest, UpdaterRefusesAGuardedOutputBeforeReplacingAny) {
     EXPECT_EQ(States(after, before, {}), AllOld(before)) << c.path;
     EXPECT_EQ(leftovers, std::vector<std::string>{}) << c.path;
     EXPECT_NE(check.output.find(c.detail), std::string::npos) << c.path << ":\n" << check.output;
+  }
+}
+
+TEST(GuardedOutputTest, ScreensInADirectoryThatLetsNoNameBeRenamedAreRewrittenInPlace) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "setting append-only and immutable flags needs root";
+  for (int flags : {FS_APPEND_FL, FS_IMMUTABLE_FL}) {
+    Board board;
+    OutputsThatChange(board, 1);
+    const auto before = Snapshot(board.c("PB/TXT"));
+    if (!SetFlags(board.c("PB/TXT"), flags)) {
+      GTEST_SKIP() << "the file system of " << board.c() << " keeps no append-only or immutable flag";
+    }
+    const ProcessResult run = RunProgram(CORDVANE_BIN, board.c());
+    const auto after = Snapshot(board.c("PB/TXT"));
+    ASSERT_TRUE(SetFlags(board.c("PB/TXT"), 0));
+    EXPECT_EQ(run.exit_status, 0) << flags;
+    EXPECT_EQ(run.output, "") << flags;
+    // The same names, each with new bytes.
+    EXPECT_EQ(after.size(), before.size()) << flags;
+    for (const auto& [name, bytes] : before) EXPECT_NE(after.at(name), bytes) << flags << ": " << name;
   }
 }
 

@@ -107,18 +107,20 @@ TEST_F(PermissionRunTest, UpdaterRefusesGuardedOutputsBeforeReplacingAny) {
   struct Case {
     const char* path;  // set append-only or immutable
     uint64_t attributes;
+    bool ascii_screen;  // the old ASCII screen is there
     const char* failure;
   };
   const Case cases[] = {
-      {"/c/PB/TXT/CORDVANE.ASC", HostFs::kAppendOnly,
+      {"/c/PB/TXT/CORDVANE.ASC", HostFs::kAppendOnly, true,
        "75 C:\\PB\\TXT\\CORDVANE.ASC (/c/PB/TXT/CORDVANE.ASC): append-only (chattr +a), so it cannot be replaced"},
-      {"/c/PB/FGROUPS.PB", HostFs::kImmutable,
+      {"/c/PB/FGROUPS.PB", HostFs::kImmutable, true,
        "75 C:\\PB\\FGROUPS.PB (/c/PB/FGROUPS.PB): immutable (chattr +i), so it cannot be replaced"},
-      {"/c/PB/TXT", HostFs::kAppendOnly,
-       "75 C:\\PB\\TXT\\CORDVANE.ANS (/c/PB/TXT/CORDVANE.ANS): its directory is append-only (chattr +a), "
-       "so nothing in it can be replaced"},
+      {"/c/PB/TXT", HostFs::kAppendOnly, false,
+       "75 C:\\PB\\TXT\\CORDVANE.ASC (/c/PB/TXT/CORDVANE.ASC): its directory is append-only (chattr +a), "
+       "so no new file can be put there"},
   };
   for (const Case& c : cases) {
+    if (!c.ascii_screen) fs_.Unlink("/c/PB/TXT/CORDVANE.ASC");
     fs_.SetAttributes(c.path, c.attributes);
     const std::map<std::string, std::string> before = Files();
     DosDrives drives = Drives();
@@ -129,6 +131,20 @@ TEST_F(PermissionRunTest, UpdaterRefusesGuardedOutputsBeforeReplacingAny) {
     RunFindings findings;
     EXPECT_EQ(FailureText([&] { UpdateRun(drives, console_, &findings); }), c.failure) << c.path;
     fs_.SetAttributes(c.path, 0);
+    fs_.AddFile("/c/PB/TXT/CORDVANE.ASC", "old ascii");
+  }
+}
+
+TEST_F(PermissionRunTest, UpdaterRewritesInPlaceWhereTheDirectoryLetsNoNameBeRenamed) {
+  for (uint64_t attributes : {HostFs::kAppendOnly, HostFs::kImmutable}) {
+    fs_.AddFile("/c/PB/TXT/CORDVANE.ANS", "old ansi");
+    fs_.SetAttributes("/c/PB/TXT", attributes);
+    DosDrives drives = Drives();
+    EXPECT_EQ(FailureText([&] { UpdateRun(drives, console_); }), "0") << attributes;
+    fs_.SetAttributes("/c/PB/TXT", 0);
+    EXPECT_EQ(fs_.Contents("/c/PB/TXT/CORDVANE.ANS").value().substr(0, 16), "ansi GAMES     \r") << attributes;
+    EXPECT_EQ(fs_.List("/c/PB/TXT"), (std::vector<std::string>{"CORDVANE.ANS", "CORDVANE.ASC"})) << attributes;
+    EXPECT_EQ(fs_.List("/tmp"), std::vector<std::string>{}) << attributes;
   }
 }
 
