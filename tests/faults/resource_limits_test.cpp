@@ -92,12 +92,14 @@ TEST(ResourceLimitTest, TooFewDescriptorsIsTooManyFilesAndSaysSo) {
   EXPECT_GT(refused, 0) << "no limit was low enough to refuse a run";
 }
 
-// A file of `size` bytes that holds no block (a sparse file).
-void Sparse(const std::string& path, off_t size) {
+// Makes `path` a file of `size` bytes that holds no block (a sparse file);
+// false where the file system takes no file that large.
+bool Sparse(const std::string& path, off_t size) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0) << path;
-  ASSERT_EQ(ftruncate(fd, size), 0) << path;
+  if (fd < 0) return false;
+  const bool made = ftruncate(fd, size) == 0;
   close(fd);
+  return made;
 }
 
 TEST(ResourceLimitTest, HugeInputsAreRefusedFromTheirSizeWithMemoryFlat) {
@@ -120,7 +122,9 @@ TEST(ResourceLimitTest, HugeInputsAreRefusedFromTheirSizeWithMemoryFlat) {
   for (const Case& c : cases) {
     Board board;
     OutputsThatChange(board, 1);
-    Sparse(board.c(c.file), c.size);
+    if (!Sparse(board.c(c.file), c.size)) {
+      GTEST_SKIP() << "the file system of " << board.c() << " takes no sparse file of " << c.size << " bytes";
+    }
     const auto before = Snapshot(board.c("PB/TXT"));
     const BoundedRun run = RunBounded(board, {});
     EXPECT_TRUE(ExitedWithZero(run.end)) << c.name << ": wait status " << run.end.status;
