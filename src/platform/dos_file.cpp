@@ -424,13 +424,12 @@ std::string RecordFile::ReadRecord(uint64_t k) {
 std::string RecordFile::ReadAll(uint64_t most) {
   std::string all;
   if (fd_ < 0) return all;
-  if (whole_ && head_.size() > most) return head_.substr(0, static_cast<std::size_t>(most) + 1);
   // Read straight into a string one byte longer than the length known, so a
   // large file is neither copied while it grows nor padded, and a read that
   // comes back short just at that length has met the end without a read
   // more; then on to the real end in small pieces, for a file that has grown
   // since.
-  if (whole_) return head_;
+  if (whole_) return head_.size() > most ? head_.substr(0, static_cast<std::size_t>(most) + 1) : head_;
   const uint64_t length = std::min(known_length_ ? *known_length_ : Length(), most);
   all = head_;
   std::size_t have = all.size();
