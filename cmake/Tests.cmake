@@ -40,7 +40,9 @@ cord_test_tier(cord_unit_tests unit
   tests/base/number_reader_test.cpp
   tests/base/number_text_test.cpp
   tests/base/real_test.cpp
+  tests/base/report_text_test.cpp
   tests/base/text_rules_test.cpp
+  tests/platform/bounded_lock_test.cpp
   tests/platform/buffer_edges_test.cpp
   tests/platform/cp437_test.cpp
   tests/platform/dos_drives_test.cpp
@@ -56,6 +58,7 @@ cord_test_tier(cord_unit_tests unit
   tests/platform/xterm_keys_test.cpp
   tests/records/catalogue_test.cpp
   tests/records/drive_table_test.cpp
+  tests/records/record_tail_test.cpp
   tests/records/stop_report_test.cpp
   tests/updater/disc_detection_test.cpp
   tests/updater/group_file_test.cpp
@@ -85,12 +88,14 @@ cord_test_tier(cord_fault_tests faults
   tests/faults/kill_test.cpp
   tests/faults/leftover_test.cpp
   tests/faults/permission_test.cpp
+  tests/faults/resource_limits_test.cpp
   tests/faults/special_file_test.cpp
   tests/faults/termination_test.cpp)
 add_dependencies(cord_fault_tests cord_no_unnamed_files)
 
 cord_test_tier(cord_root_tests root
   tests/faults/disk_full_test.cpp
+  tests/faults/guarded_output_test.cpp
   tests/faults/read_only_test.cpp
   tests/faults/small_disk_test.cpp
   tests/faults/swap_race_test.cpp

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the drive table reader on arbitrary file contents: it fails only
-// with Overflow, the file ends at its first 1Ah, the flags not reached keep
-// their values, and a table as the editor writes it reads back whatever follows.
+// with Overflow (or Out of string space, for an item longer than 32767
+// bytes), the file ends at its first 1Ah, the flags not reached keep their
+// values, and a table as the editor writes it reads back whatever follows.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,14 +28,16 @@ DriveTable Unread(float filling = kUnread) {
   return table;
 }
 
-// Parses `text` into a table filled with `filling`; nothing on Overflow (the
-// only failure allowed).
-std::optional<DriveTable> Parse(std::string_view text, float filling = kUnread) {
+// Parses `text` into a table filled with `filling`; nothing on Overflow or
+// Out of string space (the only failures allowed), the failure's number in
+// `failure`.
+std::optional<DriveTable> Parse(std::string_view text, float filling = kUnread, int* failure = nullptr) {
   DriveTable table = Unread(filling);
   try {
     ParseDriveTable(text, table);
-  } catch (const Failure& failure) {
-    FUZZ_CHECK(failure.number() == kOverflow);
+  } catch (const Failure& raised) {
+    FUZZ_CHECK(raised.number() == kOverflow || raised.number() == kOutOfStringSpace);
+    if (failure != nullptr) *failure = raised.number();
     return std::nullopt;
   }
   return table;
@@ -60,9 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   std::string_view file(reinterpret_cast<const char*>(data), size);
   std::string_view text = file.substr(0, file.find('\x1a'));
-  std::optional<DriveTable> parsed = Parse(text);
+  int failure = 0;
+  std::optional<DriveTable> parsed = Parse(text, kUnread, &failure);
   if (!parsed) {
-    FUZZ_CHECK(fuzz::CouldBeBeyondAReal(text));
+    // An item too long to keep is longer than the longest DOS text.
+    FUZZ_CHECK(failure == kOverflow ? fuzz::CouldBeBeyondAReal(text) : text.size() > 32767);
   } else {
     // The flags read are the same whatever the table held; once one was not
     // reached (it kept its filling), none after it was.

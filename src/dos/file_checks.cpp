@@ -10,6 +10,7 @@
 
 #include "base/drive_letter.h"
 #include "base/text_rules.h"
+#include "dos/replace_guards.h"
 
 namespace cord {
 namespace {
@@ -73,6 +74,9 @@ std::optional<std::string> MissingDirectory(DosDrives& drives, std::string_view 
 std::string Describe(DosDrives& drives, std::string_view name, int failure, Access access) {
   const std::string bad_name = std::string(name) + ": not a name DOS accepts";
   if (name.empty()) return "an empty file name";
+  // No descriptor left: looking at the name again would meet the same want
+  // and tell a wrong cause.
+  if (failure == kTooManyFiles) return std::string(name) + ": too many open files";
   const int number = DriveOf(name);
   if (number == 0) return bad_name;
   const std::string drive = std::string(1, DriveLetter(number)) + ":";
@@ -134,16 +138,21 @@ void CheckWritable(DosDrives& drives, std::string_view dos_name) {
   // The file a link leads to, where the link policy lets it be followed.
   HostName host = NamingFailures(drives, dos_name, Access::kWrite,
                                  [&] { return drives.ResolveForReplacing(dos_name); });
-  if (fs.Stat(host.path, &info) == 0) {
+  // Asked through the handle of the directory, as the write would go.
+  const int dir = drives.DirectoryHandle(host);
+  if (dir < 0) refuse(host, host.directory, -dir);
+  if (host.exists) {
     // An existing file that may be written is rewritten in place where its
     // directory takes no new entry.
-    if (int answer = fs.Access(host.path, W_OK); answer < 0) refuse(host, host.path, -answer);
+    CheckNotGuarded(fs, host.dos_path, host.path, dir, host.name, /*exists=*/true);
+    if (int answer = fs.AccessAt(dir, host.name, W_OK); answer < 0) refuse(host, host.path, -answer);
     return;
   }
   // A new file becomes a new entry of the directory.
-  if (int answer = fs.Access(host.directory, W_OK | X_OK); answer < 0) {
+  if (int answer = fs.AccessAt(dir, ".", W_OK | X_OK); answer < 0) {
     refuse(host, host.directory, -answer);
   }
+  CheckNotGuarded(fs, host.dos_path, host.path, dir, host.name, /*exists=*/false);
 }
 
 }  // namespace cord

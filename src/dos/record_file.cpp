@@ -153,7 +153,7 @@ std::string RecordFile::ReadRecord(uint64_t k) {
   return record;
 }
 
-std::string RecordFile::ReadAll() {
+std::string RecordFile::ReadAll(uint64_t most) {
   std::string all;
   if (fd_ < 0) return all;
   // Read straight into a string one byte longer than the length known, so a
@@ -161,8 +161,8 @@ std::string RecordFile::ReadAll() {
   // comes back short just at that length has met the end without a read
   // more; then on to the real end in small pieces, for a file that has grown
   // since.
-  if (whole_) return head_;
-  const uint64_t length = known_length_ ? *known_length_ : Length();
+  if (whole_) return head_.size() > most ? head_.substr(0, static_cast<std::size_t>(most) + 1) : head_;
+  const uint64_t length = std::min(known_length_ ? *known_length_ : Length(), most);
   all = head_;
   std::size_t have = all.size();
   if (length < (uint64_t{1} << 30) && length + 1 > have) all.resize(static_cast<std::size_t>(length) + 1);
@@ -178,7 +178,12 @@ std::string RecordFile::ReadAll() {
   // In pieces that grow with what was read, so a file much larger than its
   // known length costs few reads too.
   for (;;) {
-    const std::size_t piece = std::max<std::size_t>(4096, have);
+    if (have > most) {
+      all.resize(static_cast<std::size_t>(most) + 1);
+      return all;
+    }
+    const auto piece = static_cast<std::size_t>(
+        std::min<uint64_t>(std::max<std::size_t>(4096, have), most + 1 - have));
     all.resize(have + piece);
     ssize_t n = fs_.ReadAt(fd_, all.data() + have, piece, have);
     if (n < 0) FailReading(static_cast<int>(-n));

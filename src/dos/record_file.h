@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,9 +32,14 @@ class RecordFile {
   uint64_t Length();
   // Record k (from 1); the part beyond the end of the file reads as NUL bytes.
   std::string ReadRecord(uint64_t k);
-  // All bytes of the file.
-  std::string ReadAll();
+  // All bytes of the file; of a file longer than `most` bytes only the first
+  // most + 1, so that the caller tells it is too long without the memory.
+  std::string ReadAll(uint64_t most = std::numeric_limits<uint64_t>::max());
   const HostName& name() const { return name_; }
+
+  // The length the run last heard of without a call where the lookup told
+  // it, else Length(): for a size check before the bytes are read.
+  uint64_t KnownLength() { return known_length_ ? *known_length_ : Length(); }
 
  private:
   // Throws the failure of a read that met host error `error`, with its detail.

@@ -17,7 +17,9 @@
 
 #include "base/failure.h"
 #include "dos/directory_handles.h"
+#include "dos/bounded_lock.h"
 #include "dos/host_errors.h"
+#include "dos/replace_guards.h"
 #include "dos/replacement_directory.h"
 #include "platform/termination.h"
 
@@ -69,7 +71,11 @@ ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name, B
   // A target the lookup found missing is not asked again.
   const int access = host.writable ? 0 : host.exists ? fs_.AccessAt(directory_fd_, target_name_, W_OK) : -ENOENT;
   exists_ = access != -ENOENT;
-  if (exists_ && access < 0) FailOn(-access);
+  if (exists_ && access < 0) {
+    // An immutable file is refused by the permission check too: the flag says why.
+    if (access == -EPERM) CheckNotGuarded(fs_, dos_name_, target_path_, directory_fd_, target_name_, exists_);
+    FailOn(-access);
+  }
   if (exists_) old_ = host.info;
   if (exists_ && old_ && old_->links > 1 && old_->owner != fs_.EffectiveUser()) {
     // Another user's second name for a file elsewhere: replacing it is no
@@ -85,7 +91,12 @@ ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name, B
 void ReplacementFile::MakeNewFile() {
   if (made_) return;
   made_ = true;
-  if (int error = CreateBeside(exists_)) {
+  // Before any output is replaced: every new file is made before the first
+  // commit. A directory that lets no name be renamed takes its file rewritten
+  // in place.
+  const bool directory_guarded =
+      CheckNotGuarded(fs_, dos_name_, target_path_, directory_fd_, target_name_, exists_);
+  if (int error = directory_guarded ? EPERM : CreateBeside(exists_)) {
     // A directory that takes no new name (mode 0555, a share that lets files
     // be written but not made) while the file itself may be written: the
     // content is made elsewhere and the file rewritten in place.
@@ -266,7 +277,7 @@ void ReplacementFile::Write(std::string_view bytes) {
   // and a piece as large as the buffer goes to the file directly.
   if (buffer_.size() + bytes.size() > capacity_) Flush();
   if (bytes.size() >= capacity_) {
-    if (int error = WriteOut(bytes)) Fail(FailureForError(error, Access::kWrite));
+    if (int error = WriteOut(bytes)) FailOn(error);
     return;
   }
   buffer_.append(bytes);
@@ -276,7 +287,7 @@ void ReplacementFile::Write(std::string_view bytes) {
 void ReplacementFile::Flush() {
   int error = WriteOut(buffer_);
   buffer_.clear();
-  if (error != 0) Fail(FailureForError(error, Access::kWrite));
+  if (error != 0) FailOn(error);
 }
 
 int ReplacementFile::WriteOut(std::string_view bytes) {
@@ -296,11 +307,11 @@ bool ReplacementFile::WriteLasting(std::string_view whole) {
   const ssize_t n = fs_.WriteSynced(fd_, whole.data(), whole.size());
   if (n == -EOPNOTSUPP || n == -EINVAL || n == -ENOSYS) return false;
   // A write that stores nothing is a full disk.
-  if (n <= 0) Fail(FailureForError(n < 0 ? static_cast<int>(-n) : ENOSPC, Access::kWrite));
+  if (n <= 0) FailOn(n < 0 ? static_cast<int>(-n) : ENOSPC);
   written_ += static_cast<std::size_t>(n);
   if (static_cast<std::size_t>(n) == whole.size()) return true;
   if (int error = WriteOut(whole.substr(static_cast<std::size_t>(n)))) {
-    Fail(FailureForError(error, Access::kWrite));
+    FailOn(error);
   }
   return false;
 }
@@ -337,7 +348,7 @@ void ReplacementFile::FinishWith(std::string_view last) {
   if (kind_ == Kind::kInPlace) return;
   // A file system that cannot sync (EINVAL) keeps what was written as it is.
   if (int answer = lasting ? 0 : fs_.Sync(fd_); answer < 0 && answer != -EINVAL) {
-    Fail(FailureForError(-answer, Access::kWrite));
+    FailOn(-answer);
   }
 
   // The new file takes the old one's owner (where allowed) and permission
@@ -356,13 +367,13 @@ void ReplacementFile::FinishWith(std::string_view last) {
     } else {
       mode = NewFileMode(fs_);
     }
-    if (int answer = fs_.ChangeMode(fd_, mode); answer < 0) Fail(FailureForError(-answer, Access::kWrite));
+    if (int answer = fs_.ChangeMode(fd_, mode); answer < 0) FailOn(-answer);
   }
   // An unnamed file stays open: it is named through its descriptor.
   if (kind_ == Kind::kUnnamed) return;
   int fd = fd_;
   fd_ = -1;
-  if (int answer = fs_.Close(fd); answer < 0) Fail(FailureForError(-answer, Access::kWrite));
+  if (int answer = fs_.Close(fd); answer < 0) FailOn(-answer);
 }
 
 void ReplacementFile::Commit() {
@@ -419,9 +430,14 @@ void ReplacementFile::RewriteInPlace() {
     fs_.Close(out);
     FailOn(error);
   };
-  // One rewrite of the file at a time, whichever run does it; the wait is
-  // before the signals are held.
-  if (int answer = fs_.Lock(out, /*wait=*/true); answer < 0 && answer != -ENOLCK && answer != -EOPNOTSUPP) fail(-answer);
+  // One rewrite of the file at a time, whichever run does it; a lock another
+  // program keeps is tried for a bounded time, termination let through.
+  const int locked = LockWithin(fs_, out);
+  if (locked == -EWOULDBLOCK) {
+    fs_.Close(out);
+    Fail(kPermissionDenied, LockKeptDetail(dos_name_, target_path_));
+  }
+  if (locked < 0 && locked != -ENOLCK && locked != -EOPNOTSUPP) fail(-locked);
   FileInfo old;
   if (int answer = fs_.FileStat(out, &old); answer < 0) fail(-answer);
   HeldTermination held;

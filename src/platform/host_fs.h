@@ -129,6 +129,18 @@ class HostFs {
   virtual mode_t Umask() = 0;
   virtual uid_t EffectiveUser() = 0;
   virtual gid_t EffectiveGroup() = 0;
+
+  // --- Attributes that forbid replacing a file whatever its permission bits.
+  // The inode flags FS_IOC_GETFLAGS reads, append-only and immutable (chattr
+  // +a, +i), as statx(2) tells them without opening the file: these bits of
+  // stx_attributes (STATX_ATTR_APPEND, STATX_ATTR_IMMUTABLE).
+  static constexpr uint64_t kAppendOnly = 0x20;
+  static constexpr uint64_t kImmutable = 0x10;
+  // statx(2) of `name` in the directory open on handle `dir` ("." for the
+  // directory itself), a link itself not followed: its attributes, of which
+  // the layer asks kAppendOnly and kImmutable (0 where the file system keeps
+  // none), or -errno.
+  virtual int FileAttributesAt(int dir, const std::string& name, uint64_t* attributes) = 0;
 };
 
 }  // namespace cord

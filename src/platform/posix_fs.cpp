@@ -346,4 +346,11 @@ HostFs& RealFs() {
   return fs;
 }
 
+int PosixFs::FileAttributesAt(int dir, const std::string& name, uint64_t* attributes) {
+  struct statx info;
+  if (statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, 0, &info) != 0) return -errno;
+  *attributes = info.stx_attributes & info.stx_attributes_mask;
+  return 0;
+}
+
 }  // namespace cord

@@ -45,6 +45,8 @@ class PosixFs : public HostFs {
   mode_t Umask() override;
   uid_t EffectiveUser() override;
   gid_t EffectiveGroup() override;
+
+  int FileAttributesAt(int dir, const std::string& name, uint64_t* attributes) override;
 };
 
 // The one real file system of the process.

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -55,6 +56,9 @@ void EndOnTermination() {
   // The handler ends the program; the others wait meanwhile.
   action.sa_mask = TerminationSignals();
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+  // A write beyond the file size limit (ulimit -f) then fails with EFBIG,
+  // a full disk, instead of killing the program with its files half done.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 HeldTermination::HeldTermination() {
@@ -67,6 +71,17 @@ HeldTermination::HeldTermination() {
 
 HeldTermination::~HeldTermination() {
   if (--g_holds == 0) sigprocmask(SIG_SETMASK, &old_, nullptr);
+}
+
+void PauseLettingTerminationThrough(std::chrono::milliseconds pause) {
+  sigset_t through;
+  sigprocmask(SIG_BLOCK, nullptr, &through);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigdelset(&through, signal);
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause);
+  const timespec time{static_cast<time_t>(seconds.count()),
+                      static_cast<long>(std::chrono::nanoseconds(pause - seconds).count())};
+  // The mask is changed for the sleep alone, atomically with it.
+  ppoll(nullptr, 0, &time, &through);
 }
 
 int NoteTemporary(int directory, const std::string& name) {

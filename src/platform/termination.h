@@ -13,11 +13,13 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <chrono>
 #include <string>
 
 namespace cord {
 
-// Installs the handler for SIGTERM, SIGINT and SIGHUP. A view that reads the
+// Installs the handler for SIGTERM, SIGINT and SIGHUP, and ignores SIGXFSZ so
+// that the file size limit is a failing write. A view that reads the
 // terminal itself may put its own handlers in place while it lives.
 void EndOnTermination();
 
@@ -34,6 +36,11 @@ class HeldTermination {
  private:
   sigset_t old_{};  // the mask the outermost hold puts back
 };
+
+// Sleeps for `pause` with the three signals let through even within a hold,
+// so that a wait the run makes (for a lock another program keeps) never
+// keeps a termination waiting: one that comes ends the program at once.
+void PauseLettingTerminationThrough(std::chrono::milliseconds pause);
 
 // Notes a named temporary file, `name` in the directory open on handle
 // `directory` (which stays open while noted), for removal on termination;

@@ -10,6 +10,7 @@
 #include "dos/record_file.h"
 #include "dos/replacement_file.h"
 #include "dos/file_checks.h"
+#include "records/record_tail.h"
 
 namespace cord {
 
@@ -36,8 +37,21 @@ std::string DiscPath(SettingsRecord& settings) {
   return DirPrefix(settings.CordvaneDir) + kCatalogueName;
 }
 
+namespace {
+
+// N, the number of entries of a catalogue of `bytes`: failure 6 beyond what
+// a run can count.
+int EntryCount(uint64_t bytes) {
+  return ToWhole(static_cast<float>(bytes) / static_cast<float>(kDiscRecordSize));
+}
+
+// More than any catalogue of countable entries holds.
+constexpr uint64_t kMostBytes = 32768 * kDiscRecordSize;
+
+}  // namespace
+
 std::vector<DiscRecord> CatalogueFromBytes(std::string_view bytes) {
-  int count = ToWhole(static_cast<float>(bytes.size()) / static_cast<float>(kDiscRecordSize));
+  int count = EntryCount(bytes.size());
   std::vector<DiscRecord> entries;
   for (int k = 0; k < count; ++k) {
     std::size_t offset = static_cast<std::size_t>(k) * kDiscRecordSize;
@@ -49,15 +63,25 @@ std::vector<DiscRecord> CatalogueFromBytes(std::string_view bytes) {
 namespace {
 
 // The entries of an open catalogue, too many of them a failure that names it.
-std::vector<DiscRecord> CatalogueOf(RecordFile& file) {
-  const std::string bytes = file.ReadAll();
+// Failure 6, naming the catalogue, for one of `size` bytes with more entries
+// than a run can count.
+void CheckCountable(uint64_t size, const RecordFile& file) {
   try {
-    return CatalogueFromBytes(bytes);
+    EntryCount(size);
   } catch (const Failure& failure) {
     throw Failure(failure.number(), failure.where(),
-                  file.name().dos_path + ": " + std::to_string(bytes.size() / kDiscRecordSize) +
+                  file.name().dos_path + ": " + std::to_string(size / kDiscRecordSize) +
                       " records, more than a run can count (32767)");
   }
+}
+
+std::vector<DiscRecord> CatalogueOf(RecordFile& file) {
+  // Counted from its size first, so that a catalogue too large to count is
+  // refused before its bytes take any memory.
+  CheckCountable(file.KnownLength(), file);
+  const std::string bytes = file.ReadAll(kMostBytes);
+  CheckCountable(bytes.size(), file);
+  return CatalogueFromBytes(bytes);
 }
 
 }  // namespace
@@ -84,20 +108,17 @@ EditorSlots SlotsFromBytes(std::string_view bytes) {
 
 EditorSlots LoadSlots(DosDrives& drives, std::string_view dos_path) {
   RecordFile file(drives, dos_path, kDiscRecordSize, /*create=*/true);
-  return SlotsFromBytes(file.ReadAll());
+  // The editor works on the first slots only.
+  return SlotsFromBytes(file.ReadAll(kEditorSlots * kDiscRecordSize));
 }
 
 void SaveSlots(DosDrives& drives, std::string_view dos_path, const EditorSlots& slots) {
   constexpr std::size_t kSlotBytes = kEditorSlots * kDiscRecordSize;
-  std::string rest;
-  {
-    RecordFile old(drives, dos_path, kDiscRecordSize, /*create=*/false);
-    if (old.Length() > kSlotBytes) rest = old.ReadAll().substr(kSlotBytes);
-  }
   NamingFailures(drives, dos_path, Access::kWrite, [&] {
     ReplacementFile file(drives, dos_path);
     for (const DiscRecord& slot : slots) file.Write(EncodeDisc(slot));
-    file.Write(rest);
+    // Records beyond the 40th stay as they are.
+    CopyTail(drives, dos_path, kSlotBytes, file);
     file.Commit();
   });
 }

@@ -29,17 +29,25 @@ struct DriveTable {
 };
 
 // Reads flags from the text of a drive table (everything before its first 1Ah)
-// into `table`, letter by letter, until the text ends; unread flags keep their values.
-void ParseDriveTable(std::string_view text, DriveTable& table);
+// into `table`, letter by letter, until the text ends; unread flags keep their
+// values. Returns how many flags were read (26 for a whole table). An item
+// longer than 32767 bytes whose number is still open there is failure 14.
+int ParseDriveTable(std::string_view text, DriveTable& table);
 
 // The 26 lines of the file.
 std::string FormatDriveTable(const DriveTable& table);
 
-// Reads "DRIVES.CFG" in the current directory into `table`. The caller has
-// made sure it exists.
-void ReadDriveTable(DosDrives& drives, DriveTable& table);
+// Reads "DRIVES.CFG" in the current directory into `table`, as it is parsed
+// (memory stays the same for any size of file), and returns how many flags
+// were read. The caller has made sure it exists.
+int ReadDriveTable(DosDrives& drives, DriveTable& table);
 // The same from the file a probe of it kept open.
-void ReadDriveTable(ProbedFile&& file, DriveTable& table);
+int ReadDriveTable(ProbedFile&& file, DriveTable& table);
+
+// What to tell of a table that ended after `flags` flags ("DRIVES.CFG ends
+// after 3 flags, 26 expected: drives D: to Z: read as not enabled"); empty
+// for a whole table.
+std::string ShortTableNote(int flags);
 
 // Writes all 26 lines as a whole new "DRIVES.CFG".
 void WriteDriveTable(DosDrives& drives, const DriveTable& table);

@@ -5,6 +5,7 @@
 
 #include "base/failure.h"
 #include "base/program_end.h"
+#include "base/report_text.h"
 #include "platform/cp437.h"
 #include "dos/probed_file.h"
 #include "dos/file_checks.h"
@@ -33,7 +34,7 @@ bool Prober::FileExists(std::string_view dos_name, ProbedFile* keep) {
       // What failed is found out only now, by looking at the name again:
       // the probes that miss, the common case, build no text.
       StopRequested stop;
-      stop.detail = DescribeFailure(drives_, dos_name, number, Access::kRead);
+      stop.detail = CutLine(DescribeFailure(drives_, dos_name, number, Access::kRead));
       console_.WriteWholeLine(HostTextToCp437(stop.detail));
       if (rules_.probe_ends_run) throw RunEnded{};
       throw stop;

@@ -2,12 +2,14 @@
 #include "records/settings.h"
 
 #include <cstring>
+#include <optional>
 
 #include "base/text_rules.h"
 #include "dos/probed_file.h"
 #include "dos/record_file.h"
 #include "dos/replacement_file.h"
 #include "dos/file_checks.h"
+#include "records/record_tail.h"
 
 namespace cord {
 
@@ -30,21 +32,33 @@ SettingsRecord ReadSettings(DosDrives& drives) {
   return DecodeSettings(file.ReadRecord(1));
 }
 
-SettingsRecord ReadSettings(ProbedFile&& probed) {
+SettingsRecord ReadSettings(ProbedFile&& probed, std::string* note) {
+  // The probe's first read holds a file of the usual size whole: its length
+  // then costs no call.
+  std::optional<uint64_t> whole;
+  if (probed.whole()) whole = probed.head().size();
   RecordFile file(std::move(probed), kSettingsSize);
+  if (note != nullptr) *note = SettingsNote(whole ? *whole : file.Length());
   return DecodeSettings(file.ReadRecord(1));
 }
 
-void WriteSettings(DosDrives& drives, const SettingsRecord& record) {
-  std::string rest;
-  {
-    RecordFile old(drives, kSettingsName, kSettingsSize, /*create=*/false);
-    if (old.Length() > kSettingsSize) rest = old.ReadAll().substr(kSettingsSize);
+std::string SettingsNote(uint64_t length) {
+  if (length == kSettingsSize) return {};
+  std::string note = std::string(kSettingsName) + " is " + std::to_string(length) + " bytes, " +
+                     std::to_string(kSettingsSize) + " expected: ";
+  if (length == 0) return note + "its fields read as blank";
+  if (length < kSettingsSize) {
+    return note + "its fields read as blank from byte " + std::to_string(length) + " on";
   }
+  return note + "the bytes after the " + std::to_string(kSettingsSize) + "th are not read";
+}
+
+void WriteSettings(DosDrives& drives, const SettingsRecord& record) {
   NamingFailures(drives, kSettingsName, Access::kWrite, [&] {
     ReplacementFile file(drives, kSettingsName);
     file.Write(EncodeSettings(record));
-    file.Write(rest);
+    // The bytes after the 240th of a longer file stay as they are.
+    CopyTail(drives, kSettingsName, kSettingsSize, file);
     file.Commit();
   });
 }

@@ -10,6 +10,7 @@
 // 240th of a longer file belong to nobody here and are kept.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,8 +37,14 @@ std::string EncodeSettings(const SettingsRecord& record);
 // Reads record 1 of "CORDVANE.CFG" in the current directory, creating the file
 // empty when it is absent (an empty file gives three NUL fields).
 SettingsRecord ReadSettings(DosDrives& drives);
-// The same from the file a probe of it kept open.
-SettingsRecord ReadSettings(ProbedFile&& file);
+// The same from the file a probe of it kept open; with `note`, what to tell
+// of a file that is not 240 bytes long (SettingsNote).
+SettingsRecord ReadSettings(ProbedFile&& file, std::string* note = nullptr);
+
+// What to tell of a settings file of `length` bytes: "CORDVANE.CFG is 100
+// bytes, 240 expected: its fields read as blank from byte 100 on"; empty for
+// 240 bytes.
+std::string SettingsNote(uint64_t length);
 
 // Writes record 1 as a whole new file that replaces the old one; bytes after
 // the 240th of a longer old file are kept.

@@ -8,6 +8,7 @@
 
 #include "base/failure.h"
 #include "base/program_end.h"
+#include "base/report_text.h"
 #include "platform/cp437.h"
 
 namespace cord {
@@ -33,7 +34,14 @@ void WriteStopReport(Console& console, std::string_view message, std::string_vie
 }
 
 void WriteDetailLine(Console& console, std::string_view detail) {
-  if (!detail.empty()) console.WriteWholeLine(HostTextToCp437(detail));
+  // A line each for what a detail tells on lines of its own, each cut to a
+  // sane length.
+  while (!detail.empty()) {
+    const std::size_t end = detail.find('\n');
+    console.WriteWholeLine(HostTextToCp437(CutLine(detail.substr(0, end))));
+    if (end == std::string_view::npos) break;
+    detail.remove_prefix(end + 1);
+  }
 }
 
 void ClosingPrompt(Console& console, KeySource* keys) {

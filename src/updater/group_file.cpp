@@ -2,6 +2,7 @@
 #include "updater/group_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "base/failure.h"
@@ -36,19 +37,37 @@ GroupRecord GroupFile::slot(int k) const {
 
 std::string GroupFile::ToBytes() const { return bytes_; }
 
+namespace {
+
+// The most records a run can count (ToWhole's range), and the longest file
+// that holds no more.
+constexpr uint64_t kMostRecords = 32767;
+constexpr uint64_t kMostBytes = (kMostRecords + 1) * kGroupRecordSize - 1;
+
+// Failure 6 for a file of `bytes` that holds more records than a run can
+// count, naming the file.
+void CheckCountable(uint64_t bytes, const std::string& dos_path) {
+  const uint64_t records = bytes / kGroupRecordSize;
+  try {
+    ToWhole(static_cast<float>(records));
+  } catch (const Failure& failure) {
+    throw Failure(failure.number(), failure.where(),
+                  dos_path + ": " + std::to_string(records) + " records, more than a run can count (32767)");
+  }
+}
+
+}  // namespace
+
 void GroupFile::LoadGroups(DosDrives& drives, SettingsRecord& settings) {
   RecordFile file(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName, kGroupRecordSize,
                   /*create=*/false);
-  std::string bytes = file.ReadAll();
+  // Refused from its size alone, before its bytes take any memory; and read
+  // no further than a countable file goes, should it have grown since.
+  CheckCountable(file.KnownLength(), file.name().dos_path);
+  std::string bytes = file.ReadAll(kMostBytes);
+  CheckCountable(bytes.size(), file.name().dos_path);
   opened_for_writing_ = file.name().exists && file.name().writable;
-  const std::size_t records = bytes.size() / kGroupRecordSize;
-  try {
-    Keep(std::move(bytes));
-  } catch (const Failure& failure) {
-    throw Failure(failure.number(), failure.where(),
-                  file.name().dos_path + ": " + std::to_string(records) +
-                      " records, more than a run can count (32767)");
-  }
+  Keep(std::move(bytes));
 }
 
 void GroupFile::SetGroupName(int k, const Text80& name) {

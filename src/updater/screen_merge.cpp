@@ -103,6 +103,9 @@ void ScreenMerge::AdvanceToDrive(int i) {
   auto need_byte = [&](const char* what) {
     if (template_->AtEnd()) Fail(kInputPastEnd, TemplateText() + what + DriveText(i));
   };
+  // A template that ended inside an earlier drive's placeholder is cut
+  // there, whichever drive comes next.
+  if (cut_drive_ != 0 && template_->AtEnd()) Fail(kInputPastEnd, EndDetail());
   need_byte(" has no placeholder for drive ");
   Guarded([&] {
     for (;;) {
@@ -144,8 +147,11 @@ void ScreenMerge::AdvanceToDrive(int i) {
           at_closing_ = template_->AtEnd();
           return;
         }
-        // The template ended inside the placeholder: its last byte is copied.
+        // The template ended inside the placeholder: its last byte is
+        // copied, and the drive had its placeholder, cut as it is.
         if (cut_drive_ == 0) cut_drive_ = i;
+        OutByte(c);
+        return;
       }
       if (c == kEnd) return missing();
       OutByte(c);

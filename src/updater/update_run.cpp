@@ -1,21 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "updater/update_run.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "base/drive_letter.h"
+#include "base/failure.h"
+#include "base/program_end.h"
 #include "base/text_rules.h"
 #include "platform/cp437.h"
 #include "dos/file_checks.h"
-#include "platform/link_protection.h"
 #include "records/catalogue.h"
 #include "records/drive_table.h"
 #include "records/probe.h"
 #include "records/settings.h"
 #include "dos/probed_file.h"
 #include "dos/replacement_file.h"
+#include "platform/link_protection.h"
 #include "platform/termination.h"
 #include "updater/disc_detection.h"
 #include "updater/group_file.h"
@@ -23,38 +26,85 @@
 
 namespace cord {
 
-void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
-  Prober prober(drives, console, UpdaterRules());
+namespace {
 
-  console.ClearScreen();
-  if (findings != nullptr) {
-    for (const std::string& setting : UnprotectedLinks(drives.fs())) {
-      findings->warnings.push_back("Warning: " + setting +
-                                   " is 0, so other users' links can pass for root's: set it to 1.");
+// What the run read that is not as it should be (a settings file of another
+// length, a drive table cut short): the run goes on, but a checking run
+// tells it, and so does the report of a failure that follows.
+using Notes = std::vector<std::string>;
+
+std::string Joined(const std::vector<std::string>& lines, const char* between) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : between) + line;
+  return text;
+}
+
+// Runs `body`; a failure then carries the notes as further lines of its
+// detail, and after the line of a run the probe ended they are printed.
+template <typename Body>
+void TellingNotes(Console& console, const Notes& notes, Body&& body) {
+  try {
+    body();
+  } catch (const Failure& failure) {
+    if (notes.empty()) throw;
+    const std::string lines = Joined(notes, "\n");
+    throw Failure(failure.number(), failure.where(),
+                  failure.detail().empty() ? lines : failure.detail() + "\n" + lines);
+  } catch (const RunEnded&) {
+    for (const std::string& note : notes) console.WriteWholeLine(note);
+    throw;
+  }
+}
+
+// Puts the new outputs in place of the old ones, together: a termination
+// waits for all of them. A failure after the first was replaced says in its
+// detail which files are new and which are as they were.
+void CommitOutputs(DosDrives& drives, SettingsRecord& settings, Screens& screens,
+                   ReplacementFile* group_file) {
+  const std::string text_dir = DirPrefix(settings.TextFilesDir);
+  const std::string group_name = DirPrefix(settings.ProBoardDir) + kGroupFileName;
+  struct Output {
+    std::string name;
+    std::function<void()> commit;
+  };
+  std::vector<Output> outputs{{text_dir + "CORDVANE.ANS", [&] { screens.ansi->Commit(); }},
+                              {text_dir + "CORDVANE.ASC", [&] { screens.ascii->Commit(); }}};
+  if (group_file != nullptr) {
+    outputs.push_back({group_name, [&] {
+                         NamingFailures(drives, group_name, Access::kWrite, [&] { group_file->Commit(); });
+                       }});
+  }
+  HeldTermination held;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    try {
+      outputs[i].commit();
+    } catch (const Failure& failure) {
+      if (i == 0) throw;
+      std::vector<std::string> replaced, kept;
+      for (std::size_t k = 0; k < outputs.size(); ++k) (k < i ? replaced : kept).push_back(outputs[k].name);
+      const std::string told =
+          "Already new: " + Joined(replaced, ", ") + ". As they were: " + Joined(kept, ", ") + ".";
+      throw Failure(failure.number(), failure.where(),
+                    failure.detail().empty() ? told : failure.detail() + "\n" + told);
     }
   }
-  // Each file probed is read from the probe's open.
-  ProbedFile probed;
-  if (!prober.FileExists(kSettingsName, &probed)) {
-    console.WriteText(kNoSettings, Ending::kLineEnd);
-    return;
-  }
-  SettingsRecord settings = ReadSettings(std::move(probed));
+}
 
-  if (!prober.FileExists(kDriveTableName, &probed)) {
-    console.WriteText(kNoDriveTable, Ending::kLineEnd);
-    return;
+// The groups a checking run would rename, as loaded and as they are now.
+void NoteRenames(const GroupFile& loaded, const GroupFile& groups, RunFindings& findings) {
+  for (int k = 1; k <= groups.last_slot(); ++k) {
+    std::string old_name(loaded.slot(k).bytes.data(), 80);
+    std::string new_name(groups.slot(k).bytes.data(), 80);
+    if (old_name == new_name) continue;
+    findings.renames.push_back({k, CleanField(old_name), CleanField(new_name)});
   }
-  DriveTable drive_table;
-  ReadDriveTable(std::move(probed), drive_table);
+}
 
-  std::string catalogue_path = DiscPath(settings);
-  if (!prober.FileExists(catalogue_path, &probed)) {
-    console.WriteText(kNoCatalogue, Ending::kLineEnd);
-    return;
-  }
-  std::vector<DiscRecord> catalogue = LoadCatalogue(std::move(probed));
-
+// The run from the loaded catalogue on: the groups, the screens, the drives
+// and the outputs put in place.
+void RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, SettingsRecord& settings,
+                      const DriveTable& drive_table, std::vector<DiscRecord>& catalogue,
+                      RunFindings* findings) {
   GroupFile groups;
   groups.LoadGroups(drives, settings);
 
@@ -81,19 +131,15 @@ void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
     screens.ascii->WriteField(name);
     if (!write) {
       std::string shown = name;
-      findings->drives.push_back({static_cast<char>('A' + i - 1), drives.Root(i).value_or(""), CleanField(shown)});
+      findings->drives.push_back(
+          {static_cast<char>('A' + i - 1), drives.Root(i).value_or(""), CleanField(shown), drives.DriveKind(i)});
     }
   }
 
   FinishScreens(screens);
   if (!write) {
     CheckWritable(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName);
-    for (int k = 1; k <= groups.last_slot(); ++k) {
-      std::string old_name(loaded.slot(k).bytes.data(), 80);
-      std::string new_name(groups.slot(k).bytes.data(), 80);
-      if (old_name == new_name) continue;
-      findings->renames.push_back({k, CleanField(old_name), CleanField(new_name)});
-    }
+    NoteRenames(loaded, groups, *findings);
     findings->finished = true;
     return;
   }
@@ -113,26 +159,65 @@ void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   screens.ansi->Finish();
   screens.ascii->Finish();
   if (group_file) groups.WriteGroups(*group_file);
-  // A termination waits for all three, so they are replaced together.
-  HeldTermination held;
-  screens.ansi->Commit();
-  screens.ascii->Commit();
-  if (group_file) {
-    NamingFailures(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName, Access::kWrite,
-                   [&] { group_file->Commit(); });
+  CommitOutputs(drives, settings, screens, group_file.get());
+}
+
+}  // namespace
+
+void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
+  Prober prober(drives, console, UpdaterRules());
+
+  console.ClearScreen();
+  // Each file probed is read from the probe's open.
+  ProbedFile probed;
+  if (!prober.FileExists(kSettingsName, &probed)) {
+    console.WriteText(kNoSettings, Ending::kLineEnd);
+    return;
   }
+  // A checking run tells the notes with its findings; any other, below a
+  // failure that follows.
+  Notes below_failure;
+  Notes& notes = findings != nullptr ? findings->notes : below_failure;
+  if (findings != nullptr) {
+    for (const std::string& setting : UnprotectedLinks(drives.fs())) {
+      notes.push_back("Warning: " + setting + " is 0, so other users' links can pass for root's: set it to 1.");
+    }
+  }
+  auto note = [&](std::string text) {
+    if (!text.empty()) notes.push_back(std::move(text));
+  };
+  std::string settings_note;
+  SettingsRecord settings = ReadSettings(std::move(probed), &settings_note);
+  note(settings_note);
+  TellingNotes(console, below_failure, [&] {
+    if (!prober.FileExists(kDriveTableName, &probed)) {
+      console.WriteText(kNoDriveTable, Ending::kLineEnd);
+      return;
+    }
+    DriveTable drive_table;
+    note(ShortTableNote(ReadDriveTable(std::move(probed), drive_table)));
+
+    std::string catalogue_path = DiscPath(settings);
+    if (!prober.FileExists(catalogue_path, &probed)) {
+      console.WriteText(kNoCatalogue, Ending::kLineEnd);
+      return;
+    }
+    std::vector<DiscRecord> catalogue = LoadCatalogue(std::move(probed));
+    RunFromCatalogue(drives, console, prober, settings, drive_table, catalogue, findings);
+  });
 }
 
 void WriteFindings(Console& console, const RunFindings& findings) {
-  for (const std::string& warning : findings.warnings) console.WriteWholeLine(warning);
   for (const RunFindings::Drive& drive : findings.drives) {
     std::string root = drive.root.empty() ? "no entry in dosdevices" : HostTextToCp437(drive.root);
+    if (!drive.root.empty() && !drive.kind.empty()) root += ", " + HostTextToCp437(drive.kind);
     console.WriteWholeLine(std::string("Drive ") + drive.letter + ": (" + root + ") " + drive.name);
   }
   for (const RunFindings::Rename& rename : findings.renames) {
     console.WriteWholeLine("Group " + std::to_string(rename.group) + ": \"" + rename.old_name +
                            "\" -> \"" + rename.new_name + "\"");
   }
+  for (const std::string& note : findings.notes) console.WriteWholeLine(note);
   if (!findings.finished) return;
   if (findings.drives.empty()) console.WriteWholeLine("No drive is enabled in DRIVES.CFG.");
   if (findings.renames.empty()) console.WriteWholeLine("No group would be renamed.");

@@ -26,6 +26,7 @@ struct RunFindings {
     char letter;
     std::string root;
     std::string name;
+    std::string kind;  // directory, CD image, CD device, or why its disc is absent
   };
   // A group the run would rename: its number and its old and new names, cleaned.
   struct Rename {
@@ -35,8 +36,9 @@ struct RunFindings {
   };
   std::vector<Drive> drives;
   std::vector<Rename> renames;
-  // Lines of warning, told before the rest.
-  std::vector<std::string> warnings;
+  // What the run read that is not as it should be ("CORDVANE.CFG is 100
+  // bytes, 240 expected: ..."), a line each.
+  std::vector<std::string> notes;
   bool finished = false;  // the run came to its end
 };
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -14,11 +15,14 @@
 
 #include <cerrno>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -180,6 +184,8 @@ struct Launch {
   bool named_files_only = false;
   // The file read as standard input.
   std::string input = "/dev/null";
+  // Resource limits the program starts under (setrlimit), as ulimit sets them.
+  std::vector<std::pair<int, rlim_t>> limits;
 };
 
 // The user nobody (65534), whose permission bits count.
@@ -223,6 +229,10 @@ inline pid_t Start(const std::string& binary, const std::string& directory, cons
         _exit(126);
       }
     }
+    for (const auto& [resource, limit] : launch.limits) {
+      const rlimit value{limit, limit};
+      if (setrlimit(resource, &value) != 0) _exit(125);
+    }
     if (launch.named_files_only) {
       setenv("LD_PRELOAD", CORD_NO_UNNAMED_FILES, 1);
       // A sanitized program wants its runtime first; the shim needs none.
@@ -242,6 +252,37 @@ inline int Wait(pid_t pid) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return status;
+}
+
+// How a process ended that a test gave a time to end in.
+struct BoundedEnd {
+  bool ended = false;  // within the time; else it was killed
+  int status = 0;      // its wait status
+  long peak_kb = 0;    // its peak resident memory (ru_maxrss), in KB
+};
+
+// Waits up to `limit` for `pid`, then kills it (SIGKILL) and reaps it.
+inline BoundedEnd WaitWithin(pid_t pid, std::chrono::milliseconds limit) {
+  BoundedEnd end;
+  rusage usage{};
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const pid_t done = wait4(pid, &end.status, WNOHANG, &usage);
+    if (done == pid) {
+      end.ended = true;
+      break;
+    }
+    if (done < 0 && errno != EINTR) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      while (wait4(pid, &end.status, 0, &usage) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  end.peak_kb = usage.ru_maxrss;
+  return end;
 }
 
 // Runs `binary` to its end as `launch` says: exit status and output.

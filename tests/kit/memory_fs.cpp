@@ -29,6 +29,7 @@ struct MemoryFs::Node {
   int names = 0;                                 // entries naming the node
   bool linkable = false;                         // unnamed O_TMPFILE file Link may name
   mode_t special = 0;                            // S_IFIFO and so on for a kSpecial
+  uint64_t attributes = 0;                       // as SetAttributes set them
 };
 
 namespace {
@@ -916,6 +917,20 @@ std::vector<std::string> MemoryFs::List(const std::string& dir) const {
   if (Resolve(dir, true, false, &walk) != 0 || !walk.node) return names;
   for (const auto& entry : walk.node->children) names.push_back(entry.first);
   return names;
+}
+
+void MemoryFs::SetAttributes(const std::string& path, uint64_t attributes) {
+  Walk walk;
+  if (Resolve(path, false, false, &walk) != 0 || !walk.node) throw std::invalid_argument("missing: " + path);
+  walk.node->attributes = attributes;
+}
+
+int MemoryFs::FileAttributesAt(int dir, const std::string& name, uint64_t* attributes) {
+  Walk walk;
+  if (int error = ResolveAt(dir, name, &walk)) return error;
+  if (!walk.node) return -ENOENT;
+  *attributes = walk.node->attributes;
+  return 0;
 }
 
 }  // namespace cord

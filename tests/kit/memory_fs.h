@@ -173,6 +173,12 @@ class MemoryFs : public HostFs {
   void EnableLog(bool on) { logging_ = on; }
   const std::vector<std::string>& Log() const { return log_; }
 
+  // Attributes that forbid a replacement: set for tests on a file or
+  // directory (a link itself, not followed) and told by FileAttributesAt, which
+  // is neither counted nor failed. They are only told, not enforced.
+  void SetAttributes(const std::string& path, uint64_t attributes);
+  int FileAttributesAt(int dir, const std::string& name, uint64_t* attributes) override;
+
  private:
   enum class Kind { kFile, kDirectory, kLink, kSpecial };
   struct Node;

@@ -417,6 +417,46 @@ TEST_F(DosFileMemoryDiskTest, SizeHeardOfSavesTheReadAtTheEndButNeverCutsAFile) 
   }
 }
 
+// Read whole up to a bound, a file gives no more than one byte past it, so
+// that its reader tells it is too long without holding it: also when it grew
+// since the run heard of its size, and when the probe's read took it whole.
+TEST_F(DosFileMemoryDiskTest, ReadingWholeStopsOneBytePastTheBound) {
+  struct Case {
+    const char* name;
+    std::size_t heard;  // size when the probe saw the file
+    std::size_t now;    // size when it is read
+    uint64_t most;
+    bool probed;  // read through the probe's open
+  };
+  const Case cases[] = {
+      {"within the bound", 500, 500, 1000, false},
+      {"just the bound", 1000, 1000, 1000, false},
+      {"past the bound", 50000, 50000, 1000, false},
+      {"grown past the bound since", 100, 300000, 1000, false},
+      {"far past the bound", 600000, 600000, 200000, false},
+      {"taken whole by the probe, past the bound", 5000, 5000, 100, true},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string name = "BOUND" + std::to_string(++k) + ".DAT";
+    const std::string dos = "DISK\\" + name;
+    std::string bytes(c.now, 'b');
+    for (std::size_t i = 0; i < bytes.size(); i += 997) bytes[i] = static_cast<char>('a' + i % 23);
+    fs_.AddFile("/r/DISK/" + name, std::string(c.heard, 'h'));
+    ProbedFile probed;
+    ASSERT_EQ(c.probed ? TryOpenToRead(drives(), dos, &probed) : TryOpenAndClose(drives(), dos), 0) << c.name;
+    fs_.AddFile("/r/DISK/" + name, bytes);
+    const std::string want = bytes.substr(0, static_cast<std::size_t>(std::min<uint64_t>(c.now, c.most + 1)));
+    if (c.probed) {
+      RecordFile record(std::move(probed), 10);
+      EXPECT_EQ(record.ReadAll(c.most), std::string(c.heard, 'h').substr(0, want.size())) << c.name;
+    } else {
+      RecordFile record(drives(), dos, 10, /*create=*/false);
+      EXPECT_EQ(record.ReadAll(c.most), want) << c.name;
+    }
+  }
+}
+
 // A file the probe keeps open is read from the probe's own first read: the
 // host is asked its kind once, on the handle opened before the file itself
 // (which tells its size too), a file that read takes whole costs no call

@@ -47,6 +47,14 @@ TEST(StopReportTest, EveryWayOutEndsWithStatusZeroAndTheRightText) {
        "C:\\\\CV\\\\CORDVANE\\.ASC \\(/srv/bbs/CV/CORDVANE\\.ASC\\): No such file\n"
        "\nHit any key to return to system\n$",
        true},
+      // A detail of several lines is a line each; a monstrous one is cut.
+      {"detail of two lines", [] { Fail(75, "C:\\PB\\FGROUPS.PB: Permission denied\nCORDVANE.CFG is 0 bytes"); },
+       "at address [0-9A-F]{4}:[0-9A-F]{4}\nC:\\\\PB\\\\FGROUPS\\.PB: Permission denied\n"
+       "CORDVANE\\.CFG is 0 bytes\n\nHit any key",
+       true},
+      {"detail of 50 MB", [] { Fail(6, std::string(50'000'000, '7')); },
+       "at address [0-9A-F]{4}:[0-9A-F]{4}\n7{300,400}\\.\\.\\. \\(50000000 bytes\\)\n\nHit any key",
+       true},
       {"stop", [] { throw StopRequested{}; },
        "^before\n\n\nSTOP in line 0 of module CORDVANE at address ", true},
       {"stop with its detail", [] {

@@ -50,7 +50,10 @@ for setting in ProtectSystem=strict ProtectHome=read-only PrivateNetwork=yes Pri
                PrivateTmp=yes NoNewPrivileges=yes CapabilityBoundingSet= SystemCallFilter=@system-service; do
   grep -qx "$setting" "$service" || fail "the service lacks $setting"
 done
-grep -q 'flock -n \. cordvane$' "$contrib/cordvane.cron" || fail "the cron job takes no lock"
+# No lock another user could hold: runs at once are safe, and a lock on a
+# directory or file anyone may read lets anyone stop the updates.
+grep -q '^[^#]*CORDVANE && cordvane$' "$contrib/cordvane.cron" || fail "the cron job is not the plain run"
+grep -q '^[^#]*flock' "$contrib/cordvane.cron" && fail "the cron job takes a lock another user could hold"
 
 # The service's own check of its user, as systemd runs it ($$ is a $): it
 # refuses root with a message and lets another user by.

@@ -82,7 +82,7 @@ if [ -n "$with_cordcfg" ]; then
   : > "$board/media/cdrom0/GAMES/SETUP.EXE"
   for k in 1 2 3; do printf '%-80s%020d' "Group $k" 0; done > "$board/srv/bbs/PB/FGROUPS.PB"
   root=$(run_blocks "$quick_start" quick "$board")
-  grep -q "^Drive D: ($board/media/cdrom0) Ultimate Games$" "$root/out" ||
+  grep -q "^Drive D: ($board/media/cdrom0, directory) Ultimate Games$" "$root/out" ||
     fail "quick start: the check did not find the disc: $(cat "$root/out")"
   grep -q '|  Drive D:  Ultimate Games  ' "$board/srv/bbs/PB/TXT/CORDVANE.ASC" ||
     fail "quick start: the ASCII screen does not show the disc"

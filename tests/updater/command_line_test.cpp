@@ -112,8 +112,8 @@ TEST(CommandLineTest, CheckReportsTheRunAndWritesNothing) {
   EXPECT_EQ(result.exit_status, 0);
   const std::string drives = std::filesystem::canonical(board.c("..")).string();
   EXPECT_EQ(WithoutKernelWarnings(result.output),
-            "Drive D: (" + drives + "/drive_D) GAMES\n"
-            "Drive E: (" + drives + "/drive_E) Unrecognized CD!\n"
+            "Drive D: (" + drives + "/drive_D, directory) GAMES\n"
+            "Drive E: (" + drives + "/drive_E, directory) Unrecognized CD!\n"
             "Group 2: \"Group 2\" -> \"Games (online)\"\n"
             "Group 3: \"Group 3\" -> \"Docs (offline)\"\n"
             "Check finished: nothing was written.\n");
@@ -144,8 +144,25 @@ TEST(CommandLineTest, CheckReportsAFailureAfterWhatItFound) {
   late.Templates(screen, screen);
   result = RunProgram(CORDVANE_BIN, late.c(), "", {"--check"});
   EXPECT_EQ(WithoutKernelWarnings(result.output), " 68            0 \nQ: has no entry in dosdevices\n"
-                           "Drive D: (" + std::filesystem::canonical(late.c("..")).string() + "/drive_D) GAMES\n"
-                           "Drive E: (" + std::filesystem::canonical(late.c("..")).string() + "/drive_E) Unrecognized CD!\n");
+                           "Drive D: (" + std::filesystem::canonical(late.c("..")).string() + "/drive_D, directory) GAMES\n"
+                           "Drive E: (" + std::filesystem::canonical(late.c("..")).string() + "/drive_E, directory) Unrecognized CD!\n");
+}
+
+TEST(CommandLineTest, CheckTellsASettingsFileOfAnotherLengthAndAShortDriveTable) {
+  Board board;
+  CheckBoard(board);
+  const std::string settings = ReadFile(board.c("CORDVANE.CFG"));
+  WriteFile(board.c("CORDVANE.CFG"), settings + std::string(60, ' '));
+  WriteFile(board.c("DRIVES.CFG"), " 0 \r\n 0 \r\n 0 \r\n-1 \r\n");
+  const std::string drives = std::filesystem::canonical(board.c("..")).string();
+  ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
+  EXPECT_EQ(WithoutKernelWarnings(result.output),
+            "Drive D: (" + drives + "/drive_D, directory) GAMES\n"
+            "Group 2: \"Group 2\" -> \"Games (online)\"\n"
+            "Group 3: \"Group 3\" -> \"Docs (offline)\"\n"
+            "CORDVANE.CFG is 300 bytes, 240 expected: the bytes after the 240th are not read\n"
+            "DRIVES.CFG ends after 4 flags, 26 expected: drives E: to Z: read as not enabled\n"
+            "Check finished: nothing was written.\n");
 }
 
 TEST(CommandLineTest, OtherArgumentsAreIgnored) {

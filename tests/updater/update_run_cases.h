@@ -335,6 +335,8 @@ inline void TemplatesCutShortStopTheRunAndSayWhere(Board::Where where) {
   const Case cases[] = {
       {"ends inside a placeholder", "C", "x\x01" "C...", "Input past end of file",
        "template C:\\CV\\CORDVANE.ANS ends inside the placeholder for drive C:"},
+      {"ends inside the placeholder of a drive before the last", "DE", "x\x01" "D...", "Input past end of file",
+       "template C:\\CV\\CORDVANE.ANS ends inside the placeholder for drive D:"},
       {"runs out before an enabled drive's placeholder", "CG", Placeholder('C', 6) + "\r\n",
        "Input past end of file", "template C:\\CV\\CORDVANE.ANS has no placeholder for drive G:"},
       {"an advance that starts at the end", "CG", "x" + Placeholder('C', 6), "Input past end of file",
