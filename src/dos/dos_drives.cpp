@@ -461,7 +461,6 @@ bool DosDrives::RootIsDisc(WalkState& walk) {
   DriveRoot& root = *walk.root;
   if (root.image_tried) return false;
   root.image_tried = true;
-  const std::string drive = std::string(1, DriveLetter(drive_)) + ": (" + root.path + ")";
   // The map's entry is the sysop's, trusted: its links are followed. A handle
   // first, so that only a regular file or a block device is opened.
   const int handle = fs_->Open(root.path, O_PATH | O_CLOEXEC);
@@ -472,18 +471,18 @@ bool DosDrives::RootIsDisc(WalkState& walk) {
   fs_->Close(handle);
   if (!disc) return false;
   if (fd == -ENOMEDIUM) {
-    root.image_note = "no disc in " + drive;
+    root.image_note = "no disc";
     return false;
   }
   if (fd < 0) {
-    root.image_note = drive + " cannot be read: " + std::strerror(-fd);
+    root.image_note = std::string("disc cannot be read: ") + std::strerror(-fd);
     return false;
   }
   IsoImage read = ReadIsoImage(*fs_, fd);
   fs_->Close(fd);
   if (read.status != IsoImage::kRead) {
-    root.image_note = read.status == IsoImage::kNoDisc ? "no disc in " + drive : drive + " is " + read.reason;
-    if (read.status == IsoImage::kNotAnImage) root.image_note = drive + " is not a CD image";
+    root.image_note = read.status == IsoImage::kNoDisc ? "no disc" : read.reason;
+    if (read.status == IsoImage::kUnreadable) root.image_note = "disc " + read.reason;
     return false;
   }
   root.image = std::make_shared<const IsoTree>(std::move(read.tree));

@@ -180,8 +180,8 @@ class DosDrives {
   int DirectoryHandle(const HostName& host);
 
   // What drive `drive` is, for the sysop: "directory", "CD image", "CD
-  // device", or why its disc counts as absent ("no disc in D: (/dev/sr0)",
-  // "D: (/srv/x.iso) is not a CD image"). Empty until a lookup met the root.
+  // device", or why its disc counts as absent ("no disc", "not a CD image",
+  // "disc cannot be read: ...", "missing"), as the lookups found its root.
   std::string DriveKind(int drive) const;
 
   // The host root of a drive letter (1 for A to 26 for Z), if mapped.

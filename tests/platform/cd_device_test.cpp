@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/files.h"
 #include "kit/iso_builder.h"
 #include "kit/process.h"
 #include "kit/scratch_dir.h"
 #include "dos/iso_image.h"
 #include "platform/posix_fs.h"
+#include "updater/board_fixture.h"
 
 namespace cord {
 namespace {
@@ -78,6 +80,32 @@ TEST(CdDevice, LoopDeviceReadsAsItsImage) {
     }
   }
   EXPECT_LT(from_device.bytes_read, 1u << 20);
+}
+
+// A drive mapped to the loop device: the updater finds the disc on it as on
+// its image, and says it is a device.
+TEST(CdDevice, TheUpdaterFindsTheDiscOfADeviceDrive) {
+  if (!test::RunningAsRoot()) GTEST_SKIP() << "a loop device needs root";
+  const std::string genisoimage = test::FindProgram("genisoimage");
+  std::string losetup = test::FindProgram("losetup");
+  if (losetup.empty() && access("/usr/sbin/losetup", X_OK) == 0) losetup = "/usr/sbin/losetup";
+  if (genisoimage.empty()) GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
+  if (losetup.empty()) GTEST_SKIP() << "losetup is not installed (Debian package mount)";
+  test::Board board;
+  test::OutputsThatChange(board, 1);
+  test::ScratchDir scratch;
+  test::WriteFile(scratch / "disc/GAMES.ID", "");
+  test::MakeImage(genisoimage, scratch / "disc", scratch / "games.iso");
+  LoopDevice device(losetup, scratch / "games.iso");
+  if (device.path().empty()) GTEST_SKIP() << "no loop device to be had here: " << device.error();
+  const std::string entry = board.c("dosdevices/d:");
+  ASSERT_EQ(unlink(entry.c_str()), 0);
+  ASSERT_EQ(symlink(device.path().c_str(), entry.c_str()), 0);
+  EXPECT_EQ(test::RunProgram(CORDVANE_BIN, board.c()).output, "");
+  EXPECT_NE(board.Read("PB/TXT/CORDVANE.ASC").find("GAMES"), std::string::npos);
+  const test::ProcessResult check = test::RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
+  EXPECT_NE(check.output.find("Drive D: (" + device.path() + ", CD device) GAMES"), std::string::npos)
+      << check.output;
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/files.h"
 #include "kit/iso_builder.h"
 #include "kit/process.h"
 #include "kit/scratch_dir.h"
 #include "dos/iso_image.h"
 #include "platform/posix_fs.h"
+#include "updater/board_fixture.h"
 
 namespace cord {
 namespace {
@@ -99,6 +101,31 @@ TEST_F(CdImageTest, ReadsOnlyTheDirectoriesOfALargeDisc) {
   // Folders deeper than eight levels are where the primary volume put them.
   EXPECT_EQ(listings.count("RR_MOVED"), 1u);
   ExpectDosNames(disc.tree);
+}
+
+// The updater over a board whose D: is the image: the disc is found by its
+// unique file's DOS name, and the groups and screens say so.
+TEST_F(CdImageTest, TheUpdaterFindsTheDiscOfAnImageDrive) {
+  test::Board board;
+  test::OutputsThatChange(board, 1);
+  test::ScratchDir scratch;
+  test::WriteFile(scratch / "disc/GAMES.ID", "");
+  test::WriteFile(scratch / "disc/A Long Name Of The Disc.txt", "l");
+  const std::string image = scratch / "games.iso";
+  test::MakeImage(genisoimage_, scratch / "disc", image);
+  const std::string entry = board.c("dosdevices/d:");
+  ASSERT_EQ(unlink(entry.c_str()), 0);
+  ASSERT_EQ(symlink(image.c_str(), entry.c_str()), 0);
+  const test::ProcessResult run = test::RunProgram(CORDVANE_BIN, board.c());
+  EXPECT_EQ(run.output, "");
+  EXPECT_NE(board.Read("PB/TXT/CORDVANE.ASC").find("GAMES"), std::string::npos);
+  const test::ProcessResult check = test::RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
+  EXPECT_NE(check.output.find("Drive D: (" + image + ", CD image) GAMES"), std::string::npos) << check.output;
+  // A file that holds no image is an empty drive, and the check says why.
+  test::WriteFile(image, std::string(100000, 'x'));
+  const test::ProcessResult empty = test::RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
+  EXPECT_NE(empty.output.find("Drive D: (" + image + ", not a CD image) Unrecognized CD!"), std::string::npos)
+      << empty.output;
 }
 
 }  // namespace

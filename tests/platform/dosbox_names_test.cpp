@@ -17,6 +17,7 @@
 #include "kit/files.h"
 #include "kit/scratch_dir.h"
 #include "kit/iso_builder.h"
+#include "dos/dos_drives.h"
 #include "dos/dos_short_names.h"
 #include "dos/iso_image.h"
 #include "platform/posix_fs.h"
@@ -91,6 +92,24 @@ ListingOf TreeListings(const IsoTree& tree) {
   };
 }
 
+// Whether the drive layer finds D:\`typed` on the drive mapped to host
+// `root` (a folder or an image), as DOS's IF EXIST does: a file there, or a
+// folder (which the probe refuses as a file, 75).
+std::vector<bool> DrivesFind(const std::string& root, const std::vector<std::string>& typed) {
+  test::ScratchDir start;
+  mkdir((start / "dosdevices").c_str(), 0755);
+  EXPECT_EQ(symlink(root.c_str(), (start / "dosdevices/d:").c_str()), 0);
+  std::string error;
+  std::optional<DosDrives> drives = DosDrives::Open(RealFs(), start.path(), &error);
+  EXPECT_TRUE(drives.has_value()) << error;
+  std::vector<bool> found;
+  for (const std::string& name : typed) {
+    const int failure = drives ? drives->Probe("D:\\" + name) : -1;
+    found.push_back(failure == 0 || failure == 75);
+  }
+  return found;
+}
+
 class DosBoxNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -137,11 +156,14 @@ TEST_F(DosBoxNamesTest, HostDirectoryNamesAreWhatDosFinds) {
   std::vector<std::string> typed;
   for (const Probe& probe : probes) typed.push_back(probe.typed);
   std::vector<bool> dos = test::DosBoxFinds(dosbox_, test::DosBoxDrive::kDirectory, d, typed);
+  const std::vector<bool> drives = DrivesFind(d, typed);
   int found = 0;
   for (std::size_t i = 0; i < typed.size(); ++i) {
     found += dos[i] ? 1 : 0;
     EXPECT_EQ(RulesFind(HostListings(d), typed[i]), probes[i].deviation ? !dos[i] : dos[i])
         << typed[i] << (dos[i] ? ": DOSBox finds it" : ": DOSBox does not find it");
+    EXPECT_EQ(drives[i], probes[i].deviation ? !dos[i] : dos[i])
+        << typed[i] << ", probed through the drive layer" << (dos[i] ? ": DOSBox finds it" : "");
   }
   // The oracle answered both ways, so a batch file that did nothing shows.
   EXPECT_GT(found, 20);
@@ -187,11 +209,14 @@ TEST_F(DosBoxNamesTest, ImageNamesAreWhatDosFinds) {
   }
   ASSERT_GE(typed.size(), 40u);
   std::vector<bool> dos = test::DosBoxFinds(dosbox_, test::DosBoxDrive::kIsoImage, image, typed);
+  const std::vector<bool> drives = DrivesFind(image, typed);
   int found = 0;
   for (std::size_t i = 0; i < typed.size(); ++i) {
     found += dos[i] ? 1 : 0;
     EXPECT_EQ(RulesFind(TreeListings(disc.tree), typed[i]), dos[i])
         << typed[i] << (dos[i] ? ": DOSBox finds it" : ": DOSBox does not find it");
+    EXPECT_EQ(drives[i], dos[i]) << typed[i] << ", probed through the image drive"
+                                 << (dos[i] ? ": DOSBox finds it" : "");
   }
   EXPECT_GT(found, 40);
 }

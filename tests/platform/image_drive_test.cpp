@@ -100,7 +100,7 @@ TEST_F(ImageDriveTest, ADiscIsNeverWrittenOrReadFrom) {
 TEST_F(ImageDriveTest, AFileThatHoldsNoImageIsAnEmptyDrive) {
   DosDrives& drives = *drives_;
   EXPECT_EQ(drives.Probe("E:\\README.TXT"), 53);
-  EXPECT_EQ(drives.DriveKind(5), "E: (/isos/notes.txt) is not a CD image");
+  EXPECT_EQ(drives.DriveKind(5), "not a CD image");
   EXPECT_EQ(drives.DriveKind(3), "directory");
 }
 
