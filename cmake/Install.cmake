@@ -142,7 +142,7 @@ find_program(CORD_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(CORD_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libarchive13")
 endif()
 # Packages land in the build directory, or where cpack -B says.
 include(CPack)
