@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "dos/iso_image.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -13,6 +11,7 @@
 #include <string_view>
 
 #include "base/text_rules.h"
+#include "dos/archive_library.h"
 #include "dos/iso_volume_guard.h"
 
 namespace cord {
@@ -40,13 +39,13 @@ la_ssize_t ReadBlock(archive* reader, void* data, const void** block) {
   Source& source = *static_cast<Source*>(data);
   if (source.bytes_read >= kIsoMaxReadBytes) {
     source.over_limit = true;
-    archive_set_error(reader, EFBIG, "directory records past the read limit");
+    Libarchive()->set_error(reader, EFBIG, "directory records past the read limit");
     return ARCHIVE_FATAL;
   }
   ssize_t count = source.fs->ReadAt(source.fd, source.buffer.get(), kReadBlock, source.offset);
   if (count < 0) {
     source.error = static_cast<int>(-count);
-    archive_set_error(reader, source.error, "read failed");
+    Libarchive()->set_error(reader, source.error, "read failed");
     return ARCHIVE_FATAL;
   }
   ApplyPatches(source.patches, source.offset, source.buffer.get(), static_cast<std::size_t>(count));
@@ -162,7 +161,7 @@ void Classify(const Source& source, archive* reader, bool opened, IsoImage* imag
     image->status = IsoImage::kNotAnImage;
     image->reason = "not a CD image";
   } else {
-    const char* said = archive_error_string(reader);
+    const char* said = Libarchive()->error_string(reader);
     image->status = IsoImage::kUnreadable;
     image->reason = std::string("cannot be read: ") + (said != nullptr ? said : "damaged volume");
   }
@@ -202,18 +201,23 @@ IsoImage ReadIsoImage(HostFs& fs, int fd) {
   if (fs.FileStat(fd, &info) == 0 && S_ISREG(info.mode)) source.size = info.size;
   if (!Guard(source, &image)) return image;
 
-  std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(), archive_read_free);
+  const ArchiveLibrary* lib = Libarchive();
+  if (lib == nullptr) {
+    image.reason = "cannot be read: libarchive13 is not installed";
+    return image;
+  }
+  std::unique_ptr<archive, decltype(&archive_read_free)> reader(lib->read_new(), lib->read_free);
   if (!reader) {
     image.reason = "cannot be read: out of memory";
     return image;
   }
   archive* a = reader.get();
-  archive_read_support_format_iso9660(a);
-  archive_read_set_options(a, "iso9660:!joliet,iso9660:!rockridge");
-  archive_read_set_read_callback(a, ReadBlock);
-  archive_read_set_skip_callback(a, SkipBytes);
-  archive_read_set_callback_data(a, &source);
-  if (archive_read_open1(a) != ARCHIVE_OK) {
+  lib->support_format_iso9660(a);
+  lib->set_options(a, "iso9660:!joliet,iso9660:!rockridge");
+  lib->set_read_callback(a, ReadBlock);
+  lib->set_skip_callback(a, SkipBytes);
+  lib->set_callback_data(a, &source);
+  if (lib->open1(a) != ARCHIVE_OK) {
     Classify(source, a, false, &image);
     image.bytes_read = source.bytes_read;
     return image;
@@ -221,15 +225,15 @@ IsoImage ReadIsoImage(HostFs& fs, int fd) {
   TreeBuilder builder;
   for (;;) {
     archive_entry* entry = nullptr;
-    int answer = archive_read_next_header(a, &entry);
+    int answer = lib->next_header(a, &entry);
     if (answer == ARCHIVE_EOF) break;
-    const char* name = answer >= ARCHIVE_WARN ? archive_entry_pathname(entry) : nullptr;
+    const char* name = answer >= ARCHIVE_WARN ? lib->entry_pathname(entry) : nullptr;
     if (name == nullptr) {
       Classify(source, a, true, &image);
       image.bytes_read = source.bytes_read;
       return image;
     }
-    if (!builder.Add(name, archive_entry_filetype(entry) == AE_IFDIR, &image.reason)) {
+    if (!builder.Add(name, lib->entry_filetype(entry) == AE_IFDIR, &image.reason)) {
       image.status = IsoImage::kUnreadable;
       image.bytes_read = source.bytes_read;
       return image;

@@ -1,0 +1,559 @@
+// SPDX-License-Identifier: MIT
+// The walk of a DOS name to the host, step by step from its drive's root,
+// and the lookups, opens and probes made of it.
+#include "dos/dos_drives.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "base/drive_letter.h"
+#include "base/failure.h"
+#include "base/text_rules.h"
+#include "dos/directory_handles.h"
+#include "dos/host_errors.h"
+#include "dos/host_paths.h"
+
+namespace cord {
+using namespace host_paths;
+namespace {
+
+// The failure of a drive root that cannot be used (host_errors.cpp).
+int RootFailure(int error, Access access) {
+  return FailureForError(error, access, HostPlace::kDriveRoot);
+}
+
+// What a file of a kind other than regular or directory is, for the sysop.
+std::string KindName(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISLNK(mode)) return "a link";
+  return "a special file";
+}
+
+// True when the permission bits of `info` let user `user` (group `group`)
+// read it; root reads every file. Where they say no, the host is asked (its
+// supplementary groups and access lists may still say yes).
+bool MayRead(const FileInfo& info, uid_t user, gid_t group) {
+  if (user == 0) return true;
+  if (info.owner == user) return (info.mode & S_IRUSR) != 0;
+  if (info.group == group) return (info.mode & S_IRGRP) != 0;
+  return (info.mode & S_IROTH) != 0;
+}
+
+// Where in the path a host error met the walk: at the file or on the way.
+HostPlace PlaceOf(bool last) { return last ? HostPlace::kFile : HostPlace::kDirectory; }
+
+}  // namespace
+
+int DosDrives::Walk(Access access, int open_flags, Found* found) {
+  WalkState walk{access, open_flags >= 0, found, &roots_[drive_]};
+  int failure = WalkOnce(walk);
+  // Again when the root turned out to hold a link and was made canonical, or
+  // to be a disc's image: each happens once a run at most.
+  for (int pass = 0; pass < 2 && walk.restart; ++pass) {
+    walk = WalkState{access, open_flags >= 0, found, &roots_[drive_]};
+    failure = WalkOnce(walk);
+  }
+  return failure;
+}
+
+// Failures are returned, not thrown: a probe of a missing file, the common
+// case on a drive, then costs no exception.
+int DosDrives::WalkOnce(WalkState& walk) {
+  *walk.found = Found{};
+  DriveRoot& root = *walk.root;
+  // Resolve asks lstat part by part, which follows links in the root's own
+  // path: make it canonical first, so the path handed back holds no link.
+  if (!walk.opening && !root.canonical) CanonicalRoot(drive_);
+  if (root.image) return WalkImage(walk);
+  if (root.error != 0) return RootFailure(root.error, walk.access);
+  path_.assign(root.path);
+  if (part_count_ == 0) return WalkToRoot(walk);
+
+  // The directory at path_ when the step that led there found it already:
+  // most probes of a drive go through the same known folders.
+  walk.known = root.generation == generation_;
+  walk.next = root.directory;
+  for (;;) {
+    const bool asked_just_now = std::exchange(walk.just_listed, false);
+    Directory* directory = walk.known ? walk.next : FindDirectory(path_);
+    if (walk.part == 0 && !walk.known) {
+      root.directory = directory;
+      root.generation = generation_;
+    }
+    walk.known = false;
+    const int failure = directory != nullptr && directory->listed
+                            ? StepInListing(walk, *directory, asked_just_now)
+                            : StepBySpelling(walk);
+    if (failure != 0 || walk.done || walk.restart) return failure;
+  }
+}
+
+int DosDrives::WalkToRoot(WalkState& walk) {
+  if (FindDirectory(path_) == nullptr) {
+    FileInfo info;
+    const int answer = fs_->Stat(path_, &info);
+    const int error = answer < 0 ? -answer : (S_ISDIR(info.mode) ? 0 : ENOTDIR);
+    if (error == ENOTDIR && RootIsDisc(walk)) return 0;
+    if (error != 0) {
+      walk.root->error = error;
+      return RootFailure(error, walk.access);
+    }
+    NoteDirectory(path_);
+  }
+  Found& found = *walk.found;
+  found.exists = true;
+  found.type = DT_DIR;
+  found.directory_size = path_.size();
+  walk.done = true;
+  return 0;
+}
+
+bool DosDrives::RootHadLink(WalkState& walk, int error) {
+  // A root met a link where none was expected: once canonical, start again.
+  if (error != ELOOP || walk.root->canonical) return false;
+  CanonicalRoot(drive_);
+  walk.restart = true;
+  return true;
+}
+
+int DosDrives::TakeEntry(WalkState& walk, unsigned char type, int64_t owner, uint64_t links, bool spelled) {
+  const bool last = walk.part + 1 == part_count_;
+  Found& found = *walk.found;
+  const std::size_t here = DirectorySize(path_);
+  if (type == DT_LNK) {
+    spelled = true;  // where a link leads, nothing tells the spelling
+    const LinkAnswer& answer = FollowLink(path_, owner, links, 0);
+    const std::string refusal = answer.refused ? answer.refusal : LeavesDrive(answer);
+    if (!refusal.empty()) {
+      found.refused = static_cast<int>(walk.part);
+      found.directory_size = here;
+      last_refusal_ = DosPrefix(walk.part + 1) + refusal;
+      walk.done = true;
+      return 0;
+    }
+    if (answer.error == ENOENT && last && walk.access == Access::kRead) {
+      found.directory_size = here;
+      walk.done = true;  // leads nowhere: read, the name is not there
+      return 0;
+    }
+    if (answer.error != 0) return FailureForError(answer.error, walk.access, PlaceOf(last));
+    if (!answer.type && !last) return kPathNotFound;  // a dangling link as a directory
+    path_.assign(answer.destination);
+    if (!answer.type) {
+      found.directory_size = DirectorySize(path_);
+      walk.done = true;  // leads to a name not there yet
+      return 0;
+    }
+    type = answer.type;
+  }
+  if (last) {
+    found.exists = true;
+    found.type = type;
+    found.directory_size = DirectorySize(path_);
+    walk.done = true;
+    return 0;
+  }
+  if (type != DT_DIR) return kPathNotFound;  // a file used as a directory
+  // A folder that had another spelling likely holds the rest in another
+  // spelling too: the exact try of the rest is left out there.
+  walk.exact_worth = spelled;
+  ++walk.part;
+  return 0;
+}
+
+int DosDrives::StepInListing(WalkState& walk, Directory& directory, bool asked_just_now) {
+  const bool last = walk.part + 1 == part_count_;
+  const std::string_view part = parts_[walk.part];
+  const std::size_t here = path_.size();  // path_ is the directory of the part
+  Entry* entry = Match(directory, part);
+  const bool spelled = entry != nullptr && NameOf(directory, *entry) == part;
+  if (!walk.opening && last && !spelled && !asked_just_now) {
+    // Resolve: a name made since the listing, in its exact spelling.
+    Append(path_, part);
+    FileInfo info;
+    const int answer = StatIn(path_, &info);
+    if (answer == 0) {
+      if (S_ISREG(info.mode)) NoteFile(path_, &info);
+      return TakeEntry(walk, TypeOf(info.mode), info.owner, info.links, true);
+    }
+    if (answer != -ENOENT) return FailureForError(-answer, walk.access);
+    path_.resize(here);
+  }
+  bool nul = false;
+  if (entry == nullptr) entry = MatchDosForm(directory, part, &nul);
+  if (entry == nullptr) {
+    if (!last) return kPathNotFound;
+    Append(path_, part);
+    walk.found->directory_size = here;
+    // DIR\NUL: the DOS way of asking whether a folder is there.
+    walk.found->nul = nul;
+    walk.found->exists = nul;
+    walk.done = true;  // not there, or the device
+    return 0;
+  }
+  Append(path_, NameOf(directory, *entry));
+  int64_t owner = -1;
+  uint64_t links = 0;
+  if (entry->type == DT_UNKNOWN) {
+    // The host's listing does not say what it is.
+    FileInfo info;
+    if (int answer = StatIn(path_, &info); answer < 0) {
+      return FailureForError(-answer, walk.access, PlaceOf(last));
+    }
+    entry->type = TypeOf(info.mode);
+    owner = info.owner;
+    links = info.links;
+    if (entry->type == DT_REG) NoteFile(path_, &info);
+  }
+  return TakeEntry(walk, entry->type, owner, links, spelled);
+}
+
+int DosDrives::StepBySpelling(WalkState& walk) {
+  const bool last = walk.part + 1 == part_count_;
+  const std::size_t here = path_.size();
+  // A directory or file met before, spelled as asked, costs nothing.
+  Append(path_, parts_[walk.part]);
+  if (!last && (walk.next = FindDirectory(path_)) != nullptr) {
+    walk.known = true;
+    ++walk.part;
+    return 0;
+  }
+  if (last && (files_.find(path_) != files_.end() || FindDirectory(path_) != nullptr)) {
+    Found& found = *walk.found;
+    found.exists = true;
+    found.type = files_.find(path_) != files_.end() ? DT_REG : DT_DIR;
+    found.directory_size = here;
+    walk.done = true;
+    return 0;
+  }
+  path_.resize(here);
+  if (!walk.opening) {
+    bool asked = false;
+    if (int failure = AskAsSpelled(walk, &asked); failure != 0 || asked) return failure;
+  } else {
+    if (walk.exact_worth) {
+      walk.exact_worth = false;
+      if (int failure = TryRestAsSpelled(walk); failure != 0 || walk.done || walk.restart) return failure;
+    }
+    if (!last) {
+      // The directory as spelled, listed at once if it is one.
+      Append(path_, parts_[walk.part]);
+      const int fd = fs_->OpenNoLinks(path_, kListFlags);
+      if (fd >= 0) {
+        walk.root->canonical = true;
+        ReadListing(fd, path_, NoteDirectory(path_));
+        ++walk.part;
+        return 0;
+      }
+      path_.resize(here);
+      if (RootHadLink(walk, -fd)) return 0;
+    }
+  }
+  return ListAndLookAgain(walk);
+}
+
+int DosDrives::AskAsSpelled(WalkState& walk, bool* asked) {
+  // Resolve: the part as spelled, asked of the host through the handle of
+  // its directory.
+  const bool last = walk.part + 1 == part_count_;
+  const std::size_t here = path_.size();
+  Append(path_, parts_[walk.part]);
+  FileInfo info;
+  const int answer = StatIn(path_, &info);
+  if (answer == 0) {
+    *asked = true;
+    const unsigned char type = TypeOf(info.mode);
+    if (type == DT_DIR) {
+      Directory& noted = NoteDirectory(path_);
+      noted.identified = true;
+      noted.device = info.device;
+      noted.inode = info.inode;
+    }
+    if (type == DT_REG) NoteFile(path_, &info);
+    return TakeEntry(walk, type, info.owner, info.links, true);
+  }
+  path_.resize(here);
+  if (answer == -ENOTDIR && path_ == walk.root->path && RootIsDisc(walk)) {
+    *asked = true;
+    return 0;
+  }
+  if (answer == -ENOTDIR) return kPathNotFound;
+  if (answer != -ENOENT) return FailureForError(-answer, walk.access, PlaceOf(last));
+  return 0;
+}
+
+int DosDrives::TryRestAsSpelled(WalkState& walk) {
+  // The rest as spelled, opened at once: the common case costs this call.
+  const std::size_t here = path_.size();
+  const std::size_t n = part_count_;
+  std::array<std::size_t, kMaxParts> ends;
+  for (std::size_t j = walk.part; j < n; ++j) {
+    Append(path_, parts_[j]);
+    ends[j] = path_.size();
+  }
+  // A handle only: what it holds is asked before anything opens it.
+  const int fd = fs_->OpenNoLinks(path_, O_PATH | O_CLOEXEC);
+  if (fd >= 0) {
+    // Every directory on the way exists and is no link, the root's too.
+    walk.root->canonical = true;
+    for (std::size_t j = walk.part; j + 1 < n; ++j) NoteDirectory(std::string_view(path_).substr(0, ends[j]));
+    Found& found = *walk.found;
+    found.exists = true;
+    found.fd = fd;
+    found.directory_size = DirectorySize(path_);
+    walk.done = true;
+    return 0;
+  }
+  path_.resize(here);
+  if (RootHadLink(walk, -fd)) return 0;
+  if (fd != -ENOENT && fd != -ENOTDIR && fd != -ELOOP) return FailureForError(-fd, walk.access);
+  return 0;
+}
+
+int DosDrives::ListAndLookAgain(WalkState& walk) {
+  // The directory is listed, and the next step looks the part up there.
+  Directory* listed = nullptr;
+  if (int error = ListHere(&listed); error != 0) {
+    if (RootHadLink(walk, error)) return 0;
+    if (path_ == walk.root->path) {
+      if (error == ENOTDIR && RootIsDisc(walk)) return 0;
+      walk.root->error = error;
+      return RootFailure(error, walk.access);
+    }
+    return FailureForError(error, walk.access, HostPlace::kDirectory);
+  }
+  walk.just_listed = !walk.opening;
+  return 0;
+}
+
+HostName DosDrives::Lookup(std::string_view dos_name, Access access, unsigned char* type) {
+  if (int failure = Parse(dos_name)) Fail(failure);
+  Found found;
+  const int result = Walk(access, -1, &found);
+  if (result == 0 && found.refused >= 0) {
+    if (access == Access::kWrite) Fail(kPathFileAccessError, last_refusal_);
+    // Read, a refused file is a name not there; a refused folder on the way fails.
+    if (int failure = RefusedForReading(found); failure == kPathNotFound) Fail(failure);
+  } else if (result != 0) {
+    Fail(result);
+  }
+  if (found.on_image && access == Access::kWrite) {
+    Fail(kPermissionDenied, DosPrefix(part_count_) + " lies on " + roots_[drive_].image_note + " " +
+                                roots_[drive_].path + ", which is read-only");
+  }
+  HostName host;
+  host.path = path_;
+  host.directory = path_.substr(0, found.directory_size);
+  host.dos_path = DosPrefix(part_count_);
+  host.name = path_.substr(std::min(path_.size(), found.directory_size + 1));
+  host.exists = found.exists && !found.nul;
+  if (auto known = files_.find(path_); known != files_.end()) {
+    host.info = known->second.info;
+    host.writable = known->second.writable;
+  }
+  *type = found.type;
+  return host;
+}
+
+HostName DosDrives::Resolve(std::string_view dos_name, Access access) {
+  unsigned char type = 0;
+  return Lookup(dos_name, access, &type);
+}
+
+HostName DosDrives::ResolveForReplacing(std::string_view dos_name) {
+  unsigned char type = 0;
+  HostName host = Lookup(dos_name, Access::kWrite, &type);
+  if (host.exists && type != DT_REG) {
+    Fail(kPathFileAccessError, host.dos_path + " (" + host.path + ") is no regular file");
+  }
+  if (host.exists && !host.info) {
+    // Found in a listing: its mode and owner, for the new file, from the host.
+    FileInfo info;
+    if (StatIn(host.path, &info) == 0 && S_ISREG(info.mode)) {
+      NoteFile(host.path, &info);
+      host.info = info;
+    }
+  }
+  return host;
+}
+
+int DosDrives::RefusedForReading(const Found& found) const {
+  // Read, a link not followed is a name not there: the file, or a folder on the way.
+  const bool on_the_way = static_cast<std::size_t>(found.refused) + 1 < part_count_;
+  return on_the_way ? kPathNotFound : kFileNotFound;
+}
+
+int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, HostName* host,
+                        bool probe) {
+  if ((*failure = Parse(dos_name)) != 0) return -1;
+  Found found;
+  const int result = Walk(Access::kRead, flags, &found);
+  if (result == 0 && found.refused >= 0) {
+    *failure = RefusedForReading(found);
+    return -1;
+  }
+  if ((*failure = result) != 0) return -1;
+  if (found.on_image && found.exists) {
+    // What a disc holds is looked up, never read.
+    last_refusal_ = DosPrefix(part_count_) + " lies on " + roots_[drive_].image_note + " " +
+                    roots_[drive_].path + ", whose files are not read";
+    *failure = kPathFileAccessError;
+    return -1;
+  }
+  int handle = found.fd;
+  if (handle < 0) {
+    if (!found.exists || found.nul) {
+      *failure = kFileNotFound;
+      return -1;
+    }
+    if (found.type == DT_DIR) {
+      *failure = kPathFileAccessError;  // as DOS refuses a directory opened as a file
+      return -1;
+    }
+    handle = fs_->OpenNoLinks(path_, O_PATH | O_CLOEXEC);
+    if (handle < 0) {
+      *failure = handle == -ELOOP ? kFileNotFound : FailureForError(-handle, Access::kRead);
+      return -1;
+    }
+  }
+  const int fd = OpenThroughHandle(handle, flags, probe, failure);
+  if (fd < 0) return -1;
+  if (host != nullptr) {
+    if ((flags & O_ACCMODE) != O_RDONLY) NoteWritable(path_);
+    host->path = path_;
+    host->directory = path_.substr(0, found.directory_size);
+    host->name = path_.substr(std::min(path_.size(), found.directory_size + 1));
+    host->dos_path = DosPrefix(part_count_);
+    host->exists = true;
+    auto known = files_.find(path_);
+    host->info = known != files_.end() ? known->second.info : std::nullopt;
+    host->writable = known != files_.end() && known->second.writable;
+  }
+  return fd;
+}
+
+int DosDrives::Probe(std::string_view dos_name) {
+  if (int failure = Parse(dos_name)) return failure;
+  Found found;
+  const int result = Walk(Access::kRead, O_PATH, &found);
+  if (result == 0 && found.refused >= 0) return RefusedForReading(found);
+  if (result != 0) return result;
+  int failure = 0;
+  if (found.fd >= 0) {
+    const int fd = OpenThroughHandle(found.fd, O_PATH, /*probe=*/true, &failure);
+    if (fd >= 0) fs_->Close(fd);
+    return failure;
+  }
+  if (found.nul) return 0;  // DIR\NUL: the folder is there
+  if (!found.exists) return kFileNotFound;
+  if (found.on_image) return found.type == DT_DIR ? kPathFileAccessError : 0;
+  if (found.type == DT_DIR) return kPathFileAccessError;  // as DOS refuses a directory
+  // Found in a kept listing: its directory's handle is held, and one lstat
+  // through it tells what the name is now.
+  const int dir = handles_.Find(std::string_view(path_).substr(0, found.directory_size));
+  if (dir < 0) {
+    const int fd = OpenFile(dos_name, O_PATH, &failure, nullptr, /*probe=*/true);
+    if (fd >= 0) fs_->Close(fd);
+    return failure;
+  }
+  FileInfo info;
+  const std::string name(LastName(path_));
+  if (int answer = fs_->StatAt(dir, name, &info); answer < 0) {
+    return answer == -ENOENT ? kFileNotFound : FailureForError(-answer, Access::kRead);
+  }
+  if (S_ISDIR(info.mode)) return kPathFileAccessError;
+  if (!S_ISREG(info.mode)) {
+    last_refusal_ = DosPrefix(part_count_) + " (" + path_ + ") is " + KindName(info.mode) +
+                    ", no regular file: not opened";
+    return kFileNotFound;
+  }
+  NoteFile(path_, &info);
+  if (MayRead(info, fs_->EffectiveUser(), fs_->EffectiveGroup())) return 0;
+  // The bits say no: the host is asked, through a handle first.
+  const int handle = fs_->OpenAt(dir, name, O_PATH | O_CLOEXEC);
+  if (handle < 0) return handle == -ENOENT ? kFileNotFound : FailureForError(-handle, Access::kRead);
+  const int fd = OpenThroughHandle(handle, O_RDONLY | O_CLOEXEC | O_NONBLOCK, true, &failure);
+  if (fd >= 0) fs_->Close(fd);
+  return failure;
+}
+
+int DosDrives::OpenThroughHandle(int handle, int flags, bool probe, int* failure) {
+  // Closes the handle and answers -1 with `number` as the failure.
+  auto refuse = [&](int number) {
+    fs_->Close(handle);
+    *failure = number;
+    return -1;
+  };
+  FileInfo stat;
+  if (int answer = fs_->FileStat(handle, &stat); answer < 0) {
+    return refuse(FailureForError(-answer, Access::kRead));
+  }
+  if (S_ISDIR(stat.mode)) return refuse(kPathFileAccessError);
+  if (!S_ISREG(stat.mode)) {
+    // A FIFO, socket or device is never opened: nothing on it is a DOS file.
+    last_refusal_ = DosPrefix(part_count_) + " (" + path_ + ") is " + KindName(stat.mode) +
+                    ", no regular file: not opened";
+    return refuse(probe ? kFileNotFound : kPathFileAccessError);
+  }
+  NoteFile(path_, &stat);
+  if (flags == O_PATH) {
+    // The probe: a file the permission bits let this user read is there;
+    // of any other the host is asked by opening it.
+    if (!MayRead(stat, fs_->EffectiveUser(), fs_->EffectiveGroup())) {
+      const int fd = fs_->Reopen(handle, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      if (fd < 0) return refuse(FailureForError(-fd, Access::kRead));
+      fs_->Close(fd);
+    }
+    return handle;
+  }
+  const int fd = fs_->Reopen(handle, flags);
+  fs_->Close(handle);
+  if (fd < 0) {
+    *failure = FailureForError(-fd, Access::kRead);
+    return -1;
+  }
+  return fd;
+}
+
+std::optional<std::string> DosDrives::HostDirectory(std::string_view dos_prefix) {
+  std::string_view name = TrimTrailingBlanks(dos_prefix);
+  if (name.empty()) name = ".";
+  if (Parse(name) != 0) return std::nullopt;
+  Found found;
+  if (Walk(Access::kRead, -1, &found) != 0 || !found.exists || found.type != DT_DIR) {
+    return std::nullopt;
+  }
+  return path_;
+}
+
+bool DosDrives::SameDirectory(std::string_view dos_prefix_a, std::string_view dos_prefix_b) {
+  std::optional<std::string> host[2] = {HostDirectory(dos_prefix_a), HostDirectory(dos_prefix_b)};
+  if (!host[0] || !host[1]) return false;
+  if (*host[0] == *host[1]) return true;
+  // Asked of the handles the run then writes through, not of the paths.
+  FileInfo info[2];
+  for (int k = 0; k < 2; ++k) {
+    Directory* known = FindDirectory(*host[k]);
+    if (known != nullptr && known->identified) {
+      info[k].device = known->device;
+      info[k].inode = known->inode;
+      continue;
+    }
+    const int handle = handles_.Of(*host[k]);
+    if (handle < 0 || fs_->FileStat(handle, &info[k]) != 0) return false;
+  }
+  return info[0].device == info[1].device && info[0].inode == info[1].inode;
+}
+
+int DosDrives::DirectoryHandle(const HostName& host) { return handles_.Of(host.directory); }
+
+}  // namespace cord
