@@ -139,8 +139,11 @@ set(CPACK_INSTALL_CMAKE_PROJECTS
   "${CMAKE_CURRENT_BINARY_DIR};${PROJECT_NAME};debian;/")
 set(CPACK_STRIP_FILES ON)
 find_program(CORD_DPKG_SHLIBDEPS dpkg-shlibdeps)
+# libarchive is opened only when a run reads a CD image (dlopen), which
+# dpkg-shlibdeps cannot see: it is named here.
 if(CORD_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive13")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, libncursesw6, libtinfo6, libarchive13")
 endif()
