@@ -188,5 +188,6 @@ if(CORD_BUILD_TESTS)
     COMMAND ${shipping}/licence_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
   # Each exits 77 (skipped) when its tool is not installed.
   set_tests_properties(shipping_install shipping_package shipping_manpages shipping_contrib
-    shipping_render_screen shipping_examples shipping_licence PROPERTIES LABELS shipping SKIP_RETURN_CODE 77)
+    shipping_render_screen shipping_examples shipping_licence PROPERTIES LABELS shipping SKIP_RETURN_CODE 77
+    ${CORD_SKIP_PROPERTIES})
 endif()

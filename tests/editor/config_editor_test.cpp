@@ -341,11 +341,11 @@ TEST(ConfigEditorTest, QuitIntoAMissingDirectoryKeepsTheTypedWork) {
     if (session.keys.left() != 1 || checked) return;
     checked = true;
     // Before the second Q: the first one saved nothing and said why.
-    EXPECT_EQ(Rows(session.console, 12, 16),
-              (std::vector<std::string>{"Select:", "Path not found: nothing was saved",
-                                        "C:\\GONE (" + dir.path() + "/GONE): No such file or directory",
-                                        "Correct the directory with C, P or T (or create it), then press Q again.",
-                                        ""}));
+    const std::vector<std::string> rows =
+        WholeLinesRows({"Select:", "Path not found: nothing was saved",
+                        "C:\\GONE (" + dir.path() + "/GONE): No such file or directory",
+                        "Correct the directory with C, P or T (or create it), then press Q again.", ""});
+    EXPECT_EQ(Rows(session.console, 12, 11 + static_cast<int>(rows.size())), rows);
     EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"CORDVANE.CFG", "DISCS.DAT"}));
     EXPECT_EQ(ReadFile(dir / "CORDVANE.CFG"), "");
     mkdir((dir / "GONE").c_str(), 0755);  // the sysop makes it in another window
@@ -372,13 +372,13 @@ TEST(ConfigEditorTest, QuitChecksEveryFileBeforeWritingAny) {
     const char* keys;
     const char* directory;  // made where a file goes ("" none)
     const char* message;
-    std::string detail;     // the end of the detail line
+    std::string detail;     // the detail line, "HOST" for the start directory
   };
   const Case cases[] = {
       {"drive table is a directory", "q", "DRIVES.CFG", "Path/File access error: nothing was saved",
-       "/DRIVES.CFG): Is a directory"},
+       "C:\\DRIVES.CFG (HOST/DRIVES.CFG): Is a directory"},
       {"catalogue is a directory", "q", "CV/DISCS.DAT", "Path/File access error: nothing was saved",
-       "/CV/DISCS.DAT): Is a directory"},
+       "C:\\CV\\DISCS.DAT (HOST/CV/DISCS.DAT): Is a directory"},
       {"program directory on a drive without entry", "cq:\\cv\rq", "", "Device unavailable: nothing was saved",
        "Q: has no entry in dosdevices"},
   };
@@ -403,7 +403,10 @@ TEST(ConfigEditorTest, QuitChecksEveryFileBeforeWritingAny) {
       EXPECT_EQ(ReadFile(dir / "CV/DISCS.DAT"), "") << c.name;
     }
     EXPECT_EQ(Trimmed(session.console, 13), c.message) << c.name;
-    EXPECT_TRUE(Trimmed(session.console, 14).ends_with(c.detail)) << c.name << ": " << Trimmed(session.console, 14);
+    std::string detail = c.detail;
+    if (std::size_t host = detail.find("HOST"); host != std::string::npos) detail.replace(host, 4, dir.path());
+    const std::vector<std::string> rows = WholeLineRows(detail);
+    EXPECT_EQ(Rows(session.console, 14, 13 + static_cast<int>(rows.size())), rows) << c.name;
   }
 }
 
@@ -431,11 +434,14 @@ TEST(ConfigEditorTest, DirectoryWhereAFileIsWantedStopsTheStart) {
     session.Run();
     EXPECT_FALSE(session.quit) << c.directory;
     EXPECT_EQ(session.keys.left(), 1u) << c.directory;
-    for (std::size_t i = 0; i < c.rows.size(); ++i) {
-      std::string expected = c.rows[i];
-      if (std::size_t host = expected.find("HOST"); host != std::string::npos) expected.replace(host, 4, dir.path());
+    std::vector<std::string> lines = c.rows;
+    for (std::string& line : lines) {
+      if (std::size_t host = line.find("HOST"); host != std::string::npos) line.replace(host, 4, dir.path());
+    }
+    const std::vector<std::string> rows = WholeLinesRows(lines);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
       const std::string row = Trimmed(session.console, static_cast<int>(i) + 1);
-      EXPECT_EQ(row.substr(0, expected.size()), expected) << c.directory << " row " << i + 1;
+      EXPECT_EQ(row.substr(0, rows[i].size()), rows[i]) << c.directory << " row " << i + 1;
     }
     EXPECT_FALSE(FileExists(dir / "DISCS.DAT")) << c.directory;  // the start stopped before the catalogue
   }

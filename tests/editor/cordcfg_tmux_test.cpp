@@ -234,11 +234,12 @@ TEST_F(CordcfgTmuxTest, QuitThatCannotSaveStaysInTheMenuWithTheTypedWork) {
   ASSERT_TRUE(session->WaitFor("<Q>uit to DOS"));
   session->SendText("q");
   ASSERT_TRUE(session->WaitFor("Path not found: nothing was saved"));
-  std::vector<std::string> lines = Lines(session->Capture(), 15);
-  EXPECT_EQ(lines[11], "Select:");
-  EXPECT_EQ(lines[12], "Path not found: nothing was saved");
-  EXPECT_EQ(lines[13], "C:\\CORDVANE (" + dir_.path() + "/CORDVANE): No such file or directory");
-  EXPECT_EQ(lines[14], "Correct the directory with C, P or T (or create it), then press Q again.");
+  const std::vector<std::string> below =
+      WholeLinesRows({"Select:", "Path not found: nothing was saved",
+                      "C:\\CORDVANE (" + dir_.path() + "/CORDVANE): No such file or directory",
+                      "Correct the directory with C, P or T (or create it), then press Q again."});
+  std::vector<std::string> lines = Lines(session->Capture(), 11 + static_cast<int>(below.size()));
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 11, lines.end()), below);
   EXPECT_EQ(ReadFile(dir_ / "CORDVANE.CFG"), "");  // written by nothing yet
   EXPECT_FALSE(FileExists(dir_ / "DRIVES.CFG"));
 
@@ -336,7 +337,7 @@ TEST_F(CordcfgTmuxTest, TerminalWithoutCursorAddressingGetsTheMenuAsText) {
   const Case cases[] = {{"dumb", "dumb", ""}, {"unset", "dumb", "env -u TERM "}};
   for (const Case& c : cases) {
     ScratchDir dir;
-    TmuxSession session("cd '" + dir.path() + "' && exec " + c.prefix + CORDCFG_BIN, c.term);
+    TmuxSession session("cd '" + dir.path() + "' && exec env LC_ALL=C.UTF-8 " + c.prefix + CORDCFG_BIN, c.term);
     ASSERT_TRUE(session.started());
     session.RecordOutput();
     ASSERT_TRUE(session.WaitFor("Select:")) << c.name << ":\n" << session.Capture();

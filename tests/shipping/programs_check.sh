@@ -28,6 +28,14 @@ fail() {
   exit 1
 }
 
+# Skips the test (status 77) saying why, and notes the reason where the test
+# run lists its skips (CORD_SKIP_LOG).
+skip() {
+  echo "$*: skipped"
+  [ -z "${CORD_SKIP_LOG:-}" ] || echo "$(basename "$0"): $*" >> "$CORD_SKIP_LOG"
+  exit 77
+}
+
 # cordvane in an empty directory: the one error line, status 0, nothing created.
 check_cordvane_empty_dir() {
   local cordvane=$1 dir status out
