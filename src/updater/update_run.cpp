@@ -21,7 +21,7 @@
 
 namespace cord {
 
-void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
+bool UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   Prober prober(drives, console, UpdaterRules());
 
   console.ClearScreen();
@@ -29,13 +29,13 @@ void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   ProbedFile probed;
   if (!prober.FileExists(kSettingsName, &probed)) {
     console.WriteText(kNoSettings, Ending::kLineEnd);
-    return;
+    return false;
   }
   SettingsRecord settings = ReadSettings(std::move(probed));
 
   if (!prober.FileExists(kDriveTableName, &probed)) {
     console.WriteText(kNoDriveTable, Ending::kLineEnd);
-    return;
+    return false;
   }
   DriveTable drive_table;
   ReadDriveTable(std::move(probed), drive_table);
@@ -43,7 +43,7 @@ void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   std::string catalogue_path = DiscPath(settings);
   if (!prober.FileExists(catalogue_path, &probed)) {
     console.WriteText(kNoCatalogue, Ending::kLineEnd);
-    return;
+    return false;
   }
   std::vector<DiscRecord> catalogue = LoadCatalogue(std::move(probed));
 
@@ -53,7 +53,7 @@ void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   // The screens must not overwrite their own templates.
   if (drives.SameDirectory(DirPrefix(settings.TextFilesDir), DirPrefix(settings.CordvaneDir))) {
     console.WriteText(kSameDirectories, Ending::kLineEnd);
-    return;
+    return false;
   }
   const bool write = findings == nullptr;
   // A checking run keeps the groups as loaded, to tell which it would rename.
@@ -87,7 +87,7 @@ void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
       findings->renames.push_back({k, CleanField(old_name), CleanField(new_name)});
     }
     findings->finished = true;
-    return;
+    return true;
   }
   // The group file is replaced only when the groups it is to hold differ from
   // those it holds (a run that finds every disc where the last one did leaves
@@ -113,6 +113,7 @@ void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
     NamingFailures(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName, Access::kWrite,
                    [&] { group_file->Commit(); });
   }
+  return true;
 }
 
 void WriteFindings(Console& console, const RunFindings& findings) {

@@ -4,6 +4,7 @@
 // --check does a whole run that writes nothing and reports what it found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -35,6 +36,12 @@ std::map<std::string, std::string> Files(const std::string& root) {
   }
   return files;
 }
+
+#ifdef CORDCFG_BIN
+#define CORDCFG_BIN_OR_EMPTY CORDCFG_BIN
+#else
+#define CORDCFG_BIN_OR_EMPTY ""
+#endif
 
 struct Program {
   const char* name;
@@ -133,9 +140,86 @@ TEST(CommandLineTest, CheckReportsAFailureAfterWhatItFound) {
 TEST(CommandLineTest, OtherArgumentsAreIgnored) {
   Board board;
   CheckBoard(board);
-  ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", {"--frobnicate", "check", "-x"});
+  ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", {"check", "x", "--", "--chek"});
+  EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.output, "");
   EXPECT_TRUE(board.Read("PB/TXT/CORDVANE.ASC").starts_with("D: GAMES     \r\nE: Unrecogniz\r\n"));
+}
+
+// A mistyped option (--chek for --check) must not make a real run: an
+// argument starting with "-" that the program does not take changes nothing,
+// prints the usage line on standard error and ends with 2.
+TEST(CommandLineTest, UnknownOptionChangesNothingAndEndsWithTwo) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* named;  // the option the message names
+  };
+  std::vector<Case> cases = {
+      {"cordvane", {"--chek"}, "--chek"},
+      {"cordvane", {"-c"}, "-c"},
+      {"cordvane", {"--check", "-"}, "-"},
+      {"cordvane", {"x", "--exit-status", "--quiet", "-q"}, "--quiet"},
+  };
+#ifdef CORDCFG_BIN
+  cases.push_back({"cordcfg", {"--check"}, "--check"});
+  cases.push_back({"cordcfg", {"--exit-status"}, "--exit-status"});
+#endif
+  for (const Case& c : cases) {
+    Board board;
+    CheckBoard(board);
+    const std::string root = std::filesystem::canonical(board.c()).string();
+    const auto before = Files(root + "/..");
+    const std::string binary = std::string(c.program) == "cordvane" ? CORDVANE_BIN : CORDCFG_BIN_OR_EMPTY;
+    ProcessResult result = RunProgram(binary, board.c(), "q", c.args);
+    EXPECT_EQ(result.exit_status, 2) << c.program << " " << c.named;
+    EXPECT_EQ(result.output, "") << c.program << " " << c.named;
+    EXPECT_EQ(result.errors, std::string(c.program) + ": unknown option " + c.named + "\nUsage: " + c.program +
+                                 (std::string(c.program) == "cordvane" ? " [--check] [--exit-status]" : "") +
+                                 "\nTry '" + c.program + " --help' for more.\n");
+    EXPECT_EQ(Files(root + "/.."), before) << c.program << " " << c.named;
+  }
+}
+
+// The updater's exit status: 0 in every case, as the DOS program ended,
+// unless --exit-status asks for 1 after a failure line or a stop report;
+// --check ends with 1 whenever a run would.
+TEST(CommandLineTest, ExitStatusTellsAFailureWhenAsked) {
+  enum Board_ { kWhole, kNoSettings, kProbeFailure, kStop };
+  struct Case {
+    const char* name;
+    Board_ board;
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {"whole run", kWhole, {}, 0},
+      {"whole run, asked", kWhole, {"--exit-status"}, 0},
+      {"whole check", kWhole, {"--check"}, 0},
+      {"no settings", kNoSettings, {}, 0},
+      {"no settings, asked", kNoSettings, {"--exit-status"}, 1},
+      {"no settings, check", kNoSettings, {"--check"}, 1},
+      {"probe failure line", kProbeFailure, {}, 0},
+      {"probe failure line, asked", kProbeFailure, {"--exit-status"}, 1},
+      {"stop report", kStop, {}, 0},
+      {"stop report, asked", kStop, {"x", "--exit-status"}, 1},
+      {"stop report, check", kStop, {"--check"}, 1},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    CheckBoard(board);
+    if (c.board == kNoSettings) std::filesystem::remove(board.c("CORDVANE.CFG"));
+    if (c.board == kProbeFailure) {  // Q: has no entry: the probe prints 68
+      board.Drives("DEQ");
+      const std::string screen = Placeholder('D', 10) + Placeholder('E', 10) + Placeholder('Q', 10);
+      board.Templates(screen, screen);
+    }
+    if (c.board == kStop) board.Settings("C:\\NOWHERE\\", "C:\\CV\\", "C:\\PB\\");
+    ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", c.args);
+    EXPECT_EQ(result.exit_status, c.status) << c.name << ":\n" << result.output;
+    const bool check = std::find(c.args.begin(), c.args.end(), "--check") != c.args.end();
+    EXPECT_EQ(result.output.empty(), c.board == kWhole && !check) << c.name << ":\n" << result.output;
+  }
 }
 
 // The programs' own start-up lines are each one line, however long the
