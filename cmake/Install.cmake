@@ -113,7 +113,7 @@ set(CPACK_PACKAGE_NAME cordvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "CORDVANE maintainers")
 set(CORD_PACKAGE_MAINTAINER
-  "CORDVANE maintainers <maintainers@users.noreply.c-seed-be5a2a15.example>"
+  "CORDVANE maintainers <cordvane@example.org>"
   CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT ${CORD_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY

@@ -70,6 +70,7 @@ cord_test_tier(cord_unit_tests unit
   tests/platform/dos_file_test.cpp
   tests/platform/memory_fs_test.cpp
   tests/platform/replacement_test.cpp
+  tests/platform/size_notice_test.cpp
   tests/platform/stream_view_test.cpp
   tests/platform/terminfo_test.cpp
   tests/platform/xterm_keys_test.cpp

@@ -63,8 +63,7 @@ std::optional<int> AnswerInvocation(const CommandLine& line, std::string_view pr
       return 0;
     case Invocation::kMistake:
       WriteAll(STDERR_FILENO, std::string(program) + ": unknown option " + line.mistake + "\n" +
-                                  std::string(usage.substr(0, usage.find('\n') + 1)) + "Try '" +
-                                  std::string(program) + " --help' for more.\n");
+                                  std::string(usage.substr(0, usage.find('\n') + 1)));
       return 2;
     case Invocation::kRun:
     case Invocation::kCheck:

@@ -15,6 +15,7 @@ if ! command -v dpkg-deb >/dev/null || ! command -v dpkg >/dev/null; then
 fi
 
 new_scratch work cordvane-package
+keep_install_manifest "$build"
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" > "$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
 debs=("$work"/out/cordvane_*.deb)

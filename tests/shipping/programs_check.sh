@@ -7,7 +7,12 @@
 # Scratch directories of the test: all removed when it ends, fails or is
 # interrupted (an interrupted test ends through the EXIT trap as well).
 cord_scratch=()
-remove_scratch() { rm -rf "${cord_scratch[@]}"; }
+cord_restore=()
+remove_scratch() {
+  local command
+  for command in "${cord_restore[@]}"; do eval "$command"; done
+  rm -rf "${cord_scratch[@]}"
+}
 trap remove_scratch EXIT
 for signal in HUP INT PIPE TERM; do trap "exit $((128 + $(kill -l "$signal")))" "$signal"; done
 # Makes a scratch directory whose name starts with `$2` and puts its path in
@@ -17,6 +22,19 @@ new_scratch() {
   made=$(mktemp -d "${TMPDIR:-/tmp}/$2.XXXXXX")
   cord_scratch+=("$made")
   printf -v "$1" '%s' "$made"
+}
+
+# Puts the build directory `$1`'s install_manifest.txt back when the test
+# ends: the test's own installs overwrite it, and a sysop's uninstall reads it.
+keep_install_manifest() {
+  local manifest=$1/install_manifest.txt saved
+  new_scratch saved cordvane-manifest
+  if [ -e "$manifest" ]; then
+    cp -p "$manifest" "$saved/"
+    cord_restore+=("cp -p '$saved/install_manifest.txt' '$manifest'")
+  else
+    cord_restore+=("rm -f '$manifest'")
+  fi
 }
 
 # The size of a file in bytes.

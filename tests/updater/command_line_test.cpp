@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "kit/files.h"
 #include "kit/process.h"
@@ -73,6 +74,9 @@ TEST(CommandLineTest, HelpAndVersionAnswerAndTouchNothing) {
           EXPECT_TRUE(result.output.starts_with(std::string("Usage: ") + program.name)) << result.output;
           EXPECT_NE(result.output.find("Any other argument is ignored."), std::string::npos);
           EXPECT_NE(result.output.find(std::string("See ") + program.name + "(1)"), std::string::npos);
+          // Every line fits an 80-column terminal.
+          std::istringstream lines(result.output);
+          for (std::string text; std::getline(lines, text);) EXPECT_LE(text.size(), 80u) << text;
         }
       }
     }
@@ -175,8 +179,7 @@ TEST(CommandLineTest, UnknownOptionChangesNothingAndEndsWithTwo) {
     EXPECT_EQ(result.exit_status, 2) << c.program << " " << c.named;
     EXPECT_EQ(result.output, "") << c.program << " " << c.named;
     EXPECT_EQ(result.errors, std::string(c.program) + ": unknown option " + c.named + "\nUsage: " + c.program +
-                                 (std::string(c.program) == "cordvane" ? " [--check] [--exit-status]" : "") +
-                                 "\nTry '" + c.program + " --help' for more.\n");
+                                 (std::string(c.program) == "cordvane" ? " [--check] [--exit-status]" : "") + "\n");
     EXPECT_EQ(Files(root + "/.."), before) << c.program << " " << c.named;
   }
 }
