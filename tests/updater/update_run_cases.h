@@ -347,7 +347,11 @@ inline void TemplatesCutShortStopTheRunAndSayWhere(Board::Where where) {
       {"no placeholder read at all", "C", "just text", "Illegal function call",
        "template C:\\CV\\CORDVANE.ANS has no placeholder for drive C:"},
       {"placeholders out of order", "CD", Placeholder('D', 6) + Placeholder('C', 6), "Illegal function call",
-       "template C:\\CV\\CORDVANE.ANS has the placeholder for drive D: before the one for drive C:"},
+       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive C: before the one for drive D: "
+       "(one for each enabled drive, in drive order)"},
+      {"a placeholder with the wrong letter", "D", Placeholder('E', 6), "Illegal function call",
+       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive D: before the one for drive E: "
+       "(one for each enabled drive, in drive order)"},
   };
   for (const Case& c : cases) {
     Board board(where);
