@@ -20,6 +20,7 @@
 #include "platform/termination.h"
 #include "platform/terminfo.h"
 #include "platform/xterm_keys.h"
+#include "updater/publish_lint.h"
 #include "updater/update_run.h"
 
 namespace cord {
@@ -111,22 +112,27 @@ int RunUpdater(HostFs& fs, Console& console, KeySource* prompt_keys, UpdaterOpti
     RunToEnd(console, UpdaterRules(), prompt_keys, [&] { completed = UpdateRun(*drives, console); }, &failed);
     return failed || !completed ? failure_status : 0;
   }
+  int mistakes = 0;
   RunToEnd(
       console, UpdaterRules(), prompt_keys,
       [&] {
-        // What was found is reported also when the run ends early, before the
-        // report of what ended it.
+        // What was found, and the mistakes a run would publish, are reported
+        // also when the run ends early, before the report of what ended it.
         RunFindings findings;
+        auto report = [&] {
+          mistakes = WritePublishLints(*drives, console);
+          WriteFindings(console, findings);
+        };
         try {
           completed = UpdateRun(*drives, console, &findings);
         } catch (...) {
-          WriteFindings(console, findings);
+          report();
           throw;
         }
-        WriteFindings(console, findings);
+        report();
       },
       &failed);
-  return failed || !completed ? failure_status : 0;
+  return failed || !completed || mistakes > 0 ? failure_status : 0;
 }
 
 }  // namespace cord

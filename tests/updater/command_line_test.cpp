@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -124,7 +125,11 @@ TEST(CommandLineTest, CheckReportsAFailureAfterWhatItFound) {
   const std::string root = std::filesystem::canonical(board.c()).string();
   const auto before = Files(root);
   ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
-  EXPECT_TRUE(result.output.starts_with("\nPath not found in line 0 of module CORDVANE at address ")) << result.output;
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_TRUE(result.output.starts_with(
+      "the text-files directory C:\\NOWHERE\\ does not exist: correct it in cordcfg (T) or create it\n"
+      "\nPath not found in line 0 of module CORDVANE at address "))
+      << result.output;
   EXPECT_TRUE(result.output.ends_with("\nC:\\NOWHERE (" + root + "/NOWHERE): No such file or directory\n"))
       << result.output;
   EXPECT_EQ(Files(root), before);
@@ -139,6 +144,66 @@ TEST(CommandLineTest, CheckReportsAFailureAfterWhatItFound) {
   EXPECT_EQ(result.output, " 68            0 \nQ: has no entry in dosdevices\n"
                            "Drive D: (" + std::filesystem::canonical(late.c("..")).string() + "/drive_D) GAMES\n"
                            "Drive E: (" + std::filesystem::canonical(late.c("..")).string() + "/drive_E) Unrecognized CD!\n");
+}
+
+// The checking run finds what a real run would publish wrong without a
+// failure, or stop on without saying what to do: one line each, status 1.
+TEST(CommandLineTest, CheckFindsTheMistakesARunWouldPublish) {
+  struct Case {
+    const char* name;
+    std::function<void(Board&)> plant;
+    std::vector<std::string> lines;  // "ROOT" for the host path of C:'s parent
+  };
+  const std::string tail = "\r\nbye\r\n";
+  const Case cases[] = {
+      {"a placeholder for a drive not enabled",
+       [&](Board& board) {
+         const std::string screen = "D: " + Placeholder('D', 10) + "\r\nE: " + Placeholder('E', 10) + "\r\nF: " +
+                                    Placeholder('F', 10) + tail;
+         board.Templates(screen, screen);
+       },
+       {"template C:\\CV\\CORDVANE.ANS has a placeholder for drive F: (offset 35), which is not enabled: "
+        "callers would see its bytes; enable the drive in cordcfg (D) or remove the placeholder",
+        "template C:\\CV\\CORDVANE.ASC has a placeholder for drive F: (offset 35), which is not enabled: "
+        "callers would see its bytes; enable the drive in cordcfg (D) or remove the placeholder"}},
+      {"a 02h outside a placeholder",
+       [&](Board& board) {
+         const std::string screen = "D: " + Placeholder('D', 10) + "\r\nE: " + Placeholder('E', 10) + "\r\n\x02";
+         board.Templates(screen, "D: " + Placeholder('D', 10) + "\r\nE: " + Placeholder('E', 10) + tail);
+       },
+       {"template C:\\CV\\CORDVANE.ANS has a 02h byte outside a placeholder (offset 32): callers would see it; "
+        "remove it"}},
+      {"a drive whose folder is gone",
+       [&](Board& board) { std::filesystem::remove(board.c("../drive_E")); },
+       {"drive E: leads to ROOT/drive_E, which does not exist: every disc there shows as unrecognized; mount the "
+        "drive there or correct dosdevices/e:"}},
+      {"a catalogue entry without its group",
+       [&](Board& board) {
+         board.Catalogue({Board::Disc(2.0f, "Games (online)", "Games (offline)", "GAMES", "\\GAMES.ID"),
+                          Board::Disc(9.0f, "Docs (online)", "Docs (offline)", "DOCS", "\\DOCS.ID")});
+       },
+       {"disc entry 2 of the catalogue names group 9, which FGROUPS.PB has no record for (it has 3): its group is "
+        "never renamed; correct the group number in cordcfg (E)"}},
+      {"a ProBoard directory that does not exist",
+       [&](Board& board) { board.Settings("C:\\PB\\TXT\\", "C:\\CV\\", "C:\\BP\\"); },
+       {"the ProBoard directory C:\\BP\\ does not exist: correct it in cordcfg (P) or create it"}},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    CheckBoard(board);
+    c.plant(board);
+    const std::string root = std::filesystem::canonical(board.c("..")).string();
+    const auto before = Files(root);
+    ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
+    EXPECT_EQ(result.exit_status, 1) << c.name;
+    std::string expected;
+    for (std::string line : c.lines) {
+      if (std::size_t at = line.find("ROOT"); at != std::string::npos) line.replace(at, 4, root);
+      expected += line + "\n";
+    }
+    EXPECT_TRUE(result.output.starts_with(expected)) << c.name << ":\n" << result.output;
+    EXPECT_EQ(Files(root), before) << c.name;  // still nothing written
+  }
 }
 
 TEST(CommandLineTest, OtherArgumentsAreIgnored) {
