@@ -23,28 +23,25 @@ namespace cord {
 
 bool UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   Prober prober(drives, console, UpdaterRules());
+  // A file the run cannot go without: kept open in `probed` when there, else
+  // its "ERROR: " line and the line saying where it was looked for (the
+  // host directory, for a run started in the wrong one).
+  ProbedFile probed;
+  auto needed = [&](std::string_view name, const char* missing) {
+    if (prober.FileExists(name, &probed)) return true;
+    console.WriteText(missing, Ending::kLineEnd);
+    console.WriteWholeLine(HostTextToCp437(DescribeFailure(drives, name, prober.absent_number(), Access::kRead)));
+    return false;
+  };
 
   console.ClearScreen();
-  // Each file probed is read from the probe's open.
-  ProbedFile probed;
-  if (!prober.FileExists(kSettingsName, &probed)) {
-    console.WriteText(kNoSettings, Ending::kLineEnd);
-    return false;
-  }
+  if (!needed(kSettingsName, kNoSettings)) return false;
   SettingsRecord settings = ReadSettings(std::move(probed));
-
-  if (!prober.FileExists(kDriveTableName, &probed)) {
-    console.WriteText(kNoDriveTable, Ending::kLineEnd);
-    return false;
-  }
+  if (!needed(kDriveTableName, kNoDriveTable)) return false;
   DriveTable drive_table;
   ReadDriveTable(std::move(probed), drive_table);
-
   std::string catalogue_path = DiscPath(settings);
-  if (!prober.FileExists(catalogue_path, &probed)) {
-    console.WriteText(kNoCatalogue, Ending::kLineEnd);
-    return false;
-  }
+  if (!needed(catalogue_path, kNoCatalogue)) return false;
   std::vector<DiscRecord> catalogue = LoadCatalogue(std::move(probed));
 
   GroupFile groups;

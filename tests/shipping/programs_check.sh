@@ -54,13 +54,15 @@ skip() {
   exit 77
 }
 
-# cordvane in an empty directory: the one error line, status 0, nothing created.
+# cordvane in an empty directory: the error line and where it looked, status 0,
+# nothing created.
 check_cordvane_empty_dir() {
   local cordvane=$1 dir status out
   new_scratch dir cordvane-empty
   out=$(cd "$dir" && "$cordvane" < /dev/null) && status=0 || status=$?
   [ "$status" -eq 0 ] || fail "cordvane exited with $status in an empty directory"
-  [ "$out" = "ERROR: CORDVANE.CFG not found in current directory! Run CORDCFG!" ] ||
+  [ "$out" = "ERROR: CORDVANE.CFG not found in current directory! Run CORDCFG!
+C:\CORDVANE.CFG ($(cd "$dir" && pwd -P)/CORDVANE.CFG): No such file or directory" ] ||
     fail "cordvane in an empty directory printed: $out"
   [ -z "$(ls -A "$dir")" ] || fail "cordvane created files in an empty directory: $(ls -A "$dir")"
 }
