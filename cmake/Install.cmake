@@ -113,7 +113,7 @@ set(CPACK_PACKAGE_NAME cordvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "CORDVANE maintainers")
 set(CORD_PACKAGE_MAINTAINER
-  "CORDVANE maintainers <maintainers@users.noreply.c-seed-be5a2a15.example>"
+  "CORDVANE maintainers <cordvane@example.org>"
   CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT ${CORD_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -191,5 +191,6 @@ if(CORD_BUILD_TESTS)
     COMMAND ${shipping}/licence_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
   # Each exits 77 (skipped) when its tool is not installed.
   set_tests_properties(shipping_install shipping_package shipping_manpages shipping_contrib
-    shipping_render_screen shipping_examples shipping_licence PROPERTIES LABELS shipping SKIP_RETURN_CODE 77)
+    shipping_render_screen shipping_examples shipping_licence PROPERTIES LABELS shipping SKIP_RETURN_CODE 77
+    ${CORD_SKIP_PROPERTIES})
 endif()

@@ -23,18 +23,41 @@ if(TARGET cordcfg)
   target_compile_definitions(cordtestkit PUBLIC CORDCFG_BIN="$<TARGET_FILE:cordcfg>")
 endif()
 
-# One tier: its executable, its sources, its label.
+# Every skipped test notes its reason in one file (tests/skip_log.cpp, and
+# `skip` in tests/shipping/programs_check.sh); the file is emptied before the
+# tests and listed after them by the test skipped_tests.
+set(CORD_SKIP_LOG ${CMAKE_CURRENT_BINARY_DIR}/Testing/skipped.txt)
+set(CORD_SKIP_PROPERTIES ENVIRONMENT CORD_SKIP_LOG=${CORD_SKIP_LOG} FIXTURES_REQUIRED cord_skip_log)
+
+# One tier: its executable, its sources, its label. The tests named in
+# ROOT_ONLY (a gtest filter) need root and carry the label root instead.
 function(cord_test_tier name label)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 2 tier "" "ROOT_ONLY" "")
+  add_executable(${name} ${tier_UNPARSED_ARGUMENTS} tests/skip_log.cpp)
   target_link_libraries(${name} PRIVATE cordtestkit GTest::gtest_main)
   add_dependencies(${name} cordvane)
   if(TARGET cordcfg)
     add_dependencies(${name} cordcfg)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
+  if(tier_ROOT_ONLY)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${tier_ROOT_ONLY}"
+      PROPERTIES LABELS ${label} ${CORD_SKIP_PROPERTIES})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${tier_ROOT_ONLY}"
+      PROPERTIES LABELS root ${CORD_SKIP_PROPERTIES})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label} ${CORD_SKIP_PROPERTIES})
+  endif()
 endfunction()
 
+add_test(NAME skip_log_emptied COMMAND ${CMAKE_COMMAND} -E rm -f ${CORD_SKIP_LOG})
+set_tests_properties(skip_log_emptied PROPERTIES FIXTURES_SETUP cord_skip_log)
+add_test(NAME skipped_tests
+  COMMAND ${CMAKE_COMMAND} -DLOG=${CORD_SKIP_LOG} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/SkippedTests.cmake)
+set_tests_properties(skipped_tests PROPERTIES FIXTURES_CLEANUP cord_skip_log)
+
 cord_test_tier(cord_unit_tests unit
+  # A bind mount, and links given to another user.
+  ROOT_ONLY "DosDrivesTest.SameDirectoryByPathOrIdentity:DosDrivesTest.AnotherUsersLinksDoNotSteerARootRun"
   tests/base/console_test.cpp
   tests/base/drive_letter_test.cpp
   tests/base/number_reader_test.cpp
@@ -53,6 +76,7 @@ cord_test_tier(cord_unit_tests unit
   tests/platform/link_protection_test.cpp
   tests/kit/memory_fs_test.cpp
   tests/platform/replacement_test.cpp
+  tests/platform/size_notice_test.cpp
   tests/platform/stream_view_test.cpp
   tests/platform/terminfo_test.cpp
   tests/platform/xterm_keys_test.cpp
@@ -68,7 +92,8 @@ cord_test_tier(cord_unit_tests unit
   tests/updater/update_run_test.cpp
   tests/updater/write_faults_test.cpp
   tests/editor/config_editor_test.cpp
-  tests/editor/line_entry_test.cpp)
+  tests/editor/line_entry_test.cpp
+  tests/editor/quit_notices_test.cpp)
 
 cord_test_tier(cord_process_tests process
   tests/platform/terminfo_system_test.cpp
@@ -113,7 +138,7 @@ endif()
 # The bundled example board: copied to a scratch directory and updated there.
 add_test(NAME example_run
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/examples/run-example.sh $<TARGET_FILE:cordvane>)
-set_tests_properties(example_run PROPERTIES LABELS process)
+set_tests_properties(example_run PROPERTIES LABELS process ${CORD_SKIP_PROPERTIES})
 
 # No file includes from a layer above its own.
 add_test(NAME layer_includes

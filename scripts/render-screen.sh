@@ -14,6 +14,8 @@ output=${2:-$here/docs/cordvane-ans.png}
 
 if ! command -v ansilove >/dev/null; then
   echo "render-screen.sh: ansilove is not installed (apt-get install ansilove)" >&2
+  # Noted where a test run lists its skips.
+  [ -z "${CORD_SKIP_LOG:-}" ] || echo "render-screen.sh: ansilove is not installed" >> "$CORD_SKIP_LOG"
   exit 77
 fi
 if [ ! -x "$cordvane" ]; then

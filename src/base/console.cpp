@@ -64,7 +64,7 @@ void Console::PutCell(uint8_t c) {
   if (column_ > kColumns) LineEnd();
   cells_[row_ - 1][column_ - 1] = Cell{c, attr_};
   ++column_;
-  if (view_ != nullptr) view_->Shown(c);
+  if (view_ != nullptr) view_->ShownIn(c, attr_);
 }
 
 void Console::WriteGlyph(uint8_t c) { PutCell(c); }

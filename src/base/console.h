@@ -55,6 +55,9 @@ class ConsoleView {
   virtual ~ConsoleView() = default;
   // A character was shown at the cursor by writing (not by clearing or scrolling).
   virtual void Shown(uint8_t /*ch*/) {}
+  // The same with the colours it was written in (`attribute`, as a cell holds
+  // them); a view without colours that still marks some overrides this.
+  virtual void ShownIn(uint8_t ch, uint8_t /*attribute*/) { Shown(ch); }
   // A line end was written (a code 10 or 13, an ending, or a wrap to a new row).
   virtual void LineEnded() {}
   // A row filled to column 80 went on to the next row inside one whole line

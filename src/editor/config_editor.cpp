@@ -10,6 +10,7 @@
 #include "editor/drive_letter_list.h"
 #include "editor/drive_toggler.h"
 #include "editor/line_entry.h"
+#include "editor/quit_notices.h"
 
 namespace cord {
 
@@ -34,6 +35,8 @@ void ConfigEditor::Run() {
   for (;;) {
     ShowMenu();
     std::string key = UpperCase(ReadKey(keys_));
+    // Only a Q right after the warning saves past it.
+    if (key[0] != 'Q') warned_ = false;
     switch (key[0]) {
       case 'C':
         EnterDirectory(" Cordvane Directory: ", settings_.CordvaneDir);
@@ -60,6 +63,9 @@ void ConfigEditor::Run() {
 }
 
 void ConfigEditor::Start() {
+  // Said below the first menu: started where no board is, the sysop learns
+  // where the new one's files will go.
+  notice_ = NewBoardNotice(drives_);
   settings_ = ReadSettings(drives_);
   Prober prober(drives_, console_, EditorRules());
   if (prober.FileExists(kDriveTableName)) ReadDriveTable(drives_, drive_table_);
@@ -110,15 +116,23 @@ bool ConfigEditor::QuitAndSave() {
   std::string path = DiscPath(settings_);
   // Everything typed is still only in memory: a file that cannot be written
   // where it goes must not cost it.
+  std::string checked;
   try {
     for (const std::string& name : {std::string(kSettingsName), std::string(kDriveTableName), path}) {
+      checked = name;
       CheckWritable(drives_, name);
     }
   } catch (const Failure& failure) {
-    notice_ = {std::string(FailureMessage(failure.number())) + ": nothing was saved",
-               HostTextToCp437(failure.detail()),
-               "Correct the directory with C, P or T (or create it), then press Q again."};
+    notice_ = RefusedQuitNotice(drives_, checked, failure);
+    warned_ = false;
     return false;
+  }
+  // The updater needs the two directories only when it runs: saving with one
+  // missing is allowed, but not unnoticed.
+  if (!warned_) {
+    notice_ = MissingDirectoryWarning(drives_, settings_);
+    warned_ = !notice_.empty();
+    if (warned_) return false;
   }
   WriteSettings(drives_, settings_);
   WriteDriveTable(drives_, drive_table_);

@@ -29,7 +29,8 @@ class ConfigEditor {
 
   // Start, main menu until Q, quit and save. Failures unwind to the caller.
   // A quit that finds a file it cannot write stays in the menu, with the
-  // failure shown below it and everything typed still in memory.
+  // failure shown below it and everything typed still in memory; one that
+  // finds the ProBoard or text-files directory missing warns first.
   void Run();
 
  private:
@@ -38,7 +39,8 @@ class ConfigEditor {
   void EnterDirectory(const char* label, Text80& field);
   // Checks that all three files can be written where they go, then writes
   // them; false, with the failure kept for the menu, when a check fails and
-  // nothing has been written.
+  // nothing has been written, and false with a warning the first time the
+  // ProBoard or text-files directory does not exist.
   bool QuitAndSave();
 
   DosDrives& drives_;
@@ -52,6 +54,9 @@ class ConfigEditor {
   // The lines shown below the menu once, after a quit that could not save:
   // the failure's message and its detail. Empty otherwise.
   std::vector<std::string> notice_;
+  // The last key was a Q that warned of a ProBoard or text-files directory
+  // that does not exist: a Q right after it saves anyway.
+  bool warned_ = false;
 };
 
 }  // namespace cord

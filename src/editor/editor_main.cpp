@@ -51,7 +51,8 @@ constexpr std::string_view kUsage =
     "  -h, --help     show this text and end\n"
     "  -V, --version  show the version and end\n"
     "\n"
-    "Any other argument is ignored. See cordcfg(1) for the keys and the files.\n";
+    "An unknown option (one starting with -) changes nothing and ends with status\n"
+    "2. Any other argument is ignored. See cordcfg(1) for the keys and the files.\n";
 
 // True when the terminal type can show the full screen: TERM names one, and
 // its entry, where one is found, can address the cursor. The dumb terminal
@@ -66,8 +67,8 @@ bool FullScreenTerminal() {
 }  // namespace
 
 int EditorMain(int argc, const char* const* argv) {
-  const Invocation invocation = ReadInvocation(argc, argv, /*takes_check=*/false);
-  if (AnswerInvocation(invocation, "cordcfg", kUsage)) return 0;
+  const CommandLine line = ReadCommandLine(argc, argv, /*updater_options=*/false);
+  if (std::optional<int> status = AnswerInvocation(line, "cordcfg", kUsage)) return *status;
 
   Console console;
   if (isatty(0) && isatty(1) && FullScreenTerminal()) {

@@ -26,6 +26,17 @@ void StreamView::Shown(uint8_t ch) {
   if (buffer_.size() >= kFlushAt) Flush();
 }
 
+void StreamView::ShownIn(uint8_t ch, uint8_t attribute) {
+  // The foreground's intensity bit: bright on whatever background.
+  if ((attribute & 0x08) == 0) {
+    Shown(ch);
+    return;
+  }
+  buffer_ += '[';
+  Shown(ch);
+  buffer_ += ']';
+}
+
 void StreamView::LineEnded() {
   buffer_ += '\n';
   if (buffer_.size() >= kFlushAt) Flush();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A console view for standard output that is not a full-screen terminal: the
 // characters written, as glyphs of the output's character set, one line
-// after another.
+// after another, bright characters in brackets.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,10 @@ class StreamView : public ConsoleView {
 
   // The glyph of `ch` (a blank for code 0).
   void Shown(uint8_t ch) override;
+  // The same; a character in a bright colour (the editor's enabled drive
+  // letters, bright white among grey) stands in brackets, as a stream shows
+  // no colours: "ABC[D][E]F".
+  void ShownIn(uint8_t ch, uint8_t attribute) override;
   // A newline.
   void LineEnded() override;
   // Nothing: a whole line stays one line on a stream.

@@ -22,6 +22,7 @@
 
 #include "base/program_end.h"
 #include "platform/cp437.h"
+#include "platform/size_notice.h"
 
 namespace cord {
 namespace {
@@ -287,10 +288,7 @@ int TerminalView::TopRow() const {
 }
 
 void TerminalView::DrawSizeNotice() {
-  char text[96];
-  std::snprintf(text, sizeof text, "Needs a terminal of %d x %d; this one is %d x %d",
-                Console::kColumns, Console::kRows, COLS, LINES);
-  std::string notice(text);
+  std::string notice = SizeNotice(Console::kColumns, Console::kRows, COLS, LINES, COLS);
   notice.resize(static_cast<std::size_t>(std::max(COLS, 0)), ' ');
   wattr_set(stdscr, A_REVERSE, 0, nullptr);
   mvwaddnstr(stdscr, LINES - 1, 0, notice.c_str(), COLS);

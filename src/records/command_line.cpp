@@ -10,23 +10,39 @@
 
 namespace cord {
 
-Invocation ReadInvocation(int argc, const char* const* argv, bool takes_check) {
+CommandLine ReadCommandLine(int argc, const char* const* argv, bool updater_options) {
+  CommandLine line;
   bool check = false;
+  bool options_ended = false;
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "-h" || argument == "--help") return Invocation::kHelp;
-    if (argument == "-V" || argument == "--version") return Invocation::kVersion;
-    if (argument == "--check" && takes_check) check = true;
+    if (options_ended || !argument.starts_with("-")) continue;
+    if (argument == "-h" || argument == "--help") return {Invocation::kHelp, false, ""};
+    if (argument == "-V" || argument == "--version") return {Invocation::kVersion, false, ""};
+    if (argument == "--") {
+      options_ended = true;
+    } else if (updater_options && argument == "--check") {
+      check = true;
+    } else if (updater_options && argument == "--exit-status") {
+      line.exit_status = true;
+    } else if (line.mistake.empty()) {
+      line.mistake = argument;
+    }
   }
-  return check ? Invocation::kCheck : Invocation::kRun;
+  if (!line.mistake.empty()) {
+    line.invocation = Invocation::kMistake;
+  } else if (check) {
+    line.invocation = Invocation::kCheck;
+  }
+  return line;
 }
 
 namespace {
 
-// Writes `text` to standard output in full.
-void WriteToStandardOutput(std::string_view text) {
+// Writes `text` to `fd` in full.
+void WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
-    ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+    ssize_t n = write(fd, text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return;  // nobody reads the output: nothing more to do
@@ -37,16 +53,23 @@ void WriteToStandardOutput(std::string_view text) {
 
 }  // namespace
 
-bool AnswerInvocation(Invocation invocation, std::string_view program, std::string_view usage) {
-  if (invocation == Invocation::kHelp) {
-    WriteToStandardOutput(usage);
-    return true;
+std::optional<int> AnswerInvocation(const CommandLine& line, std::string_view program, std::string_view usage) {
+  switch (line.invocation) {
+    case Invocation::kHelp:
+      WriteAll(STDOUT_FILENO, usage);
+      return 0;
+    case Invocation::kVersion:
+      WriteAll(STDOUT_FILENO, std::string(program) + " " + CORD_VERSION "\n");
+      return 0;
+    case Invocation::kMistake:
+      WriteAll(STDERR_FILENO, std::string(program) + ": unknown option " + line.mistake + "\n" +
+                                  std::string(usage.substr(0, usage.find('\n') + 1)));
+      return 2;
+    case Invocation::kRun:
+    case Invocation::kCheck:
+      break;
   }
-  if (invocation == Invocation::kVersion) {
-    WriteToStandardOutput(std::string(program) + " " + CORD_VERSION "\n");
-    return true;
-  }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace cord

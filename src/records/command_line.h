@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The command line both programs take: none is needed, and only the asking
-// for help or the version (and, for the updater, a checking run) is read.
+// The command line both programs take: none is needed; the asking for help or
+// the version, the updater's options, and a mistyped option are read.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace cord {
@@ -13,16 +15,30 @@ enum class Invocation {
   kCheck,    // the updater's checking run (--check)
   kHelp,     // the usage text (-h, --help)
   kVersion,  // the version (-V, --version)
+  kMistake,  // an option the program does not know: it does nothing
+};
+
+struct CommandLine {
+  Invocation invocation = Invocation::kRun;
+  // --exit-status: a run that reported a failure ends with status 1.
+  bool exit_status = false;
+  // The first unknown option, for kMistake.
+  std::string mistake;
 };
 
 // The first of -h, --help, -V, --version among the arguments decides; else
-// --check when the program takes it (`takes_check`); every other argument
-// is ignored, as the programs always did.
-Invocation ReadInvocation(int argc, const char* const* argv, bool takes_check);
+// an argument that starts with "-" and is no option of the program (the
+// updater's are `updater_options`: --check, --exit-status) is a mistake, so
+// that a mistyped --check does not make a real run; else --check. Arguments
+// that do not start with "-", and everything after "--", are ignored, as
+// the programs always did.
+CommandLine ReadCommandLine(int argc, const char* const* argv, bool updater_options);
 
-// Answers the asking for help or the version on standard output: `usage`,
-// or "PROGRAM VERSION"; true when it did, so that the program ends there
-// having opened, created and cleared nothing.
-bool AnswerInvocation(Invocation invocation, std::string_view program, std::string_view usage);
+// Answers what ends the program before its work: the help (`usage`) or the
+// version on standard output, status 0; a mistake as a line naming it and the
+// first line of `usage` on standard error, status 2. Nothing else happens
+// then: nothing is opened, created or cleared. No value when the program is to
+// do its work.
+std::optional<int> AnswerInvocation(const CommandLine& line, std::string_view program, std::string_view usage);
 
 }  // namespace cord

@@ -24,6 +24,7 @@ const ProgramRules& EditorRules() {
 
 bool Prober::FileExists(std::string_view dos_name, ProbedFile* keep) {
   absent_flag_ = false;
+  absent_number_ = 0;
   // The open reports its failure as a number: most probes on a drive miss,
   // and a thrown failure for each would cost more than the open.
   if (int number = keep != nullptr ? TryOpenToRead(drives_, dos_name, keep) : TryOpenAndClose(drives_, dos_name)) {
@@ -40,6 +41,7 @@ bool Prober::FileExists(std::string_view dos_name, ProbedFile* keep) {
       throw stop;
     }
     absent_flag_ = true;
+    absent_number_ = number;
   }
   return !absent_flag_;
 }

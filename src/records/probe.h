@@ -43,12 +43,15 @@ class Prober {
 
   // True when the last probe met an absent number.
   bool absent_flag() const { return absent_flag_; }
+  // That number (53 file not found, 76 path not found, ...), 0 when none.
+  int absent_number() const { return absent_number_; }
 
  private:
   DosDrives& drives_;
   Console& console_;
   const ProgramRules& rules_;
   bool absent_flag_ = false;
+  int absent_number_ = 0;
 };
 
 }  // namespace cord

@@ -61,9 +61,11 @@ void ClosingPrompt(Console& console, KeySource* keys) {
 }
 
 int RunToEnd(Console& console, const ProgramRules& rules, KeySource* prompt_keys,
-             const std::function<void()>& body) {
+             const std::function<void()>& body, bool* failed) {
+  bool reported = true;
   try {
     body();
+    reported = false;
   } catch (const Failure& failure) {
     WriteStopReport(console, FailureMessage(failure.number()), rules.module,
                     FailureAddress(failure.where()));
@@ -75,9 +77,12 @@ int RunToEnd(Console& console, const ProgramRules& rules, KeySource* prompt_keys
     WriteDetailLine(console, stop.detail);
     ClosingPrompt(console, prompt_keys);
   } catch (const BreakRequested&) {
+    reported = false;  // the sysop's own Ctrl-C
     ClosingPrompt(console, prompt_keys);
   } catch (const RunEnded&) {
+    // Only the probe's failure line ends a run so; it stays reported.
   } catch (const Terminated&) {
+    reported = false;
   } catch (const std::bad_alloc&) {
     WriteStopReport(console, FailureMessage(kOutOfMemory), rules.module,
                     FailureAddress(std::source_location::current()));
@@ -91,6 +96,7 @@ int RunToEnd(Console& console, const ProgramRules& rules, KeySource* prompt_keys
     WriteDetailLine(console, error.what());
     ClosingPrompt(console, prompt_keys);
   }
+  if (failed != nullptr) *failed = reported;
   return 0;
 }
 

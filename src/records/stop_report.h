@@ -32,8 +32,10 @@ void ClosingPrompt(Console& console, KeySource* keys);
 // with "STOP", each followed by the detail line of what failed, and both,
 // like Ctrl-C, the closing prompt; a run ended early or
 // a termination ends quietly. `prompt_keys` is null unless standard input and
-// output are both the console. Returns the exit status, which is always 0.
+// output are both the console. Returns the exit status, which is always 0;
+// `failed`, when given, is set when the program reported a failure: a stop
+// report, or a run ended after the probe's failure line.
 int RunToEnd(Console& console, const ProgramRules& rules, KeySource* prompt_keys,
-             const std::function<void()>& body);
+             const std::function<void()>& body, bool* failed = nullptr);
 
 }  // namespace cord

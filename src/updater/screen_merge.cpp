@@ -179,9 +179,12 @@ void ScreenMerge::WriteField(std::string name) {
   if (blanks < 0) {
     // No placeholder of this drive was ever read: there is no field.
     if (other_letter_ != 0) {
-      Fail(kIllegalFunctionCall, TemplateText() + " has the placeholder for drive " +
+      // What is missing is this drive's placeholder: the other one may be a
+      // drive's out of order, a mistyped letter or a drive not enabled.
+      Fail(kIllegalFunctionCall, TemplateText() + " has no placeholder for drive " + DriveText(drive_) +
+                                     " before the one for drive " +
                                      std::string(1, static_cast<char>(other_letter_)) +
-                                     ": before the one for drive " + DriveText(drive_));
+                                     ": (one for each enabled drive, in drive order)");
     }
     Fail(kIllegalFunctionCall, TemplateText() + " has no placeholder for drive " + DriveText(drive_));
   }

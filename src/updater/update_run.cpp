@@ -102,7 +102,7 @@ void NoteRenames(const GroupFile& loaded, const GroupFile& groups, RunFindings& 
 
 // The run from the loaded catalogue on: the groups, the screens, the drives
 // and the outputs put in place.
-void RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, SettingsRecord& settings,
+bool RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, SettingsRecord& settings,
                       const DriveTable& drive_table, std::vector<DiscRecord>& catalogue,
                       RunFindings* findings) {
   GroupFile groups;
@@ -111,7 +111,7 @@ void RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, Setti
   // The screens must not overwrite their own templates.
   if (drives.SameDirectory(DirPrefix(settings.TextFilesDir), DirPrefix(settings.CordvaneDir))) {
     console.WriteText(kSameDirectories, Ending::kLineEnd);
-    return;
+    return false;
   }
   const bool write = findings == nullptr;
   // A checking run keeps the groups as loaded, to tell which it would rename.
@@ -141,7 +141,7 @@ void RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, Setti
     CheckWritable(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName);
     NoteRenames(loaded, groups, *findings);
     findings->finished = true;
-    return;
+    return true;
   }
   // The group file is replaced only when the groups it is to hold differ from
   // those it holds (a run that finds every disc where the last one did leaves
@@ -160,20 +160,26 @@ void RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, Setti
   screens.ascii->Finish();
   if (group_file) groups.WriteGroups(*group_file);
   CommitOutputs(drives, settings, screens, group_file.get());
+  return true;
 }
 
 }  // namespace
 
-void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
+bool UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   Prober prober(drives, console, UpdaterRules());
+  // A file the run cannot go without: kept open in `probed` when there, else
+  // its "ERROR: " line and the line saying where it was looked for (the
+  // host directory, for a run started in the wrong one).
+  ProbedFile probed;
+  auto needed = [&](std::string_view name, const char* missing) {
+    if (prober.FileExists(name, &probed)) return true;
+    console.WriteText(missing, Ending::kLineEnd);
+    console.WriteWholeLine(HostTextToCp437(DescribeFailure(drives, name, prober.absent_number(), Access::kRead)));
+    return false;
+  };
 
   console.ClearScreen();
-  // Each file probed is read from the probe's open.
-  ProbedFile probed;
-  if (!prober.FileExists(kSettingsName, &probed)) {
-    console.WriteText(kNoSettings, Ending::kLineEnd);
-    return;
-  }
+  if (!needed(kSettingsName, kNoSettings)) return false;
   // A checking run tells the notes with its findings; any other, below a
   // failure that follows.
   Notes below_failure;
@@ -189,22 +195,16 @@ void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   std::string settings_note;
   SettingsRecord settings = ReadSettings(std::move(probed), &settings_note);
   note(settings_note);
+  bool completed = false;
   TellingNotes(console, below_failure, [&] {
-    if (!prober.FileExists(kDriveTableName, &probed)) {
-      console.WriteText(kNoDriveTable, Ending::kLineEnd);
-      return;
-    }
+    if (!needed(kDriveTableName, kNoDriveTable)) return;
     DriveTable drive_table;
     note(ShortTableNote(ReadDriveTable(std::move(probed), drive_table)));
-
-    std::string catalogue_path = DiscPath(settings);
-    if (!prober.FileExists(catalogue_path, &probed)) {
-      console.WriteText(kNoCatalogue, Ending::kLineEnd);
-      return;
-    }
+    if (!needed(DiscPath(settings), kNoCatalogue)) return;
     std::vector<DiscRecord> catalogue = LoadCatalogue(std::move(probed));
-    RunFromCatalogue(drives, console, prober, settings, drive_table, catalogue, findings);
+    completed = RunFromCatalogue(drives, console, prober, settings, drive_table, catalogue, findings);
   });
+  return completed;
 }
 
 void WriteFindings(Console& console, const RunFindings& findings) {

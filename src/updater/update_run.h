@@ -46,8 +46,9 @@ struct RunFindings {
 // leaving the screens and the group file as they were. With `findings` (a
 // checking run) the run is the same but writes and creates nothing: the
 // three outputs are only checked for writing, and what the run found goes
-// to `findings` as it goes.
-void UpdateRun(DosDrives& drives, Console& console, RunFindings* findings = nullptr);
+// to `findings` as it goes. False when the run ended at one of its "ERROR: "
+// lines, true when it came to its end.
+bool UpdateRun(DosDrives& drives, Console& console, RunFindings* findings = nullptr);
 
 // The report of a checking run: a line per enabled drive ("Drive D:
 // (/media/cdrom0) GAMES"), a line per group it would rename ("Group 2:

@@ -20,6 +20,7 @@
 #include "platform/termination.h"
 #include "platform/terminfo.h"
 #include "platform/xterm_keys.h"
+#include "updater/publish_lint.h"
 #include "updater/update_run.h"
 
 namespace cord {
@@ -57,20 +58,28 @@ class PromptKeys : public KeySource {
 
 // What --help prints: the usage, the options, where the manual is.
 constexpr std::string_view kUsage =
-    "Usage: cordvane [--check]\n"
+    "Usage: cordvane [--check] [--exit-status]\n"
     "Updates a ProBoard board's file groups and caller screens from the discs in\n"
-    "its CD drives, working from CORDVANE.CFG and DRIVES.CFG in the current directory.\n"
+    "its CD drives, working from CORDVANE.CFG and DRIVES.CFG in the current\n"
+    "directory.\n"
     "\n"
     "  --check        do the whole run but write and create nothing, then report\n"
-    "                 each enabled drive, each group it would rename and any failure\n"
+    "                 each enabled drive, each group it would rename, each mistake\n"
+    "                 that a run would publish, and any failure; ends with status 1\n"
+    "                 when it found a mistake or a run would print a failure or\n"
+    "                 stop, else 0\n"
+    "  --exit-status  end with status 1 when the run printed a failure line or a\n"
+    "                 stop report (for systemd, cron and scripts); without it every\n"
+    "                 run ends with 0, as the DOS program did\n"
     "  -h, --help     show this text and end\n"
     "  -V, --version  show the version and end\n"
     "\n"
-    "Any other argument is ignored. See cordvane(1) for the setting up.\n";
+    "An unknown option (one starting with -) changes nothing and ends with status\n"
+    "2. Any other argument is ignored. See cordvane(1) for the setting up.\n";
 
 int UpdaterMain(int argc, const char* const* argv) {
-  const Invocation invocation = ReadInvocation(argc, argv, /*takes_check=*/true);
-  if (AnswerInvocation(invocation, "cordvane", kUsage)) return 0;
+  const CommandLine line = ReadCommandLine(argc, argv, /*updater_options=*/true);
+  if (std::optional<int> status = AnswerInvocation(line, "cordvane", kUsage)) return *status;
 
   // Told to end at any moment, a run leaves the old files and no new one,
   // and the closing prompt gives the terminal back.
@@ -89,27 +98,42 @@ int UpdaterMain(int argc, const char* const* argv) {
   // until then Ctrl-C still ends a run.
   std::unique_ptr<PromptKeys> keys;
   if (interactive) keys = std::make_unique<PromptKeys>(0);
-  return RunUpdater(RealFs(), console, keys.get(), invocation == Invocation::kCheck);
+  return RunUpdater(RealFs(), console, keys.get(), {line.invocation == Invocation::kCheck, line.exit_status});
 }
 
-int RunUpdater(HostFs& fs, Console& console, KeySource* prompt_keys, bool check) {
+int RunUpdater(HostFs& fs, Console& console, KeySource* prompt_keys, UpdaterOptions options) {
+  // The status the run ends with when it reported a failure; 0 as the DOS
+  // program always ended, unless asked.
+  const int failure_status = options.check || options.exit_status ? 1 : 0;
   std::optional<DosDrives> drives = OpenStartDirectory(fs, console);
-  if (!drives) return 0;
-  if (!check) {
-    return RunToEnd(console, UpdaterRules(), prompt_keys, [&] { UpdateRun(*drives, console); });
+  if (!drives) return failure_status;
+  bool completed = false;
+  bool failed = false;
+  if (!options.check) {
+    RunToEnd(console, UpdaterRules(), prompt_keys, [&] { completed = UpdateRun(*drives, console); }, &failed);
+    return failed || !completed ? failure_status : 0;
   }
-  return RunToEnd(console, UpdaterRules(), prompt_keys, [&] {
-    // What was found is reported also when the run ends early, before the
-    // report of what ended it.
-    RunFindings findings;
-    try {
-      UpdateRun(*drives, console, &findings);
-    } catch (...) {
-      WriteFindings(console, findings);
-      throw;
-    }
-    WriteFindings(console, findings);
-  });
+  int mistakes = 0;
+  RunToEnd(
+      console, UpdaterRules(), prompt_keys,
+      [&] {
+        // What was found, and the mistakes a run would publish, are reported
+        // also when the run ends early, before the report of what ended it.
+        RunFindings findings;
+        auto report = [&] {
+          mistakes = WritePublishLints(*drives, console);
+          WriteFindings(console, findings);
+        };
+        try {
+          completed = UpdateRun(*drives, console, &findings);
+        } catch (...) {
+          report();
+          throw;
+        }
+        report();
+      },
+      &failed);
+  return failed || !completed || mistakes > 0 ? failure_status : 0;
 }
 
 }  // namespace cord

@@ -2,11 +2,13 @@
 // The configuration editor driven by scripted keys over the console model,
 // on real files in scratch directories.
 #include "editor/config_editor.h"
+#include "editor/quit_notices.h"
 #include "platform/posix_fs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "base/coding.h"
@@ -21,8 +23,6 @@
 namespace cord::test {
 namespace {
 
-const std::vector<std::string> kFreshMenu = FreshMenuRows("\xe0");
-
 TEST(ConfigEditorTest, FirstStartInAnEmptyDirectory) {
   ScratchDir dir;
   EditorSession session(dir.path());
@@ -30,7 +30,9 @@ TEST(ConfigEditorTest, FirstStartInAnEmptyDirectory) {
   session.keys.Type("q");
   session.keys.before_key = [&] {
     seen = true;
-    EXPECT_EQ(Rows(session.console, 1, 13), kFreshMenu);
+    // Below the menu, once: where the new board is set up.
+    EXPECT_EQ(Rows(session.console, 1, 13),
+              FreshMenuRows("\xe0", NewBoardLine(std::filesystem::canonical(dir.path()).string())));
     for (int column = 24; column <= 49; ++column) {
       EXPECT_EQ(session.console.cell(7, column).attr, 0x07) << column;  // all letters grey
     }
@@ -67,7 +69,8 @@ TEST(ConfigEditorTest, DirectoryEntriesAreCompletedAndUpperCased) {
   for (const Case& c : cases) {
     ScratchDir dir;
     EditorSession session(dir.path());
-    session.keys.Type(std::string(c.keys) + "q");
+    // A second Q saves past the warning of a directory that does not exist.
+    session.keys.Type(std::string(c.keys) + "qq");
     session.Run();
     std::string settings = ReadFile(dir / "CORDVANE.CFG");
     std::string expected = c.stored;
@@ -94,6 +97,7 @@ TEST(ConfigEditorTest, DirectoryEntryScreenAndMenuAfterIt) {
 
 TEST(ConfigEditorTest, UnknownKeyOnlyRedraws) {
   ScratchDir dir;
+  WriteFile(dir / "CORDVANE.CFG", "");  // a board (no first start's notice)
   EditorSession session(dir.path());
   std::vector<std::string> first;
   int calls = 0;
@@ -112,6 +116,7 @@ TEST(ConfigEditorTest, TogglerSwitchesLettersAndRedrawsInPlace) {
   // A hand-edited table: A is 1, B is -1.
   std::string table = "1\r\n-1\r\n";
   WriteFile(dir / "DRIVES.CFG", table);
+  WriteFile(dir / "CORDVANE.CFG", "");  // a board (no first start's notice)
   EditorSession session(dir.path());
   std::vector<std::vector<std::string>> screens;
   std::vector<std::array<uint8_t, 3>> colours;  // letters A, B, C on the list row
@@ -263,7 +268,7 @@ TEST(ConfigEditorTest, LongerSettingsFileKeepsItsTail) {
   ScratchDir dir;
   WriteFile(dir / "CORDVANE.CFG", std::string(240, ' ') + "extra");
   EditorSession session(dir.path());
-  session.keys.Type("pc:\\pb\rq");
+  session.keys.Type("pc:\\pb\rqq");  // C:\PB does not exist: saved at the second Q
   session.Run();
   std::string after = ReadFile(dir / "CORDVANE.CFG");
   EXPECT_EQ(after.size(), 245u);
@@ -341,11 +346,12 @@ TEST(ConfigEditorTest, QuitIntoAMissingDirectoryKeepsTheTypedWork) {
     if (session.keys.left() != 1 || checked) return;
     checked = true;
     // Before the second Q: the first one saved nothing and said why.
-    EXPECT_EQ(Rows(session.console, 12, 16),
-              (std::vector<std::string>{"Select:", "Path not found: nothing was saved",
-                                        "C:\\GONE (" + dir.path() + "/GONE): No such file or directory",
-                                        "Correct the directory with C, P or T (or create it), then press Q again.",
-                                        ""}));
+    const std::vector<std::string> rows =
+        WholeLinesRows({"Select:", "Path not found: nothing was saved",
+                        "C:\\GONE (" + dir.path() + "/GONE): No such file or directory",
+                        "Correct the directory with C, P or T (or create it), then press Q again.",
+                        "To leave without saving: press C, then Ctrl-C.", ""});
+    EXPECT_EQ(Rows(session.console, 12, 11 + static_cast<int>(rows.size())), rows);
     EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"CORDVANE.CFG", "DISCS.DAT"}));
     EXPECT_EQ(ReadFile(dir / "CORDVANE.CFG"), "");
     mkdir((dir / "GONE").c_str(), 0755);  // the sysop makes it in another window
@@ -362,6 +368,54 @@ TEST(ConfigEditorTest, QuitIntoAMissingDirectoryKeepsTheTypedWork) {
   EXPECT_EQ(ReadFile(dir / "DISCS.DAT"), "");  // the old catalogue stays as it was
 }
 
+// A ProBoard or text-files directory that does not exist is no refusal (the
+// updater needs it only when it runs), but the first Q warns of it below the
+// menu and saves nothing; a Q right after that saves. Any other key between
+// the two makes the next Q warn again.
+TEST(ConfigEditorTest, QuitWarnsOfAMissingProBoardOrTextFilesDirectory) {
+  struct Case {
+    const char* name;
+    const char* keys;                   // before the quits
+    std::vector<std::string> warnings;  // one per missing directory
+    const char* quits;                  // the keys of quitting
+    bool saved;
+  };
+  const std::string pb = "Warning: ProBoard directory C:\\BP\\ not found; cordvane stops until it exists.";
+  const std::string txt = "Warning: text-files directory C:\\PB\\TEXT\\ not found; cordvane stops until it exists.";
+  const Case cases[] = {
+      {"ProBoard directory", "pc:\\bp\r", {pb}, "qq", true},
+      {"text-files directory", "tc:\\pb\\text\r", {txt}, "qq", true},
+      {"both", "pc:\\bp\rtc:\\pb\\text\r", {pb, txt}, "qq", true},
+      {"a key between the quits", "pc:\\bp\r", {pb}, "qxq", false},
+      {"both there", "pc:\\pb\rtc:\\pb\\txt\r", {}, "q", true},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "PB/TXT");
+    std::string settings(240, ' ');
+    settings.replace(80, 2, "C:");  // the program directory: the start directory
+    WriteFile(dir / "CORDVANE.CFG", settings);
+    EditorSession session(dir.path());
+    session.keys.Type(c.keys);
+    std::size_t warned = 0;
+    session.keys.before_key = [&] {
+      // Right after the first Q: it saved nothing and said why.
+      if (session.keys.left() != std::strlen(c.quits) - 1 || c.warnings.empty()) return;
+      ++warned;
+      std::vector<std::string> lines = c.warnings;
+      lines.push_back("Correct it with P or T (or create it), or press Q again to save anyway.");
+      const std::vector<std::string> rows = WholeLinesRows(lines);
+      EXPECT_EQ(Rows(session.console, 13, 12 + static_cast<int>(rows.size())), rows) << c.name;
+      EXPECT_EQ(ReadFile(dir / "CORDVANE.CFG"), settings) << c.name;
+    };
+    session.keys.Type(c.quits);
+    session.Run();
+    EXPECT_EQ(warned, c.warnings.empty() ? 0u : 1u) << c.name;
+    EXPECT_EQ(session.quit, c.saved) << c.name;
+    EXPECT_EQ(ReadFile(dir / "CORDVANE.CFG") != settings, c.saved) << c.name;
+  }
+}
+
 // Each file the quit writes is checked: a directory standing where the file
 // goes (DOS's access error, 75; made while the editor runs, as a directory
 // there at the start stops the start) and a drive without an entry (68) are
@@ -372,15 +426,18 @@ TEST(ConfigEditorTest, QuitChecksEveryFileBeforeWritingAny) {
     const char* keys;
     const char* directory;  // made where a file goes ("" none)
     const char* message;
-    std::string detail;     // the end of the detail line
+    std::string detail;     // the detail line, "HOST" for the start directory
+    std::string hint;       // what to do, above the way out without saving
   };
   const Case cases[] = {
       {"drive table is a directory", "q", "DRIVES.CFG", "Path/File access error: nothing was saved",
-       "/DRIVES.CFG): Is a directory"},
+       "C:\\DRIVES.CFG (HOST/DRIVES.CFG): Is a directory",
+       "A directory stands where C:\\DRIVES.CFG goes: move it away, then press Q again."},
       {"catalogue is a directory", "q", "CV/DISCS.DAT", "Path/File access error: nothing was saved",
-       "/CV/DISCS.DAT): Is a directory"},
+       "C:\\CV\\DISCS.DAT (HOST/CV/DISCS.DAT): Is a directory",
+       "A directory stands where C:\\CV\\DISCS.DAT goes: move it away, then press Q again."},
       {"program directory on a drive without entry", "cq:\\cv\rq", "", "Device unavailable: nothing was saved",
-       "Q: has no entry in dosdevices"},
+       "Q: has no entry in dosdevices", "Correct the directory with C, P or T (or create it), then press Q again."},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -403,7 +460,10 @@ TEST(ConfigEditorTest, QuitChecksEveryFileBeforeWritingAny) {
       EXPECT_EQ(ReadFile(dir / "CV/DISCS.DAT"), "") << c.name;
     }
     EXPECT_EQ(Trimmed(session.console, 13), c.message) << c.name;
-    EXPECT_TRUE(Trimmed(session.console, 14).ends_with(c.detail)) << c.name << ": " << Trimmed(session.console, 14);
+    std::string detail = c.detail;
+    if (std::size_t host = detail.find("HOST"); host != std::string::npos) detail.replace(host, 4, dir.path());
+    const std::vector<std::string> rows = WholeLinesRows({detail, c.hint, kLeaveWithoutSaving});
+    EXPECT_EQ(Rows(session.console, 14, 13 + static_cast<int>(rows.size())), rows) << c.name;
   }
 }
 
@@ -431,11 +491,14 @@ TEST(ConfigEditorTest, DirectoryWhereAFileIsWantedStopsTheStart) {
     session.Run();
     EXPECT_FALSE(session.quit) << c.directory;
     EXPECT_EQ(session.keys.left(), 1u) << c.directory;
-    for (std::size_t i = 0; i < c.rows.size(); ++i) {
-      std::string expected = c.rows[i];
-      if (std::size_t host = expected.find("HOST"); host != std::string::npos) expected.replace(host, 4, dir.path());
+    std::vector<std::string> lines = c.rows;
+    for (std::string& line : lines) {
+      if (std::size_t host = line.find("HOST"); host != std::string::npos) line.replace(host, 4, dir.path());
+    }
+    const std::vector<std::string> rows = WholeLinesRows(lines);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
       const std::string row = Trimmed(session.console, static_cast<int>(i) + 1);
-      EXPECT_EQ(row.substr(0, expected.size()), expected) << c.directory << " row " << i + 1;
+      EXPECT_EQ(row.substr(0, rows[i].size()), rows[i]) << c.directory << " row " << i + 1;
     }
     EXPECT_FALSE(FileExists(dir / "DISCS.DAT")) << c.directory;  // the start stopped before the catalogue
   }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "editor/menu_rows.h"
+#include "editor/quit_notices.h"
 #include "kit/files.h"
 #include "kit/process.h"
 #include "kit/scratch_dir.h"
@@ -69,11 +70,14 @@ class CordcfgTmuxTest : public ::testing::Test {
   ScratchDir dir_;
 };
 
-const std::vector<std::string> kMenu = FreshMenuRows("α");
+// The menu of a first start in `directory`, with the line naming it.
+std::vector<std::string> FirstMenu(const std::string& directory) {
+  return FreshMenuRows("α", NewBoardLine(std::filesystem::canonical(directory).string()));
+}
 
 TEST_F(CordcfgTmuxTest, MainMenuOfAFirstStartIsGreyOnBlack) {
   auto session = Start(dir_.path());
-  EXPECT_EQ(Lines(session->Capture(), 13), kMenu);
+  EXPECT_EQ(Lines(session->Capture(), 13), FirstMenu(dir_.path()));
   PaneScreen screen = session->CaptureScreen();
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
@@ -94,6 +98,7 @@ TEST_F(CordcfgTmuxTest, MainMenuOfAFirstStartIsGreyOnBlack) {
 }
 
 TEST_F(CordcfgTmuxTest, TogglerShowsEnabledLettersBrightAndIdles) {
+  WriteFile(dir_ / "CORDVANE.CFG", "");  // a board (no first start's notice)
   auto session = Start(dir_.path());
   session->SendText("d");
   ASSERT_TRUE(session->WaitFor("Type Letter to Toggle, ESC when done"));
@@ -234,11 +239,13 @@ TEST_F(CordcfgTmuxTest, QuitThatCannotSaveStaysInTheMenuWithTheTypedWork) {
   ASSERT_TRUE(session->WaitFor("<Q>uit to DOS"));
   session->SendText("q");
   ASSERT_TRUE(session->WaitFor("Path not found: nothing was saved"));
-  std::vector<std::string> lines = Lines(session->Capture(), 15);
-  EXPECT_EQ(lines[11], "Select:");
-  EXPECT_EQ(lines[12], "Path not found: nothing was saved");
-  EXPECT_EQ(lines[13], "C:\\CORDVANE (" + dir_.path() + "/CORDVANE): No such file or directory");
-  EXPECT_EQ(lines[14], "Correct the directory with C, P or T (or create it), then press Q again.");
+  const std::vector<std::string> below =
+      WholeLinesRows({"Select:", "Path not found: nothing was saved",
+                      "C:\\CORDVANE (" + dir_.path() + "/CORDVANE): No such file or directory",
+                      "Correct the directory with C, P or T (or create it), then press Q again.",
+                      "To leave without saving: press C, then Ctrl-C."});
+  std::vector<std::string> lines = Lines(session->Capture(), 11 + static_cast<int>(below.size()));
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 11, lines.end()), below);
   EXPECT_EQ(ReadFile(dir_ / "CORDVANE.CFG"), "");  // written by nothing yet
   EXPECT_FALSE(FileExists(dir_ / "DRIVES.CFG"));
 
@@ -336,14 +343,17 @@ TEST_F(CordcfgTmuxTest, TerminalWithoutCursorAddressingGetsTheMenuAsText) {
   const Case cases[] = {{"dumb", "dumb", ""}, {"unset", "dumb", "env -u TERM "}};
   for (const Case& c : cases) {
     ScratchDir dir;
-    TmuxSession session("cd '" + dir.path() + "' && exec " + c.prefix + CORDCFG_BIN, c.term);
+    TmuxSession session("cd '" + dir.path() + "' && exec env LC_ALL=C.UTF-8 " + c.prefix + CORDCFG_BIN, c.term);
     ASSERT_TRUE(session.started());
     session.RecordOutput();
     ASSERT_TRUE(session.WaitFor("Select:")) << c.name << ":\n" << session.Capture();
-    EXPECT_EQ(Lines(session.Capture(), 13), kMenu) << c.name;
+    EXPECT_EQ(Lines(session.Capture(), 13), FirstMenu(dir.path())) << c.name;
     session.SendText("tc:\\txt");
     session.SendKeys({"Enter"});
     ASSERT_TRUE(session.WaitFor("<T>extfiles Directory: C:\\TXT\\")) << c.name << ":\n" << session.Capture();
+    // C:\TXT does not exist: the first Q warns, the second saves.
+    session.SendText("q");
+    ASSERT_TRUE(session.WaitFor("or press Q again to save anyway.")) << c.name << ":\n" << session.Capture();
     session.SendText("q");
     ASSERT_EQ(session.WaitForExit(), 0) << c.name;
     EXPECT_EQ(session.RecordedOutput().find('\x1b'), std::string::npos) << c.name;

@@ -49,7 +49,8 @@ TEST(ConcurrencyTest, SixteenRunsAtOnceLeaveWholeFilesAndNoNewOne) {
     ASSERT_EQ(unlink(disc.c_str()), 0);
     ASSERT_EQ(RunAs(CORDVANE_BIN, board.c(), launch).output, "") << c.name;
     without_disc = Snapshot(board.c("PB"));
-    ASSERT_NE(with_disc, without_disc);
+    ASSERT_NE(ShortDiff(with_disc.at("FGROUPS.PB"), without_disc.at("FGROUPS.PB")), "")
+        << c.name << ": the disc in D: changed no group name";
 
     for (long round = 0; round < rounds; ++round) {
       std::atomic<bool> starting{true};
@@ -80,7 +81,8 @@ TEST(ConcurrencyTest, SixteenRunsAtOnceLeaveWholeFilesAndNoNewOne) {
         auto it = now.find(name);
         ASSERT_NE(it, now.end()) << c.name << ": " << name;
         EXPECT_TRUE(it->second == bytes || it->second == without_disc.at(name))
-            << c.name << ", round " << round << ": " << name << " is no whole run's";
+            << c.name << ", round " << round << ": " << name << " is no whole run's: "
+            << ShortDiff(it->second, bytes);
         ++outputs;
       }
       EXPECT_EQ(Leftovers(board), std::vector<std::string>{}) << c.name << ", round " << round;

@@ -70,8 +70,9 @@ std::optional<std::string> Entry(const std::map<std::string, std::string>& files
 }
 
 // The keys of an editor session that changes all three files: the
-// text-files directory, then group number 7 for the first slot, then quit.
-const char* const kChangeAll = "tc:\\txt\reg7\rrq";
+// text-files directory, then group number 7 for the first slot, then quit
+// (twice: C:\TXT does not exist, and the first Q only warns of it).
+const char* const kChangeAll = "tc:\\txt\reg7\rrqq";
 
 // The editor's files in the order it writes them.
 const char* const kEditorFiles[] = {"CORDVANE.CFG", "DRIVES.CFG", "DISCS.DAT"};

@@ -199,6 +199,35 @@ inline Launch Unprivileged() {
   return launch;
 }
 
+// The first directory above `path` (itself included) that other users cannot
+// search, "" when every one can.
+inline std::string ClosedAbove(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  while (true) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) return path;
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || path == "/") return "";
+    path.erase(slash == 0 ? 1 : slash);
+  }
+}
+
+// `path` where `launch`'s user can run or load it: itself when the test's own
+// user runs, else a copy in a scratch directory every user can reach (a clone
+// under /root, mode 0700, is closed to nobody). One copy per file and test run.
+inline std::string Reachable(const std::string& path, const Launch& launch) {
+  if (!launch.user) return path;
+  static ScratchDir copies;
+  static std::map<std::string, std::string> copied;
+  auto [it, fresh] = copied.try_emplace(path, copies / std::to_string(copied.size()));
+  if (fresh) {
+    chmod(copies.path().c_str(), 0755);
+    WriteFile(it->second, ReadFile(path));
+    chmod(it->second.c_str(), 0755);
+  }
+  return it->second;
+}
+
 // Gives a board tree to `launch`'s user and lets that user reach it.
 inline void HandOver(const std::string& tree, const Launch& launch) {
   if (!launch.user) return;
@@ -206,6 +235,9 @@ inline void HandOver(const std::string& tree, const Launch& launch) {
   while (above.size() > 1 && above.back() == '/') above.pop_back();
   above.erase(above.rfind('/'));
   ASSERT_EQ(chmod(above.c_str(), 0755), 0) << above;
+  const std::string closed = ClosedAbove(above);
+  ASSERT_EQ(closed, "") << "user " << *launch.user << " cannot reach the scratch directories: " << closed
+                        << " is closed to other users (set TMPDIR to a directory they can search)";
   std::string command = "chown -R " + std::to_string(*launch.user) + ":" + std::to_string(*launch.user) +
                         " '" + tree + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -213,8 +245,10 @@ inline void HandOver(const std::string& tree, const Launch& launch) {
 
 // Starts `binary` in `directory`, standard output and errors to `output`
 // (appended), as `launch` says.
-inline pid_t Start(const std::string& binary, const std::string& directory, const Launch& launch = {},
+inline pid_t Start(const std::string& program, const std::string& directory, const Launch& launch = {},
                    const std::string& output = "/dev/null") {
+  const std::string binary = Reachable(program, launch);
+  const std::string shim = launch.named_files_only ? Reachable(CORD_NO_UNNAMED_FILES, launch) : "";
   pid_t pid = fork();
   if (pid == 0) {
     int in = open(launch.input.c_str(), O_RDONLY);
@@ -234,7 +268,7 @@ inline pid_t Start(const std::string& binary, const std::string& directory, cons
       if (setrlimit(resource, &value) != 0) _exit(125);
     }
     if (launch.named_files_only) {
-      setenv("LD_PRELOAD", CORD_NO_UNNAMED_FILES, 1);
+      setenv("LD_PRELOAD", shim.c_str(), 1);
       // A sanitized program wants its runtime first; the shim needs none.
       const char* asan = std::getenv("ASAN_OPTIONS");
       const std::string options = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";

@@ -107,7 +107,9 @@ inline void SignalRandomly(Board& board, int signal, const Launch& launch, long 
   ASSERT_EQ(RunAs(CORDVANE_BIN, board.c(), launch).output, "");
   auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
   const std::map<std::string, std::string> new_files = Snapshot(pb);
-  for (const auto& [name, bytes] : new_files) ASSERT_NE(bytes, old_files.at(name)) << name;
+  for (const auto& [name, bytes] : new_files) {
+    ASSERT_NE(ShortDiff(bytes, old_files.at(name)), "") << name << " is the same after a whole run";
+  }
 
   std::mt19937 random(seed);
   std::uniform_int_distribution<long> delay(0, span.count());

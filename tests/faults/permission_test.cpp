@@ -93,15 +93,24 @@ TEST(PermissionTest, EditorRefusesAProtectedFileAndRewritesInAClosedDirectory) {
     const char* chmod_path;     // below the start directory ("" itself)
     mode_t mode;
     bool refused;  // the quit's check refuses a file: nothing is saved
+    bool root_owns = false;  // the file stays root's (only when the tests run as root)
+    const char* hint = "";   // below the detail line of a refusal
   };
   const Case cases[] = {
       {"start directory 0555", "", 0555, false},
       {"program directory 0555", "CV", 0555, false},
-      {"drive table 0444", "DRIVES.CFG", 0444, true},
-      {"catalogue 0444", "CV/DISCS.DAT", 0444, true},
+      {"drive table 0444", "DRIVES.CFG", 0444, true, false,
+       "C:\\DRIVES.CFG is read-only: let its owner write it (chmod u+w), then press Q again."},
+      {"catalogue 0444", "CV/DISCS.DAT", 0444, true, false,
+       "C:\\CV\\DISCS.DAT is read-only: let its owner write it (chmod u+w), then press Q again."},
+      {"drive table of another user", "DRIVES.CFG", 0644, true, true,
+       "C:\\DRIVES.CFG belongs to root, and cordcfg runs as nobody: run cordcfg as root (or give the files "
+       "to nobody), then press Q again."},
   };
   const char* const files[] = {"CORDVANE.CFG", "DRIVES.CFG", "CV/DISCS.DAT"};
   for (const Case& c : cases) {
+    // Another user's file needs root to give it away.
+    if (c.root_owns && !RunningAsRoot()) continue;
     Board board;  // its C: root serves as the editor's start directory
     const std::string dir = board.c();
     std::string settings(240, ' ');
@@ -114,10 +123,14 @@ TEST(PermissionTest, EditorRefusesAProtectedFileAndRewritesInAClosedDirectory) {
     const std::map<std::string, std::string> before = Snapshot(dir);
     const std::string target = c.chmod_path[0] == '\0' ? dir : dir + "/" + c.chmod_path;
     ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
-    // The text-files directory, group number 7 for the first slot, quit.
+    if (c.root_owns) {
+      ASSERT_EQ(chown(target.c_str(), 0, 0), 0);
+    }
+    // The text-files directory, group number 7 for the first slot, quit (twice:
+    // C:\TXT does not exist, and the first Q only warns of it).
     ScratchDir keys;
     launch.input = keys / "keys";
-    WriteFile(launch.input, "tc:\\txt\reg7\rrq");
+    WriteFile(launch.input, "tc:\\txt\reg7\rrqq");
     ProcessResult result = RunAs(CORDCFG_BIN, dir, launch);
     chmod(target.c_str(), c.mode == 0555 ? 0755 : 0644);
     EXPECT_EQ(result.exit_status, 0) << c.name;
@@ -128,6 +141,10 @@ TEST(PermissionTest, EditorRefusesAProtectedFileAndRewritesInAClosedDirectory) {
     if (c.refused) {
       // The quit checks all three first and stays in the menu with the work.
       EXPECT_NE(result.output.find("Path/File access error: nothing was saved"), std::string::npos)
+          << c.name << ": " << result.output;
+      // What to do, and the way out without saving.
+      EXPECT_NE(result.output.find(std::string("\n") + c.hint + "\nTo leave without saving: press C, then Ctrl-C.\n"),
+                std::string::npos)
           << c.name << ": " << result.output;
     } else {
       EXPECT_EQ(result.output.find(" in line 0 of module "), std::string::npos) << c.name << ": " << result.output;

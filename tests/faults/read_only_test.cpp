@@ -99,8 +99,9 @@ TEST(ReadOnlyTest, EditorWritesNothingWhenOneFileCannotBeWritten) {
       std::string reason;
       std::optional<Mount> read_only = Mount::ReadOnly(dir / c.read_only, &reason);
       if (!read_only) GTEST_SKIP() << reason;
-      // The text-files directory, group number 7 for the first slot, quit.
-      result = RunProgram(CORDCFG_BIN, dir.path(), "tc:\\txt\reg7\rrq");
+      // The text-files directory, group number 7 for the first slot, quit (a
+      // second Q saves past the warning of a text-files directory not there).
+      result = RunProgram(CORDCFG_BIN, dir.path(), "tc:\\txt\reg7\rrqq");
     }
     EXPECT_EQ(result.exit_status, 0);
     // The failure and what failed stand below the menu: the file, its host
@@ -118,7 +119,7 @@ TEST(ReadOnlyTest, EditorWritesNothingWhenOneFileCannotBeWritten) {
     ++refused;
 
     // Writable again: the same session saves all three.
-    result = RunProgram(CORDCFG_BIN, dir.path(), "tc:\\txt\reg7\rrq");
+    result = RunProgram(CORDCFG_BIN, dir.path(), "tc:\\txt\reg7\rrqq");
     EXPECT_EQ(result.output.find(" in line 0 of module "), std::string::npos) << c.name << ": " << result.output;
     EXPECT_EQ(ReadFile(dir / "CORDVANE.CFG").substr(0, 7), "C:\\TXT\\");
     EXPECT_EQ(ReadFile(dir / (c.drives_linked ? "RO/DRIVES.CFG" : "DRIVES.CFG")).substr(0, 5), " 1 \r\n");

@@ -41,4 +41,31 @@ std::vector<std::string> ListDir(const std::string& path) {
   return names;
 }
 
+namespace {
+
+// Up to 24 bytes of `bytes` from `from`, printable ASCII as it is, the rest as \xNN.
+std::string Excerpt(std::string_view bytes, std::size_t from) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = from; i < bytes.size() && i < from + 24; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+      text += static_cast<char>(byte);
+    } else {
+      text += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string ShortDiff(std::string_view a, std::string_view b) {
+  if (a == b) return "";
+  const auto [in_a, in_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  const auto at = static_cast<std::size_t>(in_a - a.begin());
+  return std::to_string(a.size()) + " and " + std::to_string(b.size()) + " bytes, first difference at byte " +
+         std::to_string(at) + ": \"" + Excerpt(a, at) + "\" against \"" + Excerpt(b, at) + "\"";
+}
+
 }  // namespace cord::test

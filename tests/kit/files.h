@@ -18,5 +18,9 @@ std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 // Names of the entries of a directory, sorted.
 std::vector<std::string> ListDir(const std::string& path);
+// "" when `a` and `b` are the same bytes; otherwise a line short enough for a
+// failure message however large they are: both sizes, the offset of the first
+// difference and a few bytes of each from there, escaped.
+std::string ShortDiff(std::string_view a, std::string_view b);
 
 }  // namespace cord::test

@@ -103,6 +103,25 @@ TEST_F(StreamViewTest, MirrorsConsoleWriting) {
                            std::string(80, 'x') + "\nx►⌂\n");
 }
 
+// Colours do not reach a stream, so the bright letters among grey ones (the
+// editor's enabled drives) stand in brackets; the text stays as it is.
+TEST_F(StreamViewTest, BrightCharactersStandInBrackets) {
+  StreamView view(write_fd());
+  Console console;
+  console.SetView(&view);
+  console.WriteText("Drives: ", Ending::kNone);
+  for (char letter : std::string("ABCDE")) {
+    const bool on = letter == 'B' || letter == 'C' || letter == 'E';
+    console.SetColour(on ? colour::kBrightWhite : colour::kGrey, colour::kBlack);
+    console.WriteText(std::string(1, letter), Ending::kNone);
+  }
+  console.SetColour(colour::kYellow, colour::kBlue);
+  console.WriteText("!", Ending::kLineEnd);
+  console.Refresh();
+  EXPECT_EQ(Written(), "Drives: A[B][C]D[E][!]\n");
+  EXPECT_EQ(console.RowText(1).substr(0, 14), "Drives: ABCDE!");  // the screen itself keeps its text
+}
+
 // A whole line (the programs' own messages, failure details) stays one line
 // on a stream however long it is, while the console wraps it as ever; its
 // bytes show as glyphs, so a name with a line end in it cannot start a line.

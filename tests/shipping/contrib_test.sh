@@ -19,7 +19,7 @@ new_scratch work cordvane-contrib
 units() {
   local dir=$1
   mkdir -p "$dir"
-  sed "s|^ExecStart=cordvane\$|ExecStart=$cordvane|" "$contrib/cordvane.service" > "$dir/cordvane.service"
+  sed "s|^ExecStart=cordvane |ExecStart=$cordvane |" "$contrib/cordvane.service" > "$dir/cordvane.service"
   cp "$contrib/cordvane.timer" "$dir/cordvane.timer"
 }
 # Every word from systemd-analyze is a complaint.
@@ -33,7 +33,8 @@ verify_units() {
   fi
 }
 
-grep -q '^ExecStart=cordvane$' "$contrib/cordvane.service" || fail "the service does not run cordvane"
+grep -q '^ExecStart=cordvane --exit-status$' "$contrib/cordvane.service" ||
+  fail "the service does not run cordvane --exit-status"
 grep -q '^WorkingDirectory=/' "$contrib/cordvane.service" || fail "the service sets no WorkingDirectory"
 grep -q '^Type=oneshot$' "$contrib/cordvane.service" || fail "the service is not a oneshot"
 grep -q '^OnCalendar=\*:0/5$' "$contrib/cordvane.timer" || fail "the timer does not fire every 5 minutes"
@@ -52,7 +53,8 @@ for setting in ProtectSystem=strict ProtectHome=read-only PrivateNetwork=yes Pri
 done
 # No lock another user could hold: runs at once are safe, and a lock on a
 # directory or file anyone may read lets anyone stop the updates.
-grep -q '^[^#]*CORDVANE && cordvane$' "$contrib/cordvane.cron" || fail "the cron job is not the plain run"
+grep -q '^[^#]*CORDVANE && cordvane --exit-status$' "$contrib/cordvane.cron" ||
+  fail "the cron job is not the plain run asking for the exit status"
 grep -q '^[^#]*flock' "$contrib/cordvane.cron" && fail "the cron job takes a lock another user could hold"
 
 # The service's own check of its user, as systemd runs it ($$ is a $): it

@@ -49,11 +49,13 @@ $(cat "$root/out")"
 }
 
 # cordvane(1): the drive map of a DOSBox board, made from nothing.
-root=$(run_blocks "$(blocks "$source_dir/man/cordvane.1.in" "DRIVE MAP")" drive-map)
+# Its check ends the block: no CORDVANE.CFG yet, so it fails with status 1.
+root=$(run_blocks "$(blocks "$source_dir/man/cordvane.1.in" "DRIVE MAP" |
+                     sed 's/^cordvane --check$/cordvane --check || echo "status $?"/')" drive-map)
 [ "$(readlink "$root/srv/bbs/CORDVANE/dosdevices/c:")" = "$root/srv/bbs" ] || fail "drive map: no c: entry"
 [ "$(readlink "$root/srv/bbs/CORDVANE/dosdevices/e:")" = "$root/media/cdrom1" ] || fail "drive map: no e: entry"
-grep -q "ERROR: CORDVANE.CFG not found in current directory! Run CORDCFG!" "$root/out" ||
-  fail "drive map: cordvane --check printed: $(cat "$root/out")"
+grep -q "ERROR: CORDVANE.CFG not found in current directory! Run CORDCFG!" "$root/out" &&
+  grep -qx "status 1" "$root/out" || fail "drive map: cordvane --check printed: $(cat "$root/out")"
 
 if [ -n "$with_cordcfg" ]; then
   # cordcfg(1): its examples, the scripted set-up last, in one fresh directory.

@@ -1,17 +1,23 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Installs the build into a scratch prefix and runs the installed programs
-# there as a sysop would at first: the files land where they belong, and
-# cordvane and cordcfg from the prefix work in scratch directories.
+# there as a sysop would at first: the files land where they belong, stripped,
+# cordvane and cordcfg from the prefix work in scratch directories, and the
+# install manifest removes them all again.
 # Usage: install_test.sh CMAKE BUILD-DIR SOURCE-DIR [cordcfg]
 set -euo pipefail
 cmake=$1 build=$2 source_dir=$3 with_cordcfg=${4:-}
 . "$(dirname "$0")/programs_check.sh"
 
 new_scratch work cordvane-install
+keep_install_manifest "$build"
 prefix=$work/prefix
-"$cmake" --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1 ||
+# As the README installs: stripped.
+"$cmake" --install "$build" --prefix "$prefix" --strip > "$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; fail "cmake --install failed"; }
+if command -v readelf >/dev/null; then
+  ! readelf -S "$prefix/bin/cordvane" | grep -q '\.debug_info' || fail "cmake --install --strip left debugging information"
+fi
 
 # What is installed, and only programs in bin.
 expected=(bin/cordvane share/man/man1/cordvane.1 lib/systemd/system/cordvane.service
@@ -44,4 +50,9 @@ check_cordvane_example "$prefix/bin/cordvane" "$source_dir"
 if [ -n "$with_cordcfg" ]; then
   check_cordcfg_first_start "$prefix/bin/cordcfg" "$prefix/bin/cordvane"
 fi
-echo "installed into $prefix and ran the programs from there"
+
+# The README's uninstall removes every file the install put there.
+xargs rm -f < "$build/install_manifest.txt"
+left=$(find "$prefix" ! -type d)
+[ -z "$left" ] || fail "the install manifest's uninstall left: $left"
+echo "installed into $prefix, ran the programs from there, and uninstalled"

@@ -10,8 +10,7 @@ source_dir=$1 man_dir=$2
 . "$(dirname "$0")/programs_check.sh"
 
 if ! command -v groff >/dev/null; then
-  echo "groff is not installed (Debian package groff-base): skipped"
-  exit 77
+  skip "groff is not installed (Debian package groff-base)"
 fi
 
 pages=("$man_dir/cordvane.1" "$man_dir/cordcfg.1")

@@ -11,11 +11,11 @@ cpack=$1 build=$2 source_dir=$3 version=$4 with_cordcfg=${5:-} hardened=${6:-}
 . "$(dirname "$0")/programs_check.sh"
 
 if ! command -v dpkg-deb >/dev/null || ! command -v dpkg >/dev/null; then
-  echo "dpkg is not installed: skipped"
-  exit 77
+  skip "dpkg is not installed"
 fi
 
 new_scratch work cordvane-package
+keep_install_manifest "$build"
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" > "$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
 debs=("$work"/out/cordvane_*.deb)

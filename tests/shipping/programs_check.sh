@@ -7,7 +7,12 @@
 # Scratch directories of the test: all removed when it ends, fails or is
 # interrupted (an interrupted test ends through the EXIT trap as well).
 cord_scratch=()
-remove_scratch() { rm -rf "${cord_scratch[@]}"; }
+cord_restore=()
+remove_scratch() {
+  local command
+  for command in "${cord_restore[@]}"; do eval "$command"; done
+  rm -rf "${cord_scratch[@]}"
+}
 trap remove_scratch EXIT
 for signal in HUP INT PIPE TERM; do trap "exit $((128 + $(kill -l "$signal")))" "$signal"; done
 # Makes a scratch directory whose name starts with `$2` and puts its path in
@@ -19,6 +24,19 @@ new_scratch() {
   printf -v "$1" '%s' "$made"
 }
 
+# Puts the build directory `$1`'s install_manifest.txt back when the test
+# ends: the test's own installs overwrite it, and a sysop's uninstall reads it.
+keep_install_manifest() {
+  local manifest=$1/install_manifest.txt saved
+  new_scratch saved cordvane-manifest
+  if [ -e "$manifest" ]; then
+    cp -p "$manifest" "$saved/"
+    cord_restore+=("cp -p '$saved/install_manifest.txt' '$manifest'")
+  else
+    cord_restore+=("rm -f '$manifest'")
+  fi
+}
+
 # The size of a file in bytes.
 file_size() { stat -c %s "$1"; }
 
@@ -28,13 +46,23 @@ fail() {
   exit 1
 }
 
-# cordvane in an empty directory: the one error line, status 0, nothing created.
+# Skips the test (status 77) saying why, and notes the reason where the test
+# run lists its skips (CORD_SKIP_LOG).
+skip() {
+  echo "$*: skipped"
+  [ -z "${CORD_SKIP_LOG:-}" ] || echo "$(basename "$0"): $*" >> "$CORD_SKIP_LOG"
+  exit 77
+}
+
+# cordvane in an empty directory: the error line and where it looked, status 0,
+# nothing created.
 check_cordvane_empty_dir() {
   local cordvane=$1 dir status out
   new_scratch dir cordvane-empty
   out=$(cd "$dir" && "$cordvane" < /dev/null) && status=0 || status=$?
   [ "$status" -eq 0 ] || fail "cordvane exited with $status in an empty directory"
-  [ "$out" = "ERROR: CORDVANE.CFG not found in current directory! Run CORDCFG!" ] ||
+  [ "$out" = "ERROR: CORDVANE.CFG not found in current directory! Run CORDCFG!
+C:\CORDVANE.CFG ($(cd "$dir" && pwd -P)/CORDVANE.CFG): No such file or directory" ] ||
     fail "cordvane in an empty directory printed: $out"
   [ -z "$(ls -A "$dir")" ] || fail "cordvane created files in an empty directory: $(ls -A "$dir")"
 }

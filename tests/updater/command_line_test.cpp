@@ -4,8 +4,11 @@
 // --check does a whole run that writes nothing and reports what it found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <sstream>
 
 #include "kit/files.h"
 #include "kit/process.h"
@@ -35,6 +38,12 @@ std::map<std::string, std::string> Files(const std::string& root) {
   }
   return files;
 }
+
+#ifdef CORDCFG_BIN
+#define CORDCFG_BIN_OR_EMPTY CORDCFG_BIN
+#else
+#define CORDCFG_BIN_OR_EMPTY ""
+#endif
 
 struct Program {
   const char* name;
@@ -66,6 +75,9 @@ TEST(CommandLineTest, HelpAndVersionAnswerAndTouchNothing) {
           EXPECT_TRUE(result.output.starts_with(std::string("Usage: ") + program.name)) << result.output;
           EXPECT_NE(result.output.find("Any other argument is ignored."), std::string::npos);
           EXPECT_NE(result.output.find(std::string("See ") + program.name + "(1)"), std::string::npos);
+          // Every line fits an 80-column terminal.
+          std::istringstream lines(result.output);
+          for (std::string text; std::getline(lines, text);) EXPECT_LE(text.size(), 80u) << text;
         }
       }
     }
@@ -129,7 +141,10 @@ TEST(CommandLineTest, CheckReportsAFailureAfterWhatItFound) {
   const std::string root = std::filesystem::canonical(board.c()).string();
   const auto before = Files(root);
   ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
-  EXPECT_TRUE(WithoutKernelWarnings(result.output).starts_with("\nPath not found in line 0 of module CORDVANE at address "))
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_TRUE(WithoutKernelWarnings(result.output)
+                  .starts_with("the text-files directory C:\\NOWHERE\\ does not exist: correct it in cordcfg (T) or create it\n"
+                               "\nPath not found in line 0 of module CORDVANE at address "))
       << result.output;
   EXPECT_TRUE(WithoutKernelWarnings(result.output)
                   .ends_with("\nC:\\NOWHERE (" + root + "/NOWHERE): No such file or directory\n"))
@@ -156,7 +171,13 @@ TEST(CommandLineTest, CheckTellsASettingsFileOfAnotherLengthAndAShortDriveTable)
   WriteFile(board.c("DRIVES.CFG"), " 0 \r\n 0 \r\n 0 \r\n-1 \r\n");
   const std::string drives = std::filesystem::canonical(board.c("..")).string();
   ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
+  // E: is cut off with the table: its placeholders are what the run would
+  // publish as they stand.
+  const std::string lint = ", which is not enabled: callers would see its bytes; enable the drive in cordcfg (D) "
+                           "or remove the placeholder\n";
   EXPECT_EQ(WithoutKernelWarnings(result.output),
+            "template C:\\CV\\CORDVANE.ANS has a placeholder for drive E: (offset 19)" + lint +
+            "template C:\\CV\\CORDVANE.ASC has a placeholder for drive E: (offset 19)" + lint +
             "Drive D: (" + drives + "/drive_D, directory) GAMES\n"
             "Group 2: \"Group 2\" -> \"Games (online)\"\n"
             "Group 3: \"Group 3\" -> \"Docs (offline)\"\n"
@@ -165,12 +186,148 @@ TEST(CommandLineTest, CheckTellsASettingsFileOfAnotherLengthAndAShortDriveTable)
             "Check finished: nothing was written.\n");
 }
 
+// The checking run finds what a real run would publish wrong without a
+// failure, or stop on without saying what to do: one line each, status 1.
+TEST(CommandLineTest, CheckFindsTheMistakesARunWouldPublish) {
+  struct Case {
+    const char* name;
+    std::function<void(Board&)> plant;
+    std::vector<std::string> lines;  // "ROOT" for the host path of C:'s parent
+  };
+  const std::string tail = "\r\nbye\r\n";
+  const Case cases[] = {
+      {"a placeholder for a drive not enabled",
+       [&](Board& board) {
+         const std::string screen = "D: " + Placeholder('D', 10) + "\r\nE: " + Placeholder('E', 10) + "\r\nF: " +
+                                    Placeholder('F', 10) + tail;
+         board.Templates(screen, screen);
+       },
+       {"template C:\\CV\\CORDVANE.ANS has a placeholder for drive F: (offset 35), which is not enabled: "
+        "callers would see its bytes; enable the drive in cordcfg (D) or remove the placeholder",
+        "template C:\\CV\\CORDVANE.ASC has a placeholder for drive F: (offset 35), which is not enabled: "
+        "callers would see its bytes; enable the drive in cordcfg (D) or remove the placeholder"}},
+      {"a 02h outside a placeholder",
+       [&](Board& board) {
+         const std::string screen = "D: " + Placeholder('D', 10) + "\r\nE: " + Placeholder('E', 10) + "\r\n\x02";
+         board.Templates(screen, "D: " + Placeholder('D', 10) + "\r\nE: " + Placeholder('E', 10) + tail);
+       },
+       {"template C:\\CV\\CORDVANE.ANS has a 02h byte outside a placeholder (offset 32): callers would see it; "
+        "remove it"}},
+      {"a drive whose folder is gone",
+       [&](Board& board) { std::filesystem::remove(board.c("../drive_E")); },
+       {"drive E: leads to ROOT/drive_E, which does not exist: every disc there shows as unrecognized; mount the "
+        "drive there or correct dosdevices/e:"}},
+      {"a catalogue entry without its group",
+       [&](Board& board) {
+         board.Catalogue({Board::Disc(2.0f, "Games (online)", "Games (offline)", "GAMES", "\\GAMES.ID"),
+                          Board::Disc(9.0f, "Docs (online)", "Docs (offline)", "DOCS", "\\DOCS.ID")});
+       },
+       {"disc entry 2 of the catalogue names group 9, which FGROUPS.PB has no record for (it has 3): its group is "
+        "never renamed; correct the group number in cordcfg (E)"}},
+      {"a ProBoard directory that does not exist",
+       [&](Board& board) { board.Settings("C:\\PB\\TXT\\", "C:\\CV\\", "C:\\BP\\"); },
+       {"the ProBoard directory C:\\BP\\ does not exist: correct it in cordcfg (P) or create it"}},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    CheckBoard(board);
+    c.plant(board);
+    const std::string root = std::filesystem::canonical(board.c("..")).string();
+    const auto before = Files(root);
+    ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
+    EXPECT_EQ(result.exit_status, 1) << c.name;
+    std::string expected;
+    for (std::string line : c.lines) {
+      if (std::size_t at = line.find("ROOT"); at != std::string::npos) line.replace(at, 4, root);
+      expected += line + "\n";
+    }
+    EXPECT_TRUE(result.output.starts_with(expected)) << c.name << ":\n" << result.output;
+    EXPECT_EQ(Files(root), before) << c.name;  // still nothing written
+  }
+}
+
 TEST(CommandLineTest, OtherArgumentsAreIgnored) {
   Board board;
   CheckBoard(board);
-  ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", {"--frobnicate", "check", "-x"});
+  ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", {"check", "x", "--", "--chek"});
+  EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.output, "");
   EXPECT_TRUE(board.Read("PB/TXT/CORDVANE.ASC").starts_with("D: GAMES     \r\nE: Unrecogniz\r\n"));
+}
+
+// A mistyped option (--chek for --check) must not make a real run: an
+// argument starting with "-" that the program does not take changes nothing,
+// prints the usage line on standard error and ends with 2.
+TEST(CommandLineTest, UnknownOptionChangesNothingAndEndsWithTwo) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* named;  // the option the message names
+  };
+  std::vector<Case> cases = {
+      {"cordvane", {"--chek"}, "--chek"},
+      {"cordvane", {"-c"}, "-c"},
+      {"cordvane", {"--check", "-"}, "-"},
+      {"cordvane", {"x", "--exit-status", "--quiet", "-q"}, "--quiet"},
+  };
+#ifdef CORDCFG_BIN
+  cases.push_back({"cordcfg", {"--check"}, "--check"});
+  cases.push_back({"cordcfg", {"--exit-status"}, "--exit-status"});
+#endif
+  for (const Case& c : cases) {
+    Board board;
+    CheckBoard(board);
+    const std::string root = std::filesystem::canonical(board.c()).string();
+    const auto before = Files(root + "/..");
+    const std::string binary = std::string(c.program) == "cordvane" ? CORDVANE_BIN : CORDCFG_BIN_OR_EMPTY;
+    ProcessResult result = RunProgram(binary, board.c(), "q", c.args);
+    EXPECT_EQ(result.exit_status, 2) << c.program << " " << c.named;
+    EXPECT_EQ(result.output, "") << c.program << " " << c.named;
+    EXPECT_EQ(result.errors, std::string(c.program) + ": unknown option " + c.named + "\nUsage: " + c.program +
+                                 (std::string(c.program) == "cordvane" ? " [--check] [--exit-status]" : "") + "\n");
+    EXPECT_EQ(Files(root + "/.."), before) << c.program << " " << c.named;
+  }
+}
+
+// The updater's exit status: 0 in every case, as the DOS program ended,
+// unless --exit-status asks for 1 after a failure line or a stop report;
+// --check ends with 1 whenever a run would.
+TEST(CommandLineTest, ExitStatusTellsAFailureWhenAsked) {
+  enum Board_ { kWhole, kNoSettings, kProbeFailure, kStop };
+  struct Case {
+    const char* name;
+    Board_ board;
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {"whole run", kWhole, {}, 0},
+      {"whole run, asked", kWhole, {"--exit-status"}, 0},
+      {"whole check", kWhole, {"--check"}, 0},
+      {"no settings", kNoSettings, {}, 0},
+      {"no settings, asked", kNoSettings, {"--exit-status"}, 1},
+      {"no settings, check", kNoSettings, {"--check"}, 1},
+      {"probe failure line", kProbeFailure, {}, 0},
+      {"probe failure line, asked", kProbeFailure, {"--exit-status"}, 1},
+      {"stop report", kStop, {}, 0},
+      {"stop report, asked", kStop, {"x", "--exit-status"}, 1},
+      {"stop report, check", kStop, {"--check"}, 1},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    CheckBoard(board);
+    if (c.board == kNoSettings) std::filesystem::remove(board.c("CORDVANE.CFG"));
+    if (c.board == kProbeFailure) {  // Q: has no entry: the probe prints 68
+      board.Drives("DEQ");
+      const std::string screen = Placeholder('D', 10) + Placeholder('E', 10) + Placeholder('Q', 10);
+      board.Templates(screen, screen);
+    }
+    if (c.board == kStop) board.Settings("C:\\NOWHERE\\", "C:\\CV\\", "C:\\PB\\");
+    ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", c.args);
+    EXPECT_EQ(result.exit_status, c.status) << c.name << ":\n" << result.output;
+    const bool check = std::find(c.args.begin(), c.args.end(), "--check") != c.args.end();
+    EXPECT_EQ(result.output.empty(), c.board == kWhole && !check) << c.name << ":\n" << result.output;
+  }
 }
 
 // The programs' own start-up lines are each one line, however long the

@@ -89,11 +89,14 @@ inline void MissingInputsGiveTheirLineAndWriteNothing(Board::Where where) {
   struct Case {
     int files;  // how many of settings, drive table, catalogue exist
     const char* line;
+    const char* dos_name;  // in the line after it, with the host path it led to
+    const char* path;      // below C:
   };
   const Case cases[] = {
-      {0, "ERROR: CORDVANE.CFG not found in current directory! Run CORDCFG!\n"},
-      {1, "ERROR: DRIVES.CFG not found in current directory! Run CORDCFG!\n"},
-      {2, "ERROR: DISCS.DAT not found in the Cordvane directory! Run CORDCFG!\n"},
+      {0, "ERROR: CORDVANE.CFG not found in current directory! Run CORDCFG!\n", "C:\\CORDVANE.CFG", "CORDVANE.CFG"},
+      {1, "ERROR: DRIVES.CFG not found in current directory! Run CORDCFG!\n", "C:\\DRIVES.CFG", "DRIVES.CFG"},
+      {2, "ERROR: DISCS.DAT not found in the Cordvane directory! Run CORDCFG!\n", "C:\\CV\\DISCS.DAT",
+       "CV/DISCS.DAT"},
   };
   for (const Case& c : cases) {
     Board board(where);
@@ -105,7 +108,9 @@ inline void MissingInputsGiveTheirLineAndWriteNothing(Board::Where where) {
     std::vector<std::string> root_before = board.List();
     ProcessResult result = board.Run();
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.output, c.line);
+    // The line after it says where the file was looked for.
+    EXPECT_EQ(result.output, std::string(c.line) + c.dos_name + " (" + board.c(c.path) +
+                                 "): No such file or directory\n");
     EXPECT_EQ(board.List(), root_before);
     EXPECT_EQ(board.List("CV"), (std::vector<std::string>{"CORDVANE.ANS", "CORDVANE.ASC"}));
     EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ANS"), "old ansi");
@@ -349,7 +354,11 @@ inline void TemplatesCutShortStopTheRunAndSayWhere(Board::Where where) {
       {"no placeholder read at all", "C", "just text", "Illegal function call",
        "template C:\\CV\\CORDVANE.ANS has no placeholder for drive C:"},
       {"placeholders out of order", "CD", Placeholder('D', 6) + Placeholder('C', 6), "Illegal function call",
-       "template C:\\CV\\CORDVANE.ANS has the placeholder for drive D: before the one for drive C:"},
+       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive C: before the one for drive D: "
+       "(one for each enabled drive, in drive order)"},
+      {"a placeholder with the wrong letter", "D", Placeholder('E', 6), "Illegal function call",
+       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive D: before the one for drive E: "
+       "(one for each enabled drive, in drive order)"},
   };
   for (const Case& c : cases) {
     Board board(where);
