@@ -203,6 +203,13 @@ class DosDrives {
     uint32_t length = 0;
     unsigned char type = 0;
   };
+  // A name DOS shows for an entry of a listing: the entry's place in
+  // Directory::entries, and its place in the host's order.
+  struct DosName {
+    std::string shown;
+    uint32_t entry = 0;
+    uint32_t listed = 0;
+  };
   // What is known of one host directory (a canonical path, no link): kept
   // for the run, so that a lookup lists each directory once.
   struct Directory {
@@ -213,9 +220,9 @@ class DosDrives {
     std::string names;           // every name, one after the other, in the host's order
     std::vector<Entry> entries;  // sorted by upper-case name, then byte order
     // The names DOS shows for the listing, worked out when a name first
-    // misses it, and for each in the host's order its place in `entries`.
-    std::unique_ptr<DosDirectoryNames> dos_names;
-    std::vector<uint32_t> dos_order;
+    // misses its spellings, sorted (IndexDosNames).
+    bool dos_indexed = false;
+    std::vector<DosName> dos_index;
   };
   // What following one link came to, kept for the run.
   struct LinkAnswer {
@@ -347,6 +354,8 @@ class DosDrives {
   // alias such as LONGFI~1.TXT, a name cut to 8.3), for a name Match did not
   // find; null when none, with `nul` set when it is the device NUL.
   static Entry* MatchDosForm(Directory& directory, std::string_view typed, bool* nul);
+  // Works out the names DOS shows for a listing, for MatchDosForm.
+  static void IndexDosNames(Directory& directory);
 
   // Follows the link at host path `link` (canonical up to its last part) as
   // the policy allows; `owner` and `links` (its owner and count of names) as

@@ -78,8 +78,8 @@ int DosDrives::ReadLinkIn(std::string_view path, std::string* target) {
 void DosDrives::StoreListing(const std::vector<DirEntry>& listing, Directory& directory) {
   directory.names.clear();
   directory.entries.clear();
-  directory.dos_names.reset();
-  directory.dos_order.clear();
+  directory.dos_index.clear();
+  directory.dos_indexed = false;
   std::size_t bytes = 0;
   for (const DirEntry& entry : listing) bytes += entry.name.size();
   directory.names.reserve(bytes);
@@ -144,24 +144,44 @@ DosDrives::Entry* DosDrives::Match(Directory& directory, std::string_view wanted
 }
 
 DosDrives::Entry* DosDrives::MatchDosForm(Directory& directory, std::string_view typed, bool* nul) {
-  if (!directory.dos_names) {
-    // The listing in the host's order, as the names are stored, since the
-    // aliases' numbers follow it.
-    std::vector<uint32_t>& order = directory.dos_order;
-    order.resize(directory.entries.size());
-    for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      return directory.entries[a].offset < directory.entries[b].offset;
-    });
-    std::vector<DirEntry> listing;
-    listing.reserve(order.size());
-    for (uint32_t k : order) listing.push_back({std::string(NameOf(directory, directory.entries[k])), directory.entries[k].type});
-    directory.dos_names = std::make_unique<DosDirectoryNames>(std::move(listing));
+  // Match has tried the whole host name; what is left is a device name or
+  // the name DOS shows for an entry (dos_short_names.h), the first in the
+  // host's order. Most probes of a disc miss here, so the names DOS shows are
+  // worked out once a listing, kept sorted, and a miss costs a search.
+  const DosNameMatch::Kind device = DosDeviceName(typed);
+  *nul = device == DosNameMatch::kNul;
+  if (device != DosNameMatch::kMissing) return nullptr;
+  if (!directory.dos_indexed) IndexDosNames(directory);
+  const std::string cut = CutDosName(typed);
+  if (cut.empty()) return nullptr;
+  const std::vector<DosName>& index = directory.dos_index;
+  auto found = std::lower_bound(index.begin(), index.end(), cut,
+                                [](const DosName& name, const std::string& wanted) { return name.shown < wanted; });
+  return found != index.end() && found->shown == cut ? &directory.entries[found->entry] : nullptr;
+}
+
+void DosDrives::IndexDosNames(Directory& directory) {
+  // The listing in the host's order, as the names are stored (the offsets
+  // of its names), since the aliases' numbers follow it.
+  std::vector<uint32_t> order(directory.entries.size());
+  for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return directory.entries[a].offset < directory.entries[b].offset;
+  });
+  std::vector<DirEntry> listing;
+  listing.reserve(order.size());
+  for (uint32_t k : order) {
+    listing.push_back({std::string(NameOf(directory, directory.entries[k])), directory.entries[k].type});
   }
-  const DosNameMatch match = directory.dos_names->Find(typed);
-  *nul = match.kind == DosNameMatch::kNul;
-  if (match.kind != DosNameMatch::kEntry) return nullptr;
-  return &directory.entries[directory.dos_order[match.index]];
+  std::vector<std::string> shown = DosShortNames(listing);
+  directory.dos_index.clear();
+  directory.dos_index.reserve(shown.size());
+  for (uint32_t k = 0; k < shown.size(); ++k) directory.dos_index.push_back({std::move(shown[k]), order[k], k});
+  // By name, and among equal names the first in the host's order.
+  std::sort(directory.dos_index.begin(), directory.dos_index.end(), [](const DosName& a, const DosName& b) {
+    return a.shown != b.shown ? a.shown < b.shown : a.listed < b.listed;
+  });
+  directory.dos_indexed = true;
 }
 
 }  // namespace cord
