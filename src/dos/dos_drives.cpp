@@ -145,78 +145,88 @@ std::optional<DosDrives> DosDrives::Open(HostFs& fs, const std::string& start_di
              std::strerror(host_error);
     return std::nullopt;
   }
-  const std::string map_folder = Join(*start, "dosdevices");
-  int folder = fs.Open(map_folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    std::vector<DirEntry> listing;
-    fs.ListDirectory(folder, &listing);
-    fs.Close(folder);
-    std::vector<DirEntry> entries;
-    for (DirEntry& entry : listing) {
-      std::string_view name = entry.name;
-      if (name.size() == 2 && IsLetter(name[0]) && name[1] == ':') entries.push_back(std::move(entry));
-    }
-    // With both spellings of one letter present, the first in byte order counts.
-    std::sort(entries.begin(), entries.end(),
-              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-    for (const DirEntry& entry : entries) {
-      DriveRoot& root = drives.roots_[DriveNumber(entry.name[0])];
-      if (!root.path.empty()) continue;
-      const std::string path = Join(map_folder, entry.name);
-      root.path = path;  // a directory in the map, or what is no link
-      if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) continue;
-      std::string text;
-      if (fs.ReadLink(path, &text) < 0) continue;
-      if (PlainAbsolute(text)) {
-        // Taken as it reads; the first lookup that meets a link in it makes
-        // it canonical (dos_drives.h), so most roots cost this one call.
-        root.path = text;
-        continue;
-      }
-      std::optional<std::string> real = RealPath(fs, path, drives.canonical_, &host_error);
-      root.path = real ? *real : LexicalTarget(fs, path, map_folder);
-      root.canonical = real.has_value();
-    }
-  } else if (folder != -ENOENT && folder != -ENOTDIR) {
-    *error = "ERROR: cannot read the drive map " + map_folder + ": " + std::strerror(-folder);
-    return std::nullopt;
-  }
+  if (!drives.ReadMap(Join(*start, "dosdevices"), error)) return std::nullopt;
 
-  DriveRoot& c_root = drives.roots_[kDriveC];
+  if (!drives.SettleDriveC(*start, start_directory, error)) return std::nullopt;
+  drives.ForgetListings();
+  return drives;
+}
+
+bool DosDrives::ReadMap(const std::string& map_folder, std::string* error) {
+  int folder = fs_->Open(map_folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) {
+    if (folder == -ENOENT || folder == -ENOTDIR) return true;  // no map: C: alone
+    *error = "ERROR: cannot read the drive map " + map_folder + ": " + std::strerror(-folder);
+    return false;
+  }
+  std::vector<DirEntry> listing;
+  fs_->ListDirectory(folder, &listing);
+  fs_->Close(folder);
+  std::vector<DirEntry> entries;
+  for (DirEntry& entry : listing) {
+    std::string_view name = entry.name;
+    if (name.size() == 2 && IsLetter(name[0]) && name[1] == ':') entries.push_back(std::move(entry));
+  }
+  // With both spellings of one letter present, the first in byte order counts.
+  std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  int host_error = 0;
+  for (const DirEntry& entry : entries) {
+    DriveRoot& root = roots_[DriveNumber(entry.name[0])];
+    if (!root.path.empty()) continue;
+    const std::string path = Join(map_folder, entry.name);
+    root.path = path;  // a directory in the map, or what is no link
+    if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) continue;
+    std::string text;
+    if (fs_->ReadLink(path, &text) < 0) continue;
+    if (PlainAbsolute(text)) {
+      // Taken as it reads; the first lookup that meets a link in it makes
+      // it canonical (dos_drives.h), so most roots cost this one call.
+      root.path = text;
+      continue;
+    }
+    std::optional<std::string> real = RealPath(*fs_, path, canonical_, &host_error);
+    root.path = real ? *real : LexicalTarget(*fs_, path, map_folder);
+    root.canonical = real.has_value();
+  }
+  return true;
+}
+
+bool DosDrives::SettleDriveC(const std::string& start, const std::string& start_directory, std::string* error) {
+  DriveRoot& c_root = roots_[kDriveC];
   if (c_root.path.empty()) {
-    c_root.path = *start;
+    c_root.path = start;
     c_root.canonical = true;
   }
   // A root the canonical start directory lies below is canonical itself.
   std::optional<std::vector<std::string>> below;
-  if (PlainAbsolute(c_root.path)) below = ComponentsBelow(c_root.path, *start);
+  if (PlainAbsolute(c_root.path)) below = ComponentsBelow(c_root.path, start);
   if (!below) {
-    std::optional<std::string> real_root = RealPath(fs, c_root.path, drives.canonical_, &host_error);
+    int host_error = 0;
+    std::optional<std::string> real_root = RealPath(*fs_, c_root.path, canonical_, &host_error);
     if (!real_root) {
       *error = "ERROR: the c: entry of dosdevices leads to " + c_root.path +
                (host_error == ENOENT ? std::string(", which does not exist")
                                      : ", which cannot be opened: " + std::string(std::strerror(host_error)));
-      return std::nullopt;
+      return false;
     }
-    below = ComponentsBelow(*real_root, *start);
+    below = ComponentsBelow(*real_root, start);
     if (below) c_root.path = *real_root;
   }
   if (!below) {
-    *error = "ERROR: the start directory " + start_directory + " lies outside drive C: (" +
-             c_root.path + ") of dosdevices";
-    return std::nullopt;
+    *error = "ERROR: the start directory " + start_directory + " lies outside drive C: (" + c_root.path +
+             ") of dosdevices";
+    return false;
   }
   c_root.canonical = true;
-  drives.c_cwd_ = std::move(*below);
+  c_cwd_ = std::move(*below);
   // The start directory and the directories above it on C: exist.
   std::string chain = c_root.path;
-  drives.start_chain_.push_back(chain);
-  for (const std::string& part : drives.c_cwd_) {
+  start_chain_.push_back(chain);
+  for (const std::string& part : c_cwd_) {
     Append(chain, part);
-    drives.start_chain_.push_back(chain);
+    start_chain_.push_back(chain);
   }
-  drives.ForgetListings();
-  return drives;
+  return true;
 }
 
 int DosDrives::Parse(std::string_view dos_name) {

@@ -281,6 +281,11 @@ class DosDrives {
   };
 
   explicit DosDrives(HostFs& fs);
+  // Open's steps: the entries of the map folder `map_folder`, and C:'s root
+  // and current directory from the canonical `start`. False (with the line
+  // for the sysop in `error`) when the drives cannot be had.
+  bool ReadMap(const std::string& map_folder, std::string* error);
+  bool SettleDriveC(const std::string& start, const std::string& start_directory, std::string* error);
 
   // Splits and checks a DOS name into drive_ and parts_: 0 or the failure.
   int Parse(std::string_view dos_name);

@@ -185,19 +185,7 @@ TerminalView::TerminalView() {
   escape_wait_ms_ = EscapeWaitFrom(std::getenv("ESCDELAY"));
   set_escdelay(escape_wait_ms_);
 
-  if (has_colors() && start_color() == OK) {
-    if (COLORS >= 16 && COLOR_PAIRS >= 128) colour_mode_ = 16;
-    else if (COLORS >= 8 && COLOR_PAIRS >= 64) colour_mode_ = 8;
-    int offset = PairOffset(colour_mode_);
-    for (int bg = 0; bg < 8 && colour_mode_ != 0; ++bg) {
-      for (int fg = 0; fg < colour_mode_; ++fg) {
-        int pair = fg + colour_mode_ * bg + offset;
-        if (pair == 0) continue;
-        short fore = static_cast<short>(kCursesColour[fg & 7] + (fg >= 8 ? 8 : 0));
-        init_pair(static_cast<short>(pair), fore, kCursesColour[bg]);
-      }
-    }
-  }
+  StartColours();
   cursor_shape_cap_ = StringCap("Ss");
   cursor_reset_cap_ = StringCap("Se");
   curs_set(0);
@@ -224,6 +212,21 @@ TerminalView::TerminalView() {
     });
   }
   Draw(true);
+}
+
+void TerminalView::StartColours() {
+  if (!has_colors() || start_color() != OK) return;
+  if (COLORS >= 16 && COLOR_PAIRS >= 128) colour_mode_ = 16;
+  else if (COLORS >= 8 && COLOR_PAIRS >= 64) colour_mode_ = 8;
+  int offset = PairOffset(colour_mode_);
+  for (int bg = 0; bg < 8 && colour_mode_ != 0; ++bg) {
+    for (int fg = 0; fg < colour_mode_; ++fg) {
+      int pair = fg + colour_mode_ * bg + offset;
+      if (pair == 0) continue;
+      short fore = static_cast<short>(kCursesColour[fg & 7] + (fg >= 8 ? 8 : 0));
+      init_pair(static_cast<short>(pair), fore, kCursesColour[bg]);
+    }
+  }
 }
 
 TerminalView::~TerminalView() { CloseWith(model_); }

@@ -84,6 +84,8 @@ class TerminalView : public ConsoleView, public KeySource {
   // The PC key for a curses key code; none for keys with no PC meaning.
   std::optional<KeyPress> MapKeyCode(int code) const;
   // Learns the codes of the terminal's modified keys from its description.
+  // The colour pairs of the PC palette, as many as the terminal has.
+  void StartColours();
   void LearnKeys();
   // Moves what the decoder made into `keys_`, beeping for dropped characters.
   void TakeDecoded();
