@@ -12,19 +12,22 @@ namespace cord {
 DirectoryHandles::~DirectoryHandles() { CloseAll(); }
 
 DirectoryHandles::DirectoryHandles(DirectoryHandles&& other) noexcept
-    : fs_(other.fs_), held_(std::exchange(other.held_, {})) {}
+    : fs_(other.fs_), held_(std::exchange(other.held_, {})), leave_to_exit_(other.leave_to_exit_) {}
 
 DirectoryHandles& DirectoryHandles::operator=(DirectoryHandles&& other) noexcept {
   if (this != &other) {
     CloseAll();
     fs_ = other.fs_;
     held_ = std::exchange(other.held_, {});
+    leave_to_exit_ = other.leave_to_exit_;
   }
   return *this;
 }
 
 void DirectoryHandles::CloseAll() {
-  for (const auto& [path, fd] : held_) fs_->Close(fd);
+  if (!leave_to_exit_) {
+    for (const auto& [path, fd] : held_) fs_->Close(fd);
+  }
   held_.clear();
 }
 

@@ -37,12 +37,16 @@ class DirectoryHandles {
   int Keep(std::string_view path, int fd);
   // The handle held for `path`, or -1.
   int Find(std::string_view path) const;
+  // From now on the handles are not closed when the holder is dropped: the
+  // process is ending, and the kernel closes them with it.
+  void LeaveToExit() { leave_to_exit_ = true; }
 
  private:
   void CloseAll();
 
   HostFs* fs_;
   std::map<std::string, int, std::less<>> held_;
+  bool leave_to_exit_ = false;
 };
 
 // The directory part of absolute host path `path` ("/" for a name in the root).

@@ -174,6 +174,10 @@ class DosDrives {
     return replacement_directories_;
   }
 
+  // For a program that ends with the run: the directory handles are left
+  // open for the kernel to close at the exit, which saves a call each.
+  void LeaveHandlesToExit() { handles_.LeaveToExit(); }
+
   // The handle of the directory that holds `host` (a name Resolve gave),
   // held for the run: the descriptor, or -errno when it is gone or no longer
   // reached without a link.

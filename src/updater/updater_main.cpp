@@ -98,7 +98,8 @@ int UpdaterMain(int argc, const char* const* argv) {
   // until then Ctrl-C still ends a run.
   std::unique_ptr<PromptKeys> keys;
   if (interactive) keys = std::make_unique<PromptKeys>(0);
-  return RunUpdater(RealFs(), console, keys.get(), {line.invocation == Invocation::kCheck, line.exit_status});
+  return RunUpdater(RealFs(), console, keys.get(),
+                    {line.invocation == Invocation::kCheck, line.exit_status, /*ends_process=*/true});
 }
 
 int RunUpdater(HostFs& fs, Console& console, KeySource* prompt_keys, UpdaterOptions options) {
@@ -109,6 +110,7 @@ int RunUpdater(HostFs& fs, Console& console, KeySource* prompt_keys, UpdaterOpti
   if (!drives) return failure_status;
   bool completed = false;
   bool failed = false;
+  if (options.ends_process) drives->LeaveHandlesToExit();
   if (!options.check) {
     RunToEnd(console, UpdaterRules(), prompt_keys, [&] { completed = UpdateRun(*drives, console); }, &failed);
     return failed || !completed ? failure_status : 0;

@@ -23,6 +23,9 @@ struct UpdaterOptions {
   // --exit-status: a run that printed a failure line or a stop report ends
   // with 1 (for the scheduler's monitoring); without it every run ends with 0.
   bool exit_status = false;
+  // The process ends when the run does: the directories the drives hold
+  // open are left for the kernel to close, not closed one by one.
+  bool ends_process = false;
 };
 
 // The program on any host file system and console: opens the start directory
