@@ -480,4 +480,50 @@ inline void KeepsPermissionBitsAndSymbolicLinksOfTheOutputs(Board::Where where) 
   EXPECT_EQ(board.tree().Mode(board.c("PB/FGROUPS.PB")), 0604u);
 }
 
+// Every case, and whether it is run as the real program too (for its exit
+// status, printed bytes or host file semantics: permission bits, links); in
+// memory every case runs (update_run_test.cpp), as a process those marked
+// (updater_process_test.cpp), each as a test of its own.
+struct RunCase {
+  const char* name;
+  void (*run)(Board::Where where);
+  bool as_process;
+};
+
+inline constexpr RunCase kRunCases[] = {
+    {"WholeRunWithTheDiscPresentOrAbsent", WholeRunWithTheDiscPresentOrAbsent, true},
+    {"NoDriveEnabledCopiesTemplatesAndKeepsGroups", NoDriveEnabledCopiesTemplatesAndKeepsGroups, false},
+    {"MissingInputsGiveTheirLineAndWriteNothing", MissingInputsGiveTheirLineAndWriteNothing, true},
+    {"ProbeRefusalWritesTheNumberLineAndEndsTheRun", ProbeRefusalWritesTheNumberLineAndEndsTheRun, true},
+    {"MissingDriveLetterIsNotAbsence", MissingDriveLetterIsNotAbsence, false},
+    {"FatalStopLeavesEveryFileAsItWas", FatalStopLeavesEveryFileAsItWas, true},
+    {"GroupFileThatCannotBeWrittenLeavesTheScreensAsTheyWere", GroupFileThatCannotBeWrittenLeavesTheScreensAsTheyWere,
+     false},
+    {"MissingTemplateOrOutputDirectoryIsFatal", MissingTemplateOrOutputDirectoryIsFatal, false},
+    {"DirectoryWhereAnInputFileIsWantedIsAnAccessError", DirectoryWhereAnInputFileIsWantedIsAnAccessError, false},
+    {"TemplateMergeCases", TemplateMergeCases, false},
+    {"TemplatesCutShortStopTheRunAndSayWhere", TemplatesCutShortStopTheRunAndSayWhere, false},
+    {"PlaceholderCutOffAfterItsLetterIsInputPastEnd", PlaceholderCutOffAfterItsLetterIsInputPastEnd, false},
+    {"SeveralDrivesKeepEveryFoundDiscOnline", SeveralDrivesKeepEveryFoundDiscOnline, false},
+    {"FirstEntryWinsAndSharedGroupsFollowCatalogueOrder", FirstEntryWinsAndSharedGroupsFollowCatalogueOrder, false},
+    {"ScreensMustNotOverwriteTheirTemplates", ScreensMustNotOverwriteTheirTemplates, true},
+    {"GroupFileLengths", GroupFileLengths, false},
+    {"KeepsPermissionBitsAndSymbolicLinksOfTheOutputs", KeepsPermissionBitsAndSymbolicLinksOfTheOutputs, true},
+};
+
+// The cases to run in `where`.
+inline std::vector<RunCase> RunCasesFor(Board::Where where) {
+  std::vector<RunCase> cases;
+  for (const RunCase& c : kRunCases) {
+    if (where == Board::Where::kMemory || c.as_process) cases.push_back(c);
+  }
+  return cases;
+}
+
+// One case of the table in one place: the test's parameter.
+class RunCaseTest : public ::testing::TestWithParam<RunCase> {};
+
+// The test's name: the case's.
+inline std::string RunCaseName(const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; }
+
 }  // namespace cord::test::run_cases

@@ -13,37 +13,8 @@ namespace {
 
 constexpr Board::Where kMemory = Board::Where::kMemory;
 
-TEST(UpdateRunTest, WholeRunWithTheDiscPresentOrAbsent) { WholeRunWithTheDiscPresentOrAbsent(kMemory); }
-TEST(UpdateRunTest, NoDriveEnabledCopiesTemplatesAndKeepsGroups) {
-  NoDriveEnabledCopiesTemplatesAndKeepsGroups(kMemory);
-}
-TEST(UpdateRunTest, MissingInputsGiveTheirLineAndWriteNothing) { MissingInputsGiveTheirLineAndWriteNothing(kMemory); }
-TEST(UpdateRunTest, ProbeRefusalWritesTheNumberLineAndEndsTheRun) {
-  ProbeRefusalWritesTheNumberLineAndEndsTheRun(kMemory);
-}
-TEST(UpdateRunTest, MissingDriveLetterIsNotAbsence) { MissingDriveLetterIsNotAbsence(kMemory); }
-TEST(UpdateRunTest, FatalStopLeavesEveryFileAsItWas) { FatalStopLeavesEveryFileAsItWas(kMemory); }
-TEST(UpdateRunTest, GroupFileThatCannotBeWrittenLeavesTheScreensAsTheyWere) {
-  GroupFileThatCannotBeWrittenLeavesTheScreensAsTheyWere(kMemory);
-}
-TEST(UpdateRunTest, MissingTemplateOrOutputDirectoryIsFatal) { MissingTemplateOrOutputDirectoryIsFatal(kMemory); }
-TEST(UpdateRunTest, DirectoryWhereAnInputFileIsWantedIsAnAccessError) {
-  DirectoryWhereAnInputFileIsWantedIsAnAccessError(kMemory);
-}
-TEST(UpdateRunTest, TemplateMergeCases) { TemplateMergeCases(kMemory); }
-TEST(UpdateRunTest, TemplatesCutShortStopTheRunAndSayWhere) { TemplatesCutShortStopTheRunAndSayWhere(kMemory); }
-TEST(UpdateRunTest, PlaceholderCutOffAfterItsLetterIsInputPastEnd) {
-  PlaceholderCutOffAfterItsLetterIsInputPastEnd(kMemory);
-}
-TEST(UpdateRunTest, SeveralDrivesKeepEveryFoundDiscOnline) { SeveralDrivesKeepEveryFoundDiscOnline(kMemory); }
-TEST(UpdateRunTest, FirstEntryWinsAndSharedGroupsFollowCatalogueOrder) {
-  FirstEntryWinsAndSharedGroupsFollowCatalogueOrder(kMemory);
-}
-TEST(UpdateRunTest, ScreensMustNotOverwriteTheirTemplates) { ScreensMustNotOverwriteTheirTemplates(kMemory); }
-TEST(UpdateRunTest, GroupFileLengths) { GroupFileLengths(kMemory); }
-TEST(UpdateRunTest, KeepsPermissionBitsAndSymbolicLinksOfTheOutputs) {
-  KeepsPermissionBitsAndSymbolicLinksOfTheOutputs(kMemory);
-}
+TEST_P(RunCaseTest, InMemory) { GetParam().run(kMemory); }
+INSTANTIATE_TEST_SUITE_P(UpdateRun, RunCaseTest, ::testing::ValuesIn(RunCasesFor(kMemory)), RunCaseName);
 
 // Each file the run reads is opened once: the settings, the drive table and
 // the catalogue are read from the probe's own open, the group file and the

@@ -11,18 +11,8 @@ namespace {
 
 constexpr Board::Where kDisk = Board::Where::kDisk;
 
-TEST(UpdaterProcessTest, WholeRunWithTheDiscPresentOrAbsent) { WholeRunWithTheDiscPresentOrAbsent(kDisk); }
-TEST(UpdaterProcessTest, MissingInputsGiveTheirLineAndWriteNothing) {
-  MissingInputsGiveTheirLineAndWriteNothing(kDisk);
-}
-TEST(UpdaterProcessTest, ProbeRefusalWritesTheNumberLineAndEndsTheRun) {
-  ProbeRefusalWritesTheNumberLineAndEndsTheRun(kDisk);
-}
-TEST(UpdaterProcessTest, FatalStopLeavesEveryFileAsItWas) { FatalStopLeavesEveryFileAsItWas(kDisk); }
-TEST(UpdaterProcessTest, ScreensMustNotOverwriteTheirTemplates) { ScreensMustNotOverwriteTheirTemplates(kDisk); }
-TEST(UpdaterProcessTest, KeepsPermissionBitsAndSymbolicLinksOfTheOutputs) {
-  KeepsPermissionBitsAndSymbolicLinksOfTheOutputs(kDisk);
-}
+TEST_P(RunCaseTest, AsProcess) { GetParam().run(kDisk); }
+INSTANTIATE_TEST_SUITE_P(UpdaterProcess, RunCaseTest, ::testing::ValuesIn(RunCasesFor(kDisk)), RunCaseName);
 
 }  // namespace
 }  // namespace cord::test::run_cases
