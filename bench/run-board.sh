@@ -158,7 +158,7 @@ echo
 
 # A slow share: 2 ms added before every file-system call of the run (the
 # loader's opens of the C library too), the median of three runs.
-fs_calls=access,faccessat,faccessat2,openat,openat2,close,read,pread64,write,pwrite64,pwritev2,newfstatat,fstat,statx,readlink,getdents64,fsync,fdatasync,flock,fcntl,ftruncate,rename,renameat2,unlink,fchmod,fchown,linkat,getcwd,lseek
+fs_calls=access,faccessat,faccessat2,openat,openat2,close,read,pread64,write,pwrite64,pwritev2,newfstatat,fstat,statx,readlink,readlinkat,getdents64,fsync,fdatasync,flock,fcntl,ftruncate,rename,renameat,renameat2,unlink,unlinkat,fchmod,fchown,linkat,getcwd,lseek
 # The delayed calls of one run, from its strace -c summary.
 delayed() {
   awk -v list="$fs_calls" 'BEGIN { n = split(list, k, ","); for (i = 1; i <= n; i++) want[k[i]] = 1 }

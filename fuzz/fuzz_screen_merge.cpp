@@ -158,6 +158,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   // No new file is left beside the screen, and nothing is left open.
   FUZZ_CHECK(fs.List("/c/TXT") == std::vector<std::string>{"CORDVANE.ANS"});
-  FUZZ_CHECK(fs.OpenDescriptors() == 0);
+  FUZZ_CHECK(fs.OpenFiles() == 0);
   return 0;
 }
