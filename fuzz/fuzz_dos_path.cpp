@@ -53,7 +53,7 @@ bool Plain(std::string_view path, std::size_t root_length) {
 }
 
 // The properties of a name that resolved.
-void CheckResolved(const MemoryFs& fs, DosDrives& drives, const HostName& host) {
+void CheckResolved(const MemoryFs& fs, DosDrives& drives, const ResolvedName& host) {
   const std::string& dos = host.dos_path;
   FUZZ_CHECK(dos.size() >= 3 && dos.size() <= 129);
   FUZZ_CHECK(dos[0] >= 'A' && dos[0] <= 'Z' && dos.compare(1, 2, ":\\") == 0);
@@ -79,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   for (Access access : {Access::kRead, Access::kWrite}) {
     try {
-      HostName host = drives.Resolve(name, access);
+      ResolvedName host = drives.Resolve(name, access);
       CheckResolved(fs, drives, host);
-      HostName again = drives.Resolve(name, access);
+      ResolvedName again = drives.Resolve(name, access);
       FUZZ_CHECK(again.path == host.path && again.exists == host.exists);
     } catch (const Failure& failure) {
       int n = failure.number();

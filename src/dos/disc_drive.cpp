@@ -60,7 +60,7 @@ bool DosDrives::RootIsDisc(WalkState& walk) {
 int DosDrives::WalkImage(WalkState& walk) {
   // Every folder of the disc is known: the walk costs no call.
   const IsoTree& tree = *walk.root->image;
-  Found& found = *walk.found;
+  WalkAnswer& found = *walk.found;
   found.on_image = true;
   path_.assign(walk.root->path);
   std::string folder;  // the listing's key: "" for the root

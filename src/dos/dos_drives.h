@@ -68,7 +68,7 @@ namespace cord {
 class ReplacementDirectory;
 
 // A DOS name resolved to the host.
-struct HostName {
+struct ResolvedName {
   std::string path;       // host path of the file (or directory) named, links followed
   std::string directory;  // host path of the directory that holds it
   std::string dos_path;   // the absolute DOS form, "C:\DIR\FILE"
@@ -82,6 +82,13 @@ struct HostName {
   bool writable = false;
 };
 
+// The drives of one run. The class holds what a run learns of the host and
+// keeps for its whole length, which is more than eight members: the roots
+// and C:'s current directory, the kept listings and files, the links judged,
+// the directory handles, the replacement directories, and the parsed name
+// and host path a lookup reuses (so that a probe allocates nothing). The
+// work on them lives in files by concept: dos_drives.cpp (the map and DOS
+// names), dos_walk.cpp, listing_cache.cpp, link_rule.cpp, disc_drive.cpp.
 class DosDrives {
  public:
   // Reads the drive map of `start_directory` (a host directory). Returns
@@ -104,7 +111,7 @@ class DosDrives {
   // writing through a link that is not followed (with the refusal as detail).
   // A missing last component is no failure: `exists` is false and `path` ends
   // in the name as given (or where a followed dangling link leads).
-  HostName Resolve(std::string_view dos_name, Access access);
+  ResolvedName Resolve(std::string_view dos_name, Access access);
 
   // Resolves the name of a file about to be replaced: as Resolve for writing,
   // every link on the way and the file's own followed only as the link policy
@@ -112,7 +119,7 @@ class DosDrives {
   // `path` is the file to rename the new one over, `directory` where the new
   // one is to be made; `info` is known for an existing target (its mode and
   // owner go to the new file).
-  HostName ResolveForReplacing(std::string_view dos_name);
+  ResolvedName ResolveForReplacing(std::string_view dos_name);
 
   // Notes that the file at host path `path`, as Resolve gave it, was just
   // opened for writing.
@@ -134,7 +141,7 @@ class DosDrives {
   // with last_refusal() saying what it is. `flags` O_PATH is the presence
   // probe's: the handle itself is returned, the file opened only where its
   // permission bits do not tell that it may be read.
-  int OpenFile(std::string_view dos_name, int flags, int* failure, HostName* host = nullptr,
+  int OpenFile(std::string_view dos_name, int flags, int* failure, ResolvedName* host = nullptr,
                bool probe = false);
 
   // The presence probe: 0 when the file is there to be read, else the
@@ -181,7 +188,7 @@ class DosDrives {
   // The handle of the directory that holds `host` (a name Resolve gave),
   // held for the run: the descriptor, or -errno when it is gone or no longer
   // reached without a link.
-  int DirectoryHandle(const HostName& host);
+  int DirectoryHandle(const ResolvedName& host);
 
   // What drive `drive` is, for the sysop: "directory", "CD image", "CD
   // device", or why its disc counts as absent ("no disc", "not a CD image",
@@ -255,7 +262,7 @@ class DosDrives {
     std::string image_note;
   };
   // What Walk found: the host path (links followed) is in `path_`.
-  struct Found {
+  struct WalkAnswer {
     bool exists = false;
     unsigned char type = 0;          // DT_ type of what was found, 0 when unknown
     std::size_t directory_size = 0;  // path_'s first bytes that name its directory
@@ -273,7 +280,7 @@ class DosDrives {
   struct WalkState {
     Access access;
     bool opening;  // the walk ends in an open of the file, not an lstat
-    Found* found;
+    WalkAnswer* found;
     DriveRoot* root;
     std::size_t part = 0;      // the part looked up now
     bool exact_worth = true;   // the exact spelling of the rest is still to be tried
@@ -296,13 +303,13 @@ class DosDrives {
   // Resolves the parsed name without throwing: 0 or the failure number.
   // `open_flags` >= 0 has the exact try open the file as a handle; below 0
   // it asks lstat. A link not followed is 0 with `found->refused` set.
-  int Walk(Access access, int open_flags, Found* found);
+  int Walk(Access access, int open_flags, WalkAnswer* found);
   // Asks the kind of the file on O_PATH `handle` (closed here unless it is
   // returned) and opens it for real as OpenFile says.
   int OpenThroughHandle(int handle, int flags, bool probe, int* failure);
   // The failure a read meets where Walk refused a link: 76 for a folder on
   // the way, 53 for the file itself.
-  int RefusedForReading(const Found& found) const;
+  int RefusedForReading(const WalkAnswer& found) const;
   // One walk from the root, and its steps (WalkState).
   int WalkOnce(WalkState& walk);
   // A name that is the drive's root.
@@ -331,7 +338,7 @@ class DosDrives {
   // The walk over a disc's folders as read from its image or device.
   int WalkImage(WalkState& walk);
   // The lookup of Resolve: Walk, failures thrown, refusals too for writing.
-  HostName Lookup(std::string_view dos_name, Access access, unsigned char* type);
+  ResolvedName Lookup(std::string_view dos_name, Access access, unsigned char* type);
   // The DOS form of parts 0 to `count` - 1 of the parsed name.
   std::string DosPrefix(std::size_t count) const;
 

@@ -53,7 +53,7 @@ HostPlace PlaceOf(bool last) { return last ? HostPlace::kFile : HostPlace::kDire
 
 }  // namespace
 
-int DosDrives::Walk(Access access, int open_flags, Found* found) {
+int DosDrives::Walk(Access access, int open_flags, WalkAnswer* found) {
   WalkState walk{access, open_flags >= 0, found, &roots_[drive_]};
   int failure = WalkOnce(walk);
   // Again when the root turned out to hold a link and was made canonical, or
@@ -68,7 +68,7 @@ int DosDrives::Walk(Access access, int open_flags, Found* found) {
 // Failures are returned, not thrown: a probe of a missing file, the common
 // case on a drive, then costs no exception.
 int DosDrives::WalkOnce(WalkState& walk) {
-  *walk.found = Found{};
+  *walk.found = WalkAnswer{};
   DriveRoot& root = *walk.root;
   // Resolve asks lstat part by part, which follows links in the root's own
   // path: make it canonical first, so the path handed back holds no link.
@@ -109,7 +109,7 @@ int DosDrives::WalkToRoot(WalkState& walk) {
     }
     NoteDirectory(path_);
   }
-  Found& found = *walk.found;
+  WalkAnswer& found = *walk.found;
   found.exists = true;
   found.type = DT_DIR;
   found.directory_size = path_.size();
@@ -127,7 +127,7 @@ bool DosDrives::RootHadLink(WalkState& walk, int error) {
 
 int DosDrives::TakeEntry(WalkState& walk, unsigned char type, int64_t owner, uint64_t links, bool spelled) {
   const bool last = walk.part + 1 == part_count_;
-  Found& found = *walk.found;
+  WalkAnswer& found = *walk.found;
   const std::size_t here = DirectorySize(path_);
   if (type == DT_LNK) {
     spelled = true;  // where a link leads, nothing tells the spelling
@@ -228,7 +228,7 @@ int DosDrives::StepBySpelling(WalkState& walk) {
     return 0;
   }
   if (last && (files_.find(path_) != files_.end() || FindDirectory(path_) != nullptr)) {
-    Found& found = *walk.found;
+    WalkAnswer& found = *walk.found;
     found.exists = true;
     found.type = files_.find(path_) != files_.end() ? DT_REG : DT_DIR;
     found.directory_size = here;
@@ -306,7 +306,7 @@ int DosDrives::TryRestAsSpelled(WalkState& walk) {
     // Every directory on the way exists and is no link, the root's too.
     walk.root->canonical = true;
     for (std::size_t j = walk.part; j + 1 < n; ++j) NoteDirectory(std::string_view(path_).substr(0, ends[j]));
-    Found& found = *walk.found;
+    WalkAnswer& found = *walk.found;
     found.exists = true;
     found.fd = fd;
     found.directory_size = DirectorySize(path_);
@@ -335,9 +335,9 @@ int DosDrives::ListAndLookAgain(WalkState& walk) {
   return 0;
 }
 
-HostName DosDrives::Lookup(std::string_view dos_name, Access access, unsigned char* type) {
+ResolvedName DosDrives::Lookup(std::string_view dos_name, Access access, unsigned char* type) {
   if (int failure = Parse(dos_name)) Fail(failure);
-  Found found;
+  WalkAnswer found;
   const int result = Walk(access, -1, &found);
   if (result == 0 && found.refused >= 0) {
     if (access == Access::kWrite) Fail(kPathFileAccessError, last_refusal_);
@@ -350,7 +350,7 @@ HostName DosDrives::Lookup(std::string_view dos_name, Access access, unsigned ch
     Fail(kPermissionDenied, DosPrefix(part_count_) + " lies on " + roots_[drive_].image_note + " " +
                                 roots_[drive_].path + ", which is read-only");
   }
-  HostName host;
+  ResolvedName host;
   host.path = path_;
   host.directory = path_.substr(0, found.directory_size);
   host.dos_path = DosPrefix(part_count_);
@@ -364,14 +364,14 @@ HostName DosDrives::Lookup(std::string_view dos_name, Access access, unsigned ch
   return host;
 }
 
-HostName DosDrives::Resolve(std::string_view dos_name, Access access) {
+ResolvedName DosDrives::Resolve(std::string_view dos_name, Access access) {
   unsigned char type = 0;
   return Lookup(dos_name, access, &type);
 }
 
-HostName DosDrives::ResolveForReplacing(std::string_view dos_name) {
+ResolvedName DosDrives::ResolveForReplacing(std::string_view dos_name) {
   unsigned char type = 0;
-  HostName host = Lookup(dos_name, Access::kWrite, &type);
+  ResolvedName host = Lookup(dos_name, Access::kWrite, &type);
   if (host.exists && type != DT_REG) {
     Fail(kPathFileAccessError, host.dos_path + " (" + host.path + ") is no regular file");
   }
@@ -386,16 +386,16 @@ HostName DosDrives::ResolveForReplacing(std::string_view dos_name) {
   return host;
 }
 
-int DosDrives::RefusedForReading(const Found& found) const {
+int DosDrives::RefusedForReading(const WalkAnswer& found) const {
   // Read, a link not followed is a name not there: the file, or a folder on the way.
   const bool on_the_way = static_cast<std::size_t>(found.refused) + 1 < part_count_;
   return on_the_way ? kPathNotFound : kFileNotFound;
 }
 
-int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, HostName* host,
+int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, ResolvedName* host,
                         bool probe) {
   if ((*failure = Parse(dos_name)) != 0) return -1;
-  Found found;
+  WalkAnswer found;
   const int result = Walk(Access::kRead, flags, &found);
   if (result == 0 && found.refused >= 0) {
     *failure = RefusedForReading(found);
@@ -443,7 +443,7 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Host
 
 int DosDrives::Probe(std::string_view dos_name) {
   if (int failure = Parse(dos_name)) return failure;
-  Found found;
+  WalkAnswer found;
   const int result = Walk(Access::kRead, O_PATH, &found);
   if (result == 0 && found.refused >= 0) return RefusedForReading(found);
   if (result != 0) return result;
@@ -528,7 +528,7 @@ std::optional<std::string> DosDrives::HostDirectory(std::string_view dos_prefix)
   std::string_view name = TrimTrailingBlanks(dos_prefix);
   if (name.empty()) name = ".";
   if (Parse(name) != 0) return std::nullopt;
-  Found found;
+  WalkAnswer found;
   if (Walk(Access::kRead, -1, &found) != 0 || !found.exists || found.type != DT_DIR) {
     return std::nullopt;
   }
@@ -554,6 +554,6 @@ bool DosDrives::SameDirectory(std::string_view dos_prefix_a, std::string_view do
   return info[0].device == info[1].device && info[0].inode == info[1].inode;
 }
 
-int DosDrives::DirectoryHandle(const HostName& host) { return handles_.Of(host.directory); }
+int DosDrives::DirectoryHandle(const ResolvedName& host) { return handles_.Of(host.directory); }
 
 }  // namespace cord

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "base/failure.h"
-#include "dos/file_checks.h"
+#include "dos/failure_details.h"
 #include "dos/host_errors.h"
 
 namespace cord {
@@ -24,7 +24,7 @@ namespace {
 // refuses as DOS does (75).
 int OpenForReading(DosDrives& drives, std::string_view dos_name, std::optional<uint64_t>* size) {
   int failure = 0;
-  HostName host;
+  ResolvedName host;
   int fd = drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC, &failure, &host);
   if (fd < 0) Fail(failure, DescribeFailure(drives, dos_name, failure, Access::kRead));
   if (host.info) *size = host.info->size;
@@ -47,7 +47,7 @@ InputFile::InputFile(DosDrives& drives, std::string_view dos_name, std::size_t s
     }
     Fail(FailureForError(error, Access::kRead), HostDetail(name_, "", error));
   }
-  Took(static_cast<std::size_t>(n));
+  TakeRead(static_cast<std::size_t>(n));
 }
 
 InputFile::InputFile(ProbedFile&& file) : fs_(file.fs()), name_(file.host().dos_path) {
@@ -58,7 +58,7 @@ InputFile::InputFile(ProbedFile&& file) : fs_(file.fs()), name_(file.host().dos_
     capacity_ = ProbedFile::kHead;
     buffer_ = file.TakeHead();
     fd_ = file.Release();
-    Took(n);
+    TakeRead(n);
     return;
   }
   fd_ = file.Release();
@@ -91,10 +91,10 @@ bool InputFile::Fill() {
     const int error = static_cast<int>(-n);
     Fail(FailureForError(error, Access::kRead), HostDetail(name_, "", error));
   }
-  return Took(static_cast<std::size_t>(n));
+  return TakeRead(static_cast<std::size_t>(n));
 }
 
-bool InputFile::Took(std::size_t n) {
+bool InputFile::TakeRead(std::size_t n) {
   if (n == 0) {
     ended_ = true;
     return false;

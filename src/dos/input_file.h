@@ -77,7 +77,7 @@ class InputFile {
   void MakeBuffer(std::size_t spare);
   bool Fill();
   // Takes the `n` bytes a read just put in the buffer; false at the end.
-  bool Took(std::size_t n);
+  bool TakeRead(std::size_t n);
   bool AtEndSlow();
   uint8_t ReadByteSlow();
 

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "base/failure.h"
-#include "dos/file_checks.h"
+#include "dos/failure_details.h"
 #include "dos/host_errors.h"
 
 namespace cord {
@@ -29,7 +29,7 @@ int TryOpenToRead(DosDrives& drives, std::string_view dos_name, ProbedFile* file
   // the file is: the probe reads its first bytes at once, and a directory
   // refuses that read.
   int failure = 0;
-  HostName host;
+  ResolvedName host;
   int fd = drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK, &failure, &host, /*probe=*/true);
   if (fd < 0) return failure;
   ProbedFile probed(drives.fs(), fd, std::move(host));

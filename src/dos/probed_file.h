@@ -36,7 +36,7 @@ class ProbedFile {
   static constexpr std::size_t kHead = 16384;
 
   ProbedFile() = default;
-  ProbedFile(HostFs& fs, int fd, HostName host) : fs_(&fs), fd_(fd), host_(std::move(host)) {}
+  ProbedFile(HostFs& fs, int fd, ResolvedName host) : fs_(&fs), fd_(fd), host_(std::move(host)) {}
   ProbedFile(ProbedFile&& other) noexcept
       : fs_(other.fs_),
         fd_(std::exchange(other.fd_, -1)),
@@ -53,7 +53,7 @@ class ProbedFile {
   int ReadHead();
 
   // The name as the probe resolved it, with what the run knows of the file.
-  const HostName& host() const { return host_; }
+  const ResolvedName& host() const { return host_; }
   HostFs& fs() const { return *fs_; }
   // True once ReadHead has read the first bytes (until TakeHead); head() are
   // those bytes, whole() says they are all the file holds (the read came
@@ -70,7 +70,7 @@ class ProbedFile {
  private:
   HostFs* fs_ = nullptr;
   int fd_ = -1;
-  HostName host_;
+  ResolvedName host_;
   std::unique_ptr<char[]> head_;  // null until ReadHead has read
   std::size_t head_size_ = 0;
 };

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "base/failure.h"
-#include "dos/file_checks.h"
+#include "dos/failure_details.h"
 #include "dos/host_errors.h"
 
 namespace cord {
@@ -27,7 +27,7 @@ constexpr int kNoRegularFile = EBADFD;
 // opened with `flags`; with `create`, a missing one is made (never through a
 // link). Returns the descriptor, or -errno (-EISDIR for a directory,
 // -kNoRegularFile for a special file).
-int OpenResolved(DosDrives& drives, const HostName& host, int flags, bool create) {
+int OpenResolved(DosDrives& drives, const ResolvedName& host, int flags, bool create) {
   HostFs& fs = drives.fs();
   const int dir = drives.DirectoryHandle(host);
   if (dir < 0) return dir;

@@ -35,7 +35,7 @@ class RecordFile {
   // All bytes of the file; of a file longer than `most` bytes only the first
   // most + 1, so that the caller tells it is too long without the memory.
   std::string ReadAll(uint64_t most = std::numeric_limits<uint64_t>::max());
-  const HostName& name() const { return name_; }
+  const ResolvedName& name() const { return name_; }
 
   // The length the run last heard of without a call where the lookup told
   // it, else Length(): for a size check before the bytes are read.
@@ -56,7 +56,7 @@ class RecordFile {
   // The length the run last heard of (the lookup's own lstat or fstat):
   // ReadAll reads to it and stops at a short read there.
   std::optional<uint64_t> known_length_;
-  HostName name_;
+  ResolvedName name_;
   // The first bytes, when the probe read them, and whether they are all the
   // file holds: reads within them cost no call.
   std::string head_;

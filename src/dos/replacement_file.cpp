@@ -60,7 +60,7 @@ ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name, B
     : drives_(drives), fs_(drives.fs()), dos_name_(dos_name) {
   // The file a link leads to is replaced and the link stays, where the
   // link rule lets it be followed (dos_drives.h).
-  HostName host = drives.ResolveForReplacing(dos_name);
+  ResolvedName host = drives.ResolveForReplacing(dos_name);
   target_path_ = host.path;
   target_name_ = host.name;
   directory_fd_ = drives.DirectoryHandle(host);

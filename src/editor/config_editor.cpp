@@ -3,7 +3,7 @@
 
 #include "base/failure.h"
 #include "platform/cp437.h"
-#include "dos/file_checks.h"
+#include "dos/failure_details.h"
 #include "records/probe.h"
 #include "base/text_rules.h"
 #include "editor/disc_editor.h"

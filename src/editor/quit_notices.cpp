@@ -18,7 +18,7 @@ constexpr const char* kCorrectDirectory = "Correct the directory with C, P or T 
 // The hint for a file the editor may not write: a directory in its place, or
 // whose the file (or its directory, for a new file) is and who runs the editor.
 std::string PermissionHint(DosDrives& drives, std::string_view dos_name) {
-  HostName host;
+  ResolvedName host;
   try {
     host = drives.Resolve(dos_name, Access::kWrite);
   } catch (const Failure&) {

@@ -9,7 +9,7 @@
 #include "dos/input_file.h"
 #include "dos/probed_file.h"
 #include "dos/replacement_file.h"
-#include "dos/file_checks.h"
+#include "dos/failure_details.h"
 #include "base/report_text.h"
 
 namespace cord {

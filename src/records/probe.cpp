@@ -8,7 +8,7 @@
 #include "base/report_text.h"
 #include "platform/cp437.h"
 #include "dos/probed_file.h"
-#include "dos/file_checks.h"
+#include "dos/failure_details.h"
 
 namespace cord {
 

@@ -9,7 +9,7 @@
 #include "base/real.h"
 #include "dos/record_file.h"
 #include "dos/replacement_file.h"
-#include "dos/file_checks.h"
+#include "dos/failure_details.h"
 
 namespace cord {
 

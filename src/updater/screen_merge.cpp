@@ -10,7 +10,7 @@
 #include "base/real.h"
 #include "base/text_rules.h"
 #include "base/version.h"
-#include "dos/file_checks.h"
+#include "dos/failure_details.h"
 
 namespace cord {
 

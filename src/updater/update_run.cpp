@@ -11,7 +11,7 @@
 #include "base/program_end.h"
 #include "base/text_rules.h"
 #include "platform/cp437.h"
-#include "dos/file_checks.h"
+#include "dos/failure_details.h"
 #include "records/catalogue.h"
 #include "records/drive_table.h"
 #include "records/probe.h"

@@ -103,7 +103,7 @@ TEST_F(DosDrivesTest, ResolvesNamesInsideTheirDrives) {
   DosDrives drives = OpenDrives();
   for (const Case& c : cases) {
     for (Access access : {Access::kRead, Access::kWrite}) {
-      HostName host = drives.Resolve(c.dos_name, access);
+      ResolvedName host = drives.Resolve(c.dos_name, access);
       EXPECT_EQ(host.path, base_ + "/" + c.host) << c.dos_name;
       EXPECT_EQ(host.exists, c.exists) << c.dos_name;
       if (c.dos_path != nullptr) {
@@ -111,7 +111,7 @@ TEST_F(DosDrivesTest, ResolvesNamesInsideTheirDrives) {
       }
     }
   }
-  HostName host = drives.Resolve("c:\\data\\new.txt", Access::kWrite);
+  ResolvedName host = drives.Resolve("c:\\data\\new.txt", Access::kWrite);
   EXPECT_EQ(host.directory, base_ + "/cdrive/Data");
 }
 
@@ -169,7 +169,7 @@ TEST_F(DosDrivesTest, WithoutAMapTheStartDirectoryIsTheRootOfC) {
   fs::remove_all(start_ + "/dosdevices");
   DosDrives drives = OpenDrives();
   EXPECT_EQ(drives.Root(3), start_);
-  HostName host = drives.Resolve("cordvane.cfg", Access::kRead);
+  ResolvedName host = drives.Resolve("cordvane.cfg", Access::kRead);
   EXPECT_EQ(host.path, start_ + "/CORDVANE.CFG");
   EXPECT_EQ(host.dos_path, "C:\\CORDVANE.CFG");
   // ".." cannot leave the start directory now.
@@ -463,7 +463,7 @@ TEST_F(MemoryDrivesTest, DanglingLinksAndLoops) {
     EXPECT_EQ(TryOpenAndClose(drives, c.name), c.probe) << c.name;
     EXPECT_EQ(FailureIn([&] { drives.ResolveForReplacing(c.name); }), c.replace) << c.name;
   }
-  HostName later = drives.ResolveForReplacing("C:\\PB\\TXT\\NEW.ANS");
+  ResolvedName later = drives.ResolveForReplacing("C:\\PB\\TXT\\NEW.ANS");
   EXPECT_EQ(later.path, "/board/c/PB/TXT/LATER.ANS");
   EXPECT_FALSE(later.exists);
   EXPECT_NE(drives.last_refusal().find("GONE.ANS is a link to /outside/nothing"), std::string::npos)

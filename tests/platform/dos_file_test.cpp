@@ -3,7 +3,7 @@
 #include "dos/probed_file.h"
 #include "dos/record_file.h"
 #include "dos/replacement_file.h"
-#include "dos/file_checks.h"
+#include "dos/failure_details.h"
 #include "platform/posix_fs.h"
 
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "dos/file_checks.h"
+#include "dos/failure_details.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,7 +24,7 @@ int DriveOf(std::string_view name) {
 
 // The host's error for a name that resolved, or 0 when the host sees nothing
 // wrong with it (the failure came from reading or writing, not the open).
-int HostError(HostFs& fs, const HostName& host, Access access) {
+int HostError(HostFs& fs, const ResolvedName& host, Access access) {
   FileInfo info;
   if (!host.exists) {
     if (access == Access::kRead) return ENOENT;
@@ -58,7 +58,7 @@ std::optional<std::string> MissingDirectory(DosDrives& drives, std::string_view 
       prefix += '\\';
       continue;
     }
-    HostName directory = drives.Resolve(prefix, Access::kRead);
+    ResolvedName directory = drives.Resolve(prefix, Access::kRead);
     if (!directory.exists) return HostDetail(directory.dos_path, directory.path, ENOENT);
     FileInfo info;
     if (int answer = drives.fs().Stat(directory.path, &info); answer < 0) {
@@ -83,7 +83,7 @@ std::string Describe(DosDrives& drives, std::string_view name, int failure, Acce
   std::optional<std::string> root = drives.Root(number);
   if (!root) return drive + " has no entry in dosdevices";
 
-  HostName host;
+  ResolvedName host;
   drives.ForgetRefusal();
   try {
     host = drives.Resolve(name, access);
@@ -124,19 +124,19 @@ std::string DescribeFailure(DosDrives& drives, std::string_view dos_name, int fa
 
 void CheckWritable(DosDrives& drives, std::string_view dos_name) {
   HostFs& fs = drives.fs();
-  auto refuse = [&](const HostName& name, const std::string& path, int error) {
+  auto refuse = [&](const ResolvedName& name, const std::string& path, int error) {
     Fail(error == EISDIR ? kPathFileAccessError : FailureForError(error, Access::kWrite),
          HostDetail(name.dos_path, path, error));
   };
   // A directory standing where the file goes is refused (75).
-  HostName named = NamingFailures(drives, dos_name, Access::kWrite,
+  ResolvedName named = NamingFailures(drives, dos_name, Access::kWrite,
                                   [&] { return drives.Resolve(dos_name, Access::kWrite); });
   FileInfo info;
   if (named.exists && fs.Stat(named.path, &info) == 0 && S_ISDIR(info.mode)) {
     refuse(named, named.path, EISDIR);
   }
   // The file a link leads to, where the link policy lets it be followed.
-  HostName host = NamingFailures(drives, dos_name, Access::kWrite,
+  ResolvedName host = NamingFailures(drives, dos_name, Access::kWrite,
                                  [&] { return drives.ResolveForReplacing(dos_name); });
   // Asked through the handle of the directory, as the write would go.
   const int dir = drives.DirectoryHandle(host);
