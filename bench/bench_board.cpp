@@ -54,8 +54,10 @@ int DiscInDrive(int i) { return 1 + ((i - 1) * (kDiscs - 1) + 12) / 25; }
 // One filler row of about 80 bytes; ANSI rows carry colour codes.
 std::string FillerRow(int n, bool ansi) {
   std::string row;
-  if (ansi) row += "\x1b[0;" + std::to_string(30 + n % 8) + ";" + std::to_string(40 + (n / 8) % 8) + "m";
-  for (int i = 0; i < 70; ++i) row += static_cast<char>(0xB0 + (n + i) % 48);  // CP437 blocks and lines
+  if (ansi)
+    row += "\x1b[0;" + std::to_string(30 + n % 8) + ";" + std::to_string(40 + (n / 8) % 8) + "m";
+  for (int i = 0; i < 70; ++i)
+    row += static_cast<char>(0xB0 + (n + i) % 48);  // CP437 blocks and lines
   row += "\r\n";
   return row;
 }
@@ -66,8 +68,9 @@ std::string MakeTemplate(std::size_t size, bool ansi) {
   std::string placeholders[26];
   std::size_t fixed = 0;
   for (int i = 0; i < 26; ++i) {
-    placeholders[i] = (ansi ? "\x1b[1;37mDrive " : "Drive ") + std::string(1, static_cast<char>('A' + i)) +
-                      ": \x01" + static_cast<char>('A' + i) +
+    placeholders[i] = (ansi ? "\x1b[1;37mDrive " : "Drive ") +
+                      std::string(1, static_cast<char>('A' + i)) + ": \x01" +
+                      static_cast<char>('A' + i) +
                       std::string(static_cast<std::size_t>(kFieldWidth - 2), '.') + "\x02\r\n";
     fixed += placeholders[i].size();
   }

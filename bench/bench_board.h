@@ -30,8 +30,8 @@ enum class Layout {
 
 // What a generated board holds, for the script's arithmetic.
 struct BoardFacts {
-  int probes = 0;       // unique-file probes a run makes
-  int found = 0;        // of them, probes that find their file
+  int probes = 0;  // unique-file probes a run makes
+  int found = 0;   // of them, probes that find their file
 };
 
 // Writes a board below `dir` (which must exist): start directory

@@ -14,13 +14,13 @@
 #include <optional>
 #include <string>
 
-#include "bench_board.h"
 #include "base/console.h"
 #include "base/failure.h"
-#include "records/probe.h"
+#include "bench_board.h"
 #include "dos/dos_drives.h"
-#include "platform/posix_fs.h"
 #include "dos/probed_file.h"
+#include "platform/posix_fs.h"
+#include "records/probe.h"
 
 // Every heap allocation of the benchmark program, counted.
 namespace {

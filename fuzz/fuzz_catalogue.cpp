@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "records/catalogue.h"
 #include "base/failure.h"
 #include "fuzz_support.h"
+#include "records/catalogue.h"
 
 using namespace cord;
 
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // add a record only to an odd count.
   std::size_t whole = size / kDiscRecordSize;
   std::size_t part = size % kDiscRecordSize;
-  std::size_t count = whole + (2 * part > kDiscRecordSize || (2 * part == kDiscRecordSize && whole % 2 == 1));
+  std::size_t count =
+      whole + (2 * part > kDiscRecordSize || (2 * part == kDiscRecordSize && whole % 2 == 1));
 
   std::vector<DiscRecord> entries;
   try {

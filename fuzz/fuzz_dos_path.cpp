@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "base/failure.h"
-#include "fuzz_support.h"
 #include "dos/dos_drives.h"
+#include "fuzz_support.h"
 
 using namespace cord;
 
@@ -20,9 +20,10 @@ namespace {
 // names in two cases, E: a dangling link, F: a plain file, G: a folder inside
 // the map.
 DosDrives MakeTree(MemoryFs& fs) {
-  for (const char* file : {"/t/c/CV/DISCS.DAT", "/t/c/PB/TXT/CORDVANE.ANS", "/t/c/Mixed Case/File.Txt",
-                           "/t/c/a b/x", "/t/c/.../y", "/t/d/GAMES/ULTSHARE.ID", "/t/d/games/other",
-                           "/t/d/sub/deeper/file", "/t/file", "/t/c/CV/dosdevices/g:/G.TXT"}) {
+  for (const char* file :
+       {"/t/c/CV/DISCS.DAT", "/t/c/PB/TXT/CORDVANE.ANS", "/t/c/Mixed Case/File.Txt", "/t/c/a b/x",
+        "/t/c/.../y", "/t/d/GAMES/ULTSHARE.ID", "/t/d/games/other", "/t/d/sub/deeper/file",
+        "/t/file", "/t/c/CV/dosdevices/g:/G.TXT"}) {
     fs.AddFile(file, "x");
   }
   const std::string map = "/t/c/CV/dosdevices/";

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_support.h"
 #include "base/text_rules.h"
 #include "dos/dos_short_names.h"
+#include "fuzz_support.h"
 
 using namespace cord;
 
@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       line.remove_prefix(1);
     }
     // A folder holds each name once, and never "", "." or "..".
-    if (line.empty() || line == "." || line == ".." || !host.insert(std::string(line)).second) continue;
+    if (line.empty() || line == "." || line == ".." || !host.insert(std::string(line)).second)
+      continue;
     listing.push_back(DirEntry{std::string(line), type});
   }
   DosDirectoryNames names(listing);
@@ -67,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     FUZZ_CHECK(match.index < listing.size());
-    FUZZ_CHECK(SameIgnoringCase(listing[match.index].name, name) || names.ShortName(match.index) == name);
+    FUZZ_CHECK(SameIgnoringCase(listing[match.index].name, name) ||
+               names.ShortName(match.index) == name);
   }
   // Any line typed: its cut form is 8.3, and what it finds says why.
   for (const DirEntry& entry : listing) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "records/drive_table.h"
 #include "base/failure.h"
-#include "fuzz_support.h"
 #include "dos/dos_drives.h"
+#include "fuzz_support.h"
+#include "records/drive_table.h"
 
 using namespace cord;
 
@@ -31,7 +31,8 @@ DriveTable Unread(float filling = kUnread) {
 // Parses `text` into a table filled with `filling`; nothing on Overflow or
 // Out of string space (the only failures allowed), the failure's number in
 // `failure`.
-std::optional<DriveTable> Parse(std::string_view text, float filling = kUnread, int* failure = nullptr) {
+std::optional<DriveTable> Parse(std::string_view text, float filling = kUnread,
+                                int* failure = nullptr) {
   DriveTable table = Unread(filling);
   try {
     ParseDriveTable(text, table);

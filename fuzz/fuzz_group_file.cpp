@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   groups.SetGroupName(k, name);
   std::string expected(bytes);
   if (k >= 1 && k <= records) {
-    std::memcpy(expected.data() + static_cast<std::size_t>(k - 1) * kGroupRecordSize, name.data(), 80);
+    std::memcpy(expected.data() + static_cast<std::size_t>(k - 1) * kGroupRecordSize, name.data(),
+                80);
   }
   FUZZ_CHECK(groups.ToBytes() == expected);
   return 0;

@@ -11,9 +11,9 @@
 #include <set>
 #include <string>
 
-#include "fuzz_support.h"
 #include "dos/dos_short_names.h"
 #include "dos/iso_image.h"
+#include "fuzz_support.h"
 
 using namespace cord;
 
@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       auto above = disc.tree.listings.find(parent);
       FUZZ_CHECK(above != disc.tree.listings.end());
       bool listed = false;
-      for (const DirEntry& entry : above->second) listed |= entry.name == name && entry.type == DT_DIR;
+      for (const DirEntry& entry : above->second)
+        listed |= entry.name == name && entry.type == DT_DIR;
       FUZZ_CHECK(listed);
     }
     for (const DirEntry& entry : listing) {

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "base/console.h"
+#include "base/key_source.h"
 #include "base/program_end.h"
 #include "editor/line_entry.h"
 #include "fuzz_support.h"
-#include "base/key_source.h"
 #include "kit/script_keys.h"
 
 using namespace cord;
@@ -42,7 +42,8 @@ class FuzzKeys {
       if (keys_.upcoming() != KeyPress::Char('\r')) return;
       screen_.clear();
       for (int i = 0; i < kCellsChecked; ++i) {
-        screen_ += static_cast<char>(console.cell(i / Console::kColumns + 1, i % Console::kColumns + 1).ch);
+        screen_ += static_cast<char>(
+            console.cell(i / Console::kColumns + 1, i % Console::kColumns + 1).ch);
       }
     };
   }
@@ -71,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
   const bool from_corner = (data[0] & 1) != 0;
   Console console;
-  if (!from_corner) console.MoveCursor(1 + data[1] % Console::kScrollRows, 1 + data[2] % Console::kColumns);
+  if (!from_corner)
+    console.MoveCursor(1 + data[1] % Console::kScrollRows, 1 + data[2] % Console::kColumns);
   FuzzKeys keys(console, data + 3, size - 3);
   try {
     for (;;) {
@@ -91,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     CheckCursor(console);
     bool shown = false;
     for (int row = 1; row <= Console::kScrollRows; ++row) {
-      std::string text = console.RowText(row) + (row < Console::kScrollRows ? console.RowText(row + 1) : "");
+      std::string text =
+          console.RowText(row) + (row < Console::kScrollRows ? console.RowText(row + 1) : "");
       if (text.find("*Break*") != std::string::npos) shown = true;
     }
     FUZZ_CHECK(shown);

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "records/drive_table.h"
 #include "base/failure.h"
-#include "fuzz_support.h"
 #include "dos/dos_drives.h"
+#include "fuzz_support.h"
+#include "records/drive_table.h"
 #include "updater/screen_merge.h"
 
 using namespace cord;
@@ -92,7 +92,8 @@ Expected Model(std::string_view file, const DriveTable& table) {
       if (p == tpl.size()) break;
     }
     std::string name = Cleaned(NameFor(i));
-    if (width >= 1.0f && width < static_cast<float>(name.size())) name.resize(static_cast<std::size_t>(width));
+    if (width >= 1.0f && width < static_cast<float>(name.size()))
+      name.resize(static_cast<std::size_t>(width));
     double blanks = std::nearbyint(static_cast<double>(width) - static_cast<double>(name.size()));
     if (blanks > 32767.0) return stop(kOverflow);
     if (blanks < 0.0) return stop(kIllegalFunctionCall);

@@ -3,12 +3,11 @@
 // that the reasons can be listed after a run (ctest shows a skip's output only
 // when verbose). Linked into every test executable; registers itself.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -50,7 +50,8 @@ std::string RunArgs(const std::vector<std::string>& args, int* status = nullptr)
   close(out[0]);
   int wstatus = 0;
   int code = -1;
-  if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) code = WEXITSTATUS(wstatus);
+  if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
+    code = WEXITSTATUS(wstatus);
   if (status != nullptr) *status = code;
   return output;
 }
@@ -114,8 +115,10 @@ void ApplySgr(std::string_view params, PaneCell& cell) {
 std::string ShellQuote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) {
-    if (c == '\'') quoted += "'\\''";
-    else quoted += c;
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
   }
   return quoted + "'";
 }
@@ -181,12 +184,14 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& term) {
             "set -g remain-on-exit on\n"
             "set -g default-shell /bin/sh\n"
             "set -g default-size 80x25\n"
-            "set -g default-terminal " + term + "\n");
+            "set -g default-terminal " +
+                term + "\n");
   // The command runs in a shell of its own that first notes its process id
   // (an "exec" command keeps it); the outer shell notes the exit status,
   // which tmux itself does not always learn.
-  std::string wrapped = "/bin/sh -c 'echo $$ > \"$1\"; eval \"$2\"' sh " + ShellQuote(dir_ / "pid") + " " +
-                        ShellQuote(command) + "; echo $? > " + ShellQuote(dir_ / "status.tmp") + "; mv " +
+  std::string wrapped = "/bin/sh -c 'echo $$ > \"$1\"; eval \"$2\"' sh " +
+                        ShellQuote(dir_ / "pid") + " " + ShellQuote(command) + "; echo $? > " +
+                        ShellQuote(dir_ / "status.tmp") + "; mv " +
                         ShellQuote(dir_ / "status.tmp") + " " + ShellQuote(dir_ / "status");
   int status = -1;
   RunArgs({"tmux", "-u", "-S", socket_, "-f", config, "new-session", "-d", "-x", "80", "-y", "25",
@@ -230,7 +235,8 @@ std::string TmuxSession::CaptureWithHistory() {
 
 PaneScreen TmuxSession::CaptureScreen() {
   std::string width = Tmux({"display-message", "-p", "-t", "cord", "#{pane_width}"});
-  return PaneScreen(Tmux({"capture-pane", "-p", "-e", "-N", "-t", "cord"}), std::atoi(width.c_str()));
+  return PaneScreen(Tmux({"capture-pane", "-p", "-e", "-N", "-t", "cord"}),
+                    std::atoi(width.c_str()));
 }
 
 PaneCursor TmuxSession::Cursor() {

@@ -16,7 +16,8 @@ inline void EncodeFloat(char* dst, float value) {
 
 inline float DecodeFloat(const char* src) {
   uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(static_cast<unsigned char>(src[i])) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    bits |= static_cast<uint32_t>(static_cast<unsigned char>(src[i])) << (8 * i);
   return std::bit_cast<float>(bits);
 }
 

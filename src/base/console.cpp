@@ -71,9 +71,7 @@ void Console::WriteGlyph(uint8_t c) { PutCell(c); }
 
 void Console::WriteChar(uint8_t c) {
   switch (c) {
-    case 7:
-      Beep();
-      return;
+    case 7: Beep(); return;
     case 9:
       // Blanks up to the next column 8k+1, at least one.
       do {
@@ -81,16 +79,12 @@ void Console::WriteChar(uint8_t c) {
       } while (column_ <= kColumns && (column_ - 1) % 8 != 0);
       return;
     case 10:
-    case 13:
-      LineEnd();
-      return;
+    case 13: LineEnd(); return;
     case 11:
       row_ = 1;
       column_ = 1;
       return;
-    case 12:
-      ClearScreen();
-      return;
+    case 12: ClearScreen(); return;
     case 28:  // right
       if (column_ < kColumns) {
         ++column_;
@@ -116,8 +110,7 @@ void Console::WriteChar(uint8_t c) {
       if (column_ > kColumns) column_ = kColumns;
       if (row_ < kScrollRows) ++row_;
       return;
-    default:
-      PutCell(c);
+    default: PutCell(c);
   }
 }
 
@@ -126,11 +119,8 @@ void Console::WriteItem(std::string_view text, Ending ending) {
   if (length > 0 && column_ != 1 && length > kColumns + 1 - column_) LineEnd();
   for (char c : text) WriteChar(static_cast<uint8_t>(c));
   switch (ending) {
-    case Ending::kNone:
-      break;
-    case Ending::kLineEnd:
-      LineEnd();
-      break;
+    case Ending::kNone: break;
+    case Ending::kLineEnd: LineEnd(); break;
     case Ending::kNextZone: {
       int k = 14 - (column_ - 1) % 14;
       if (k + 14 <= kColumns + 1 - column_) {
@@ -147,7 +137,8 @@ void Console::WriteItem(std::string_view text, Ending ending) {
 void Console::WriteText(std::string_view text, Ending ending) { WriteItem(text, ending); }
 
 void Console::WriteWholeLine(std::string_view text) {
-  if (!text.empty() && column_ != 1 && static_cast<int>(text.size()) > kColumns + 1 - column_) LineEnd();
+  if (!text.empty() && column_ != 1 && static_cast<int>(text.size()) > kColumns + 1 - column_)
+    LineEnd();
   whole_line_ = true;
   for (char c : text) PutCell(static_cast<uint8_t>(c));
   whole_line_ = false;
@@ -155,9 +146,13 @@ void Console::WriteWholeLine(std::string_view text) {
   Refresh();
 }
 
-void Console::WriteNumber(float value, Ending ending) { WriteItem(NumberText(value) + " ", ending); }
+void Console::WriteNumber(float value, Ending ending) {
+  WriteItem(NumberText(value) + " ", ending);
+}
 
-void Console::WriteInteger(long value, Ending ending) { WriteItem(IntegerText(value) + " ", ending); }
+void Console::WriteInteger(long value, Ending ending) {
+  WriteItem(IntegerText(value) + " ", ending);
+}
 
 void Console::SetColour(int foreground, int background) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {

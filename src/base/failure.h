@@ -52,8 +52,7 @@ class Failure : public std::exception {
 };
 
 // Raises failure `number` at the caller's place.
-[[noreturn]] void Fail(int number,
-                       std::source_location where = std::source_location::current());
+[[noreturn]] void Fail(int number, std::source_location where = std::source_location::current());
 // The same with the detail line that names what failed.
 [[noreturn]] void Fail(int number, std::string detail,
                        std::source_location where = std::source_location::current());

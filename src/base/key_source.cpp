@@ -14,12 +14,9 @@ std::string PollKey(KeySource& keys) {
     std::optional<KeyPress> key = keys.Poll();
     if (!key) return std::string();
     switch (key->kind) {
-      case KeyPress::Kind::kCharacter:
-        return std::string(1, static_cast<char>(key->code));
-      case KeyPress::Kind::kExtended:
-        return std::string{'\0', static_cast<char>(key->code)};
-      case KeyPress::Kind::kBreak:
-        break;  // discarded; another waiting key may still answer
+      case KeyPress::Kind::kCharacter: return std::string(1, static_cast<char>(key->code));
+      case KeyPress::Kind::kExtended: return std::string{'\0', static_cast<char>(key->code)};
+      case KeyPress::Kind::kBreak: break;  // discarded; another waiting key may still answer
     }
   }
 }

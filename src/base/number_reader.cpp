@@ -100,8 +100,6 @@ float NumberValue(const std::string& scanned) {
   return value;
 }
 
-float ReadNumberItem(std::string_view item) {
-  return NumberValue(ScanNumber(item, nullptr));
-}
+float ReadNumberItem(std::string_view item) { return NumberValue(ScanNumber(item, nullptr)); }
 
 }  // namespace cord

@@ -88,8 +88,9 @@ std::string NumberText(float value) {
 
 std::string IntegerText(long value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%c%lu", value < 0 ? '-' : ' ',
-                value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value));
+  std::snprintf(
+      text, sizeof text, "%c%lu", value < 0 ? '-' : ' ',
+      value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value));
   return text;
 }
 

@@ -14,7 +14,8 @@ int LockWithin(HostFs& fs, int fd, std::chrono::milliseconds patience) {
   for (;;) {
     const int answer = fs.Lock(fd, /*wait=*/false);
     if (answer != -EWOULDBLOCK) return answer;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
     if (left <= std::chrono::milliseconds::zero()) return answer;
     PauseLettingTerminationThrough(std::min(left, kLockRetry));
   }

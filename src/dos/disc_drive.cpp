@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Drives that are a CD image or a disc device: the disc read once, its
 // folders walked without a call.
-#include "dos/dos_drives.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +13,7 @@
 #include "base/drive_letter.h"
 #include "base/failure.h"
 #include "dos/directory_handles.h"
+#include "dos/dos_drives.h"
 #include "dos/host_errors.h"
 #include "dos/host_paths.h"
 #include "dos/iso_image.h"

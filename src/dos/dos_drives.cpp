@@ -13,10 +13,10 @@
 
 #include "base/drive_letter.h"
 #include "base/failure.h"
+#include "base/text_rules.h"
 #include "dos/directory_handles.h"
 #include "dos/host_errors.h"
 #include "dos/host_paths.h"
-#include "base/text_rules.h"
 
 namespace cord {
 using namespace host_paths;
@@ -165,10 +165,12 @@ bool DosDrives::ReadMap(const std::string& map_folder, std::string* error) {
   std::vector<DirEntry> entries;
   for (DirEntry& entry : listing) {
     std::string_view name = entry.name;
-    if (name.size() == 2 && IsLetter(name[0]) && name[1] == ':') entries.push_back(std::move(entry));
+    if (name.size() == 2 && IsLetter(name[0]) && name[1] == ':')
+      entries.push_back(std::move(entry));
   }
   // With both spellings of one letter present, the first in byte order counts.
-  std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   int host_error = 0;
   for (const DirEntry& entry : entries) {
     DriveRoot& root = roots_[DriveNumber(entry.name[0])];
@@ -191,7 +193,8 @@ bool DosDrives::ReadMap(const std::string& map_folder, std::string* error) {
   return true;
 }
 
-bool DosDrives::SettleDriveC(const std::string& start, const std::string& start_directory, std::string* error) {
+bool DosDrives::SettleDriveC(const std::string& start, const std::string& start_directory,
+                             std::string* error) {
   DriveRoot& c_root = roots_[kDriveC];
   if (c_root.path.empty()) {
     c_root.path = start;
@@ -205,16 +208,17 @@ bool DosDrives::SettleDriveC(const std::string& start, const std::string& start_
     std::optional<std::string> real_root = RealPath(*fs_, c_root.path, canonical_, &host_error);
     if (!real_root) {
       *error = "ERROR: the c: entry of dosdevices leads to " + c_root.path +
-               (host_error == ENOENT ? std::string(", which does not exist")
-                                     : ", which cannot be opened: " + std::string(std::strerror(host_error)));
+               (host_error == ENOENT
+                    ? std::string(", which does not exist")
+                    : ", which cannot be opened: " + std::string(std::strerror(host_error)));
       return false;
     }
     below = ComponentsBelow(*real_root, start);
     if (below) c_root.path = *real_root;
   }
   if (!below) {
-    *error = "ERROR: the start directory " + start_directory + " lies outside drive C: (" + c_root.path +
-             ") of dosdevices";
+    *error = "ERROR: the start directory " + start_directory + " lies outside drive C: (" +
+             c_root.path + ") of dosdevices";
     return false;
   }
   c_root.canonical = true;

@@ -58,8 +58,8 @@
 
 #include "dos/directory_handles.h"
 #include "dos/dos_short_names.h"
-#include "dos/iso_image.h"
 #include "dos/host_errors.h"
+#include "dos/iso_image.h"
 #include "platform/host_fs.h"
 
 namespace cord {
@@ -177,7 +177,8 @@ class DosDrives {
 
   // The directories new files are being made in, each shared by the files
   // begun there (dos_file.cpp): held open once, listed once, synced once.
-  std::map<std::string, std::weak_ptr<ReplacementDirectory>, std::less<>>& replacement_directories() {
+  std::map<std::string, std::weak_ptr<ReplacementDirectory>, std::less<>>&
+  replacement_directories() {
     return replacement_directories_;
   }
 
@@ -224,8 +225,8 @@ class DosDrives {
   // What is known of one host directory (a canonical path, no link): kept
   // for the run, so that a lookup lists each directory once.
   struct Directory {
-    bool listed = false;         // `entries` has been read
-    bool identified = false;     // `device` and `inode` are known
+    bool listed = false;      // `entries` has been read
+    bool identified = false;  // `device` and `inode` are known
     dev_t device = 0;
     ino_t inode = 0;
     std::string names;           // every name, one after the other, in the host's order
@@ -247,9 +248,9 @@ class DosDrives {
   // A drive root: the host directory as the map gives it, and whether it is
   // known to be canonical and how it answered once asked.
   struct DriveRoot {
-    std::string path;       // empty when the letter is not mapped
+    std::string path;        // empty when the letter is not mapped
     bool canonical = false;  // holds no link, no "." or ".."
-    int error = 0;          // errno of a root that is missing or no directory
+    int error = 0;           // errno of a root that is missing or no directory
     // The root's entry in directories_ (null when none), while `generation`
     // matches the drives' generation_.
     Directory* directory = nullptr;
@@ -282,9 +283,9 @@ class DosDrives {
     bool opening;  // the walk ends in an open of the file, not an lstat
     WalkAnswer* found;
     DriveRoot* root;
-    std::size_t part = 0;      // the part looked up now
-    bool exact_worth = true;   // the exact spelling of the rest is still to be tried
-    bool known = false;        // `next` is the directory at path_, found by the step before
+    std::size_t part = 0;     // the part looked up now
+    bool exact_worth = true;  // the exact spelling of the rest is still to be tried
+    bool known = false;       // `next` is the directory at path_, found by the step before
     Directory* next = nullptr;
     bool just_listed = false;  // the part's directory was listed after its spelling missed
     bool done = false;
@@ -296,7 +297,8 @@ class DosDrives {
   // and current directory from the canonical `start`. False (with the line
   // for the sysop in `error`) when the drives cannot be had.
   bool ReadMap(const std::string& map_folder, std::string* error);
-  bool SettleDriveC(const std::string& start, const std::string& start_directory, std::string* error);
+  bool SettleDriveC(const std::string& start, const std::string& start_directory,
+                    std::string* error);
 
   // Splits and checks a DOS name into drive_ and parts_: 0 or the failure.
   int Parse(std::string_view dos_name);
@@ -391,8 +393,8 @@ class DosDrives {
   bool CanonicalRoot(int drive);
 
   HostFs* fs_;
-  DriveRoot roots_[27];             // index 1-26 (kDriveCount)
-  std::vector<std::string> c_cwd_;  // components of C:'s current directory
+  DriveRoot roots_[27];                   // index 1-26 (kDriveCount)
+  std::vector<std::string> c_cwd_;        // components of C:'s current directory
   std::vector<std::string> start_chain_;  // the start directory and its parents below C:'s root
   std::map<std::string, Directory, std::less<>> directories_;  // directories met
   // What is known of a regular file met (no link): what lstat or fstat said
@@ -403,7 +405,7 @@ class DosDrives {
   };
   std::map<std::string, FileFacts, std::less<>> files_;
   std::map<std::string, LinkAnswer, std::less<>> links_;  // links followed or refused
-  std::set<std::string> canonical_;  // canonical host paths that are no links
+  std::set<std::string> canonical_;                       // canonical host paths that are no links
   std::string last_refusal_;
   std::map<std::string, std::weak_ptr<ReplacementDirectory>, std::less<>> replacement_directories_;
   DirectoryHandles handles_;

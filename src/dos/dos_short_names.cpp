@@ -30,7 +30,8 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 std::string ShownAsItIs(std::string_view name) {
   if (name.empty() || name.front() == '.' || name.find(' ') != std::string_view::npos) return {};
   std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return name.size() <= kNameBytes ? UpperCase(name) : std::string();
+  if (dot == std::string_view::npos)
+    return name.size() <= kNameBytes ? UpperCase(name) : std::string();
   if (dot > kNameBytes || name.size() - dot - 1 > kExtensionBytes) return {};
   if (dot + 1 == name.size()) name.remove_suffix(1);
   return UpperCase(name);
@@ -98,8 +99,8 @@ std::string CutDosName(std::string_view typed) {
 DosNameMatch::Kind DosDeviceName(std::string_view typed) {
   std::string name = UpperCase(typed.substr(0, typed.find('.')));
   if (name == "NUL") return DosNameMatch::kNul;
-  static constexpr std::string_view kDevices[] = {"CON",  "AUX",  "PRN",  "COM1", "COM2", "COM3",
-                                                  "COM4", "LPT1", "LPT2", "LPT3"};
+  static constexpr std::string_view kDevices[] = {"CON",  "AUX",  "PRN",  "COM1", "COM2",
+                                                  "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
   for (std::string_view device : kDevices) {
     if (name == device) return DosNameMatch::kReserved;
   }

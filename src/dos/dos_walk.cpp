@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The walk of a DOS name to the host, step by step from its drive's root,
 // and the lookups, opens and probes made of it.
-#include "dos/dos_drives.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +14,7 @@
 #include "base/failure.h"
 #include "base/text_rules.h"
 #include "dos/directory_handles.h"
+#include "dos/dos_drives.h"
 #include "dos/host_errors.h"
 #include "dos/host_paths.h"
 
@@ -125,7 +124,8 @@ bool DosDrives::RootHadLink(WalkState& walk, int error) {
   return true;
 }
 
-int DosDrives::TakeEntry(WalkState& walk, unsigned char type, int64_t owner, uint64_t links, bool spelled) {
+int DosDrives::TakeEntry(WalkState& walk, unsigned char type, int64_t owner, uint64_t links,
+                         bool spelled) {
   const bool last = walk.part + 1 == part_count_;
   WalkAnswer& found = *walk.found;
   const std::size_t here = DirectorySize(path_);
@@ -242,7 +242,8 @@ int DosDrives::StepBySpelling(WalkState& walk) {
   } else {
     if (walk.exact_worth) {
       walk.exact_worth = false;
-      if (int failure = TryRestAsSpelled(walk); failure != 0 || walk.done || walk.restart) return failure;
+      if (int failure = TryRestAsSpelled(walk); failure != 0 || walk.done || walk.restart)
+        return failure;
     }
     if (!last) {
       // The directory as spelled, listed at once if it is one.
@@ -305,7 +306,8 @@ int DosDrives::TryRestAsSpelled(WalkState& walk) {
   if (fd >= 0) {
     // Every directory on the way exists and is no link, the root's too.
     walk.root->canonical = true;
-    for (std::size_t j = walk.part; j + 1 < n; ++j) NoteDirectory(std::string_view(path_).substr(0, ends[j]));
+    for (std::size_t j = walk.part; j + 1 < n; ++j)
+      NoteDirectory(std::string_view(path_).substr(0, ends[j]));
     WalkAnswer& found = *walk.found;
     found.exists = true;
     found.fd = fd;
@@ -480,7 +482,8 @@ int DosDrives::Probe(std::string_view dos_name) {
   if (MayRead(info, fs_->EffectiveUser(), fs_->EffectiveGroup())) return 0;
   // The bits say no: the host is asked, through a handle first.
   const int handle = fs_->OpenAt(dir, name, O_PATH | O_CLOEXEC);
-  if (handle < 0) return handle == -ENOENT ? kFileNotFound : FailureForError(-handle, Access::kRead);
+  if (handle < 0)
+    return handle == -ENOENT ? kFileNotFound : FailureForError(-handle, Access::kRead);
   const int fd = OpenThroughHandle(handle, O_RDONLY | O_CLOEXEC | O_NONBLOCK, true, &failure);
   if (fd >= 0) fs_->Close(fd);
   return failure;

@@ -102,7 +102,8 @@ std::string Describe(DosDrives& drives, std::string_view name, int failure, Acce
   if (failure == kBadFileName) return bad_name;
   // A link the policy did not follow reads as a name not there: say why.
   if (!drives.last_refusal().empty()) return drives.last_refusal();
-  if (int error = HostError(drives.fs(), host, access)) return HostDetail(host.dos_path, host.path, error);
+  if (int error = HostError(drives.fs(), host, access))
+    return HostDetail(host.dos_path, host.path, error);
   // The name opens now: what failed was the reading or writing itself (a
   // full disk, a read error), whose answer is gone.
   return HostDetail(host.dos_path, host.path, 0) +
@@ -130,14 +131,14 @@ void CheckWritable(DosDrives& drives, std::string_view dos_name) {
   };
   // A directory standing where the file goes is refused (75).
   ResolvedName named = NamingFailures(drives, dos_name, Access::kWrite,
-                                  [&] { return drives.Resolve(dos_name, Access::kWrite); });
+                                      [&] { return drives.Resolve(dos_name, Access::kWrite); });
   FileInfo info;
   if (named.exists && fs.Stat(named.path, &info) == 0 && S_ISDIR(info.mode)) {
     refuse(named, named.path, EISDIR);
   }
   // The file a link leads to, where the link policy lets it be followed.
   ResolvedName host = NamingFailures(drives, dos_name, Access::kWrite,
-                                 [&] { return drives.ResolveForReplacing(dos_name); });
+                                     [&] { return drives.ResolveForReplacing(dos_name); });
   // Asked through the handle of the directory, as the write would go.
   const int dir = drives.DirectoryHandle(host);
   if (dir < 0) refuse(host, host.directory, -dir);
@@ -145,7 +146,8 @@ void CheckWritable(DosDrives& drives, std::string_view dos_name) {
     // An existing file that may be written is rewritten in place where its
     // directory takes no new entry.
     CheckNotGuarded(fs, host.dos_path, host.path, dir, host.name, /*exists=*/true);
-    if (int answer = fs.AccessAt(dir, host.name, W_OK); answer < 0) refuse(host, host.path, -answer);
+    if (int answer = fs.AccessAt(dir, host.name, W_OK); answer < 0)
+      refuse(host, host.path, -answer);
     return;
   }
   // A new file becomes a new entry of the directory.

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -43,7 +43,8 @@ InputFile::InputFile(DosDrives& drives, std::string_view dos_name, std::size_t s
     const int error = static_cast<int>(-n);
     fs_.Close(std::exchange(fd_, -1));
     if (error == EISDIR) {
-      Fail(kPathFileAccessError, DescribeFailure(drives, dos_name, kPathFileAccessError, Access::kRead));
+      Fail(kPathFileAccessError,
+           DescribeFailure(drives, dos_name, kPathFileAccessError, Access::kRead));
     }
     Fail(FailureForError(error, Access::kRead), HostDetail(name_, "", error));
   }
@@ -66,7 +67,8 @@ InputFile::InputFile(ProbedFile&& file) : fs_(file.fs()), name_(file.host().dos_
 }
 
 void InputFile::MakeBuffer(std::size_t spare) {
-  if (known_size_) capacity_ = static_cast<std::size_t>(std::min<uint64_t>(*known_size_ + 1, kLargestBuffer));
+  if (known_size_)
+    capacity_ = static_cast<std::size_t>(std::min<uint64_t>(*known_size_ + 1, kLargestBuffer));
   capacity_ += spare;
   buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
 }
@@ -106,7 +108,8 @@ bool InputFile::TakeRead(std::size_t n) {
   // counts (a file grown since would have filled the buffer).
   at_size_ = len_ < capacity_ && (!known_size_ || read_ == *known_size_);
   const void* mark = std::memchr(buffer_.get(), kEndOfFile, len_);
-  if (mark != nullptr) stop_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
+  if (mark != nullptr)
+    stop_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
   return true;
 }
 

@@ -90,8 +90,8 @@ class InputFile {
   // the end, so no read is spent on hearing so.
   std::size_t capacity_ = kBuffer;
   std::unique_ptr<char[]> buffer_;
-  uint64_t read_ = 0;       // bytes read from the file so far
-  bool at_size_ = false;    // a short read met the end (at the known size, if any)
+  uint64_t read_ = 0;     // bytes read from the file so far
+  bool at_size_ = false;  // a short read met the end (at the known size, if any)
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   std::size_t stop_ = 0;  // the buffer's first 1Ah byte, or len_ (found once a fill)

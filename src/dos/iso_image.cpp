@@ -90,10 +90,12 @@ class TreeBuilder {
  private:
   // Puts `name` into the listing of `folder` once; `type` becomes the type
   // it has there, the first one noted.
-  bool Note(const std::string& folder, const std::string& name, unsigned char* type, std::string* reason);
+  bool Note(const std::string& folder, const std::string& name, unsigned char* type,
+            std::string* reason);
 
   IsoTree tree_;
-  std::map<std::string, unsigned char, std::less<>> seen_;  // the names noted by DOS path, with their types
+  std::map<std::string, unsigned char, std::less<>>
+      seen_;  // the names noted by DOS path, with their types
 };
 
 bool TreeBuilder::Add(std::string_view pathname, bool directory, std::string* reason) {
@@ -171,7 +173,8 @@ void Classify(const Source& source, archive* reader, bool opened, IsoImage* imag
 // with `image` telling why when the disc is refused before libarchive reads.
 bool Guard(Source& source, IsoImage* image) {
   std::string descriptors(kIsoDescriptorBytes, '\0');
-  ssize_t count = source.fs->ReadAt(source.fd, descriptors.data(), descriptors.size(), kIsoDescriptorsOffset);
+  ssize_t count =
+      source.fs->ReadAt(source.fd, descriptors.data(), descriptors.size(), kIsoDescriptorsOffset);
   if (count < 0) {
     source.error = static_cast<int>(-count);
     Classify(source, nullptr, false, image);

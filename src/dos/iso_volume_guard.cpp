@@ -50,14 +50,15 @@ IsoGuard GuardVolume(std::string_view descriptors, uint64_t image_size) {
       return guard;
     }
     if (image_size != 0 && Little32(sector, kVolumeSize) > volume_limit) {
-      guard.patches.push_back(
-          IsoPatch{kIsoDescriptorsOffset + at + kVolumeSize, Both32(static_cast<uint32_t>(volume_limit))});
+      guard.patches.push_back(IsoPatch{kIsoDescriptorsOffset + at + kVolumeSize,
+                                       Both32(static_cast<uint32_t>(volume_limit))});
     }
   }
   return guard;
 }
 
-void ApplyPatches(const std::vector<IsoPatch>& patches, uint64_t offset, char* block, std::size_t size) {
+void ApplyPatches(const std::vector<IsoPatch>& patches, uint64_t offset, char* block,
+                  std::size_t size) {
   for (const IsoPatch& patch : patches) {
     const uint64_t start = std::max(patch.offset, offset);
     const uint64_t end = std::min(patch.offset + patch.bytes.size(), offset + size);

@@ -52,6 +52,7 @@ constexpr std::size_t kIsoDescriptorBytes = 32 * 2048;
 IsoGuard GuardVolume(std::string_view descriptors, uint64_t image_size);
 
 // Puts what `patches` say into `block`, the `size` bytes at `offset`.
-void ApplyPatches(const std::vector<IsoPatch>& patches, uint64_t offset, char* block, std::size_t size);
+void ApplyPatches(const std::vector<IsoPatch>& patches, uint64_t offset, char* block,
+                  std::size_t size);
 
 }  // namespace cord

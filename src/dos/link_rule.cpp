@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
 // The link rule: which symbolic links the walk follows, and where they lead.
-#include "dos/dos_drives.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +12,7 @@
 #include "base/drive_letter.h"
 #include "base/failure.h"
 #include "dos/directory_handles.h"
+#include "dos/dos_drives.h"
 #include "dos/host_errors.h"
 #include "dos/host_paths.h"
 
@@ -54,8 +53,9 @@ const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int6
   if (links > 1) {
     // Its text is not even read: see JudgeLink.
     answer.refused = true;
-    answer.refusal = " is a link with " + std::to_string(links) + " names (hard links), owned by uid " +
-                     std::to_string(owner) + ": not followed";
+    answer.refusal = " is a link with " + std::to_string(links) +
+                     " names (hard links), owned by uid " + std::to_string(owner) +
+                     ": not followed";
     return keep();
   }
   std::string text;
@@ -138,11 +138,13 @@ std::string DosDrives::JudgeLink(const LinkAnswer& answer, int64_t owner, uint64
   // that user's own files. A link with more names than one may be another
   // user's hard link to it, whose text leads elsewhere from where it now
   // stands: never followed (FollowLink refuses it before reading its text).
-  if (links > 1) return " is a link with more than one name: not followed";  // refused before, as a rule
+  if (links > 1)
+    return " is a link with more than one name: not followed";  // refused before, as a rule
   const auto self = static_cast<int64_t>(fs_->EffectiveUser());
   if (owner == self || owner == 0 || (answer.owner >= 0 && answer.owner == owner)) return {};
   return " is a link to " + answer.destination + ", owned by uid " + std::to_string(owner) +
-         (answer.owner >= 0 ? " (what it leads to by uid " + std::to_string(answer.owner) + ")" : "") +
+         (answer.owner >= 0 ? " (what it leads to by uid " + std::to_string(answer.owner) + ")"
+                            : "") +
          ": not followed";
 }
 

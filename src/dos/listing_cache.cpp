@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What the run knows of host directories and files: listings kept for the
 // run, matched case-insensitively and by the names DOS shows.
-#include "dos/dos_drives.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +13,7 @@
 #include "base/drive_letter.h"
 #include "base/failure.h"
 #include "dos/directory_handles.h"
+#include "dos/dos_drives.h"
 #include "dos/host_errors.h"
 #include "dos/host_paths.h"
 
@@ -91,10 +90,11 @@ void DosDrives::StoreListing(const std::vector<DirEntry>& listing, Directory& di
   }
   const std::string& names = directory.names;
   auto name = [&](const Entry& e) { return std::string_view(names).substr(e.offset, e.length); };
-  std::sort(directory.entries.begin(), directory.entries.end(), [&](const Entry& a, const Entry& b) {
-    const int folded = CompareFolded(name(a), name(b));
-    return folded != 0 ? folded < 0 : name(a) < name(b);
-  });
+  std::sort(directory.entries.begin(), directory.entries.end(),
+            [&](const Entry& a, const Entry& b) {
+              const int folded = CompareFolded(name(a), name(b));
+              return folded != 0 ? folded < 0 : name(a) < name(b);
+            });
   directory.listed = true;
 }
 
@@ -115,7 +115,8 @@ bool DosDrives::ListedNames(std::string_view directory, std::string_view prefix,
   const Directory& listed = known->second;
   for (const Entry& entry : listed.entries) {
     const std::string_view name = NameOf(listed, entry);
-    if (name.substr(0, prefix.size()) == prefix) names->push_back(DirEntry{std::string(name), entry.type});
+    if (name.substr(0, prefix.size()) == prefix)
+      names->push_back(DirEntry{std::string(name), entry.type});
   }
   return true;
 }
@@ -155,8 +156,9 @@ DosDrives::Entry* DosDrives::MatchDosForm(Directory& directory, std::string_view
   const std::string cut = CutDosName(typed);
   if (cut.empty()) return nullptr;
   const std::vector<DosName>& index = directory.dos_index;
-  auto found = std::lower_bound(index.begin(), index.end(), cut,
-                                [](const DosName& name, const std::string& wanted) { return name.shown < wanted; });
+  auto found = std::lower_bound(
+      index.begin(), index.end(), cut,
+      [](const DosName& name, const std::string& wanted) { return name.shown < wanted; });
   return found != index.end() && found->shown == cut ? &directory.entries[found->entry] : nullptr;
 }
 
@@ -171,16 +173,19 @@ void DosDrives::IndexDosNames(Directory& directory) {
   std::vector<DirEntry> listing;
   listing.reserve(order.size());
   for (uint32_t k : order) {
-    listing.push_back({std::string(NameOf(directory, directory.entries[k])), directory.entries[k].type});
+    listing.push_back(
+        {std::string(NameOf(directory, directory.entries[k])), directory.entries[k].type});
   }
   std::vector<std::string> shown = DosShortNames(listing);
   directory.dos_index.clear();
   directory.dos_index.reserve(shown.size());
-  for (uint32_t k = 0; k < shown.size(); ++k) directory.dos_index.push_back({std::move(shown[k]), order[k], k});
+  for (uint32_t k = 0; k < shown.size(); ++k)
+    directory.dos_index.push_back({std::move(shown[k]), order[k], k});
   // By name, and among equal names the first in the host's order.
-  std::sort(directory.dos_index.begin(), directory.dos_index.end(), [](const DosName& a, const DosName& b) {
-    return a.shown != b.shown ? a.shown < b.shown : a.listed < b.listed;
-  });
+  std::sort(directory.dos_index.begin(), directory.dos_index.end(),
+            [](const DosName& a, const DosName& b) {
+              return a.shown != b.shown ? a.shown < b.shown : a.listed < b.listed;
+            });
   directory.dos_indexed = true;
 }
 

@@ -30,7 +30,8 @@ int TryOpenToRead(DosDrives& drives, std::string_view dos_name, ProbedFile* file
   // refuses that read.
   int failure = 0;
   ResolvedName host;
-  int fd = drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK, &failure, &host, /*probe=*/true);
+  int fd =
+      drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK, &failure, &host, /*probe=*/true);
   if (fd < 0) return failure;
   ProbedFile probed(drives.fs(), fd, std::move(host));
   if (probed.ReadHead() == EISDIR) return kPathFileAccessError;  // as DOS refuses a directory

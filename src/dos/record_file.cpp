@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -75,7 +75,8 @@ RecordFile::RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t
     : fs_(drives.fs()), record_length_(record_length) {
   if (!create && OpenAtOnce(drives, dos_name)) return;
   const Access access = create ? Access::kWrite : Access::kRead;
-  name_ = NamingFailures(drives, dos_name, access, [&] { return drives.Resolve(dos_name, access); });
+  name_ =
+      NamingFailures(drives, dos_name, access, [&] { return drives.Resolve(dos_name, access); });
   if (!name_.exists && !create) return;
   // Through the handle of its directory, as a handle first: a link or a
   // special file planted since is neither followed nor opened.
@@ -93,7 +94,8 @@ RecordFile::RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t
     if (fd == -ENOENT && !create) return;  // vanished, or a dangling link
     if (fd == -EISDIR) Fail(kPathFileAccessError, HostDetail(name_.dos_path, name_.path, EISDIR));
     if (fd == -kNoRegularFile) {
-      Fail(kPathFileAccessError, HostDetail(name_.dos_path, name_.path, 0) + " is no regular file: not opened");
+      Fail(kPathFileAccessError,
+           HostDetail(name_.dos_path, name_.path, 0) + " is no regular file: not opened");
     }
     Fail(FailureForError(-fd, access), HostDetail(name_.dos_path, name_.path, -fd));
   }
@@ -125,9 +127,9 @@ void RecordFile::FailReading(int error) const {
 }
 
 std::string RecordFile::ReadRecord(uint64_t k) {
-  if (k == 0 || (record_length_ > 0 && k - 1 > static_cast<uint64_t>(
-                                                   std::numeric_limits<off_t>::max()) /
-                                                   record_length_)) {
+  if (k == 0 ||
+      (record_length_ > 0 &&
+       k - 1 > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) / record_length_)) {
     Fail(kBadRecordNumber, "record " + std::to_string(k) + " of " + name_.dos_path);
   }
   std::string record(record_length_, '\0');
@@ -137,7 +139,8 @@ std::string RecordFile::ReadRecord(uint64_t k) {
   if (whole_ || first + record_length_ <= head_.size()) {
     // Within the bytes the probe read.
     if (first < head_.size()) {
-      const auto n = static_cast<std::size_t>(std::min<uint64_t>(record_length_, head_.size() - first));
+      const auto n =
+          static_cast<std::size_t>(std::min<uint64_t>(record_length_, head_.size() - first));
       record.replace(0, n, head_, static_cast<std::size_t>(first), n);
     }
     return record;
@@ -161,11 +164,13 @@ std::string RecordFile::ReadAll(uint64_t most) {
   // comes back short just at that length has met the end without a read
   // more; then on to the real end in small pieces, for a file that has grown
   // since.
-  if (whole_) return head_.size() > most ? head_.substr(0, static_cast<std::size_t>(most) + 1) : head_;
+  if (whole_)
+    return head_.size() > most ? head_.substr(0, static_cast<std::size_t>(most) + 1) : head_;
   const uint64_t length = std::min(known_length_ ? *known_length_ : Length(), most);
   all = head_;
   std::size_t have = all.size();
-  if (length < (uint64_t{1} << 30) && length + 1 > have) all.resize(static_cast<std::size_t>(length) + 1);
+  if (length < (uint64_t{1} << 30) && length + 1 > have)
+    all.resize(static_cast<std::size_t>(length) + 1);
   while (have < all.size()) {
     ssize_t n = fs_.ReadAt(fd_, all.data() + have, all.size() - have, have);
     if (n < 0) FailReading(static_cast<int>(-n));

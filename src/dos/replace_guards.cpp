@@ -25,14 +25,15 @@ bool CheckNotGuarded(HostFs& fs, std::string_view dos_name, const std::string& p
                      const std::string& name, bool exists) {
   if (exists) {
     if (std::string guard = GuardOf(fs, dir, name); !guard.empty()) {
-      Fail(kPathFileAccessError, HostDetail(dos_name, path, 0) + ": " + guard + ", so it cannot be replaced");
+      Fail(kPathFileAccessError,
+           HostDetail(dos_name, path, 0) + ": " + guard + ", so it cannot be replaced");
     }
   }
   const std::string guard = GuardOf(fs, dir, ".");
   if (guard.empty()) return false;
   if (!exists) {
-    Fail(kPathFileAccessError,
-         HostDetail(dos_name, path, 0) + ": its directory is " + guard + ", so no new file can be put there");
+    Fail(kPathFileAccessError, HostDetail(dos_name, path, 0) + ": its directory is " + guard +
+                                   ", so no new file can be put there");
   }
   return true;
 }

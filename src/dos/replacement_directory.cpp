@@ -8,7 +8,8 @@
 
 namespace cord {
 
-std::shared_ptr<ReplacementDirectory> ReplacementDirectory::Of(DosDrives& drives, const std::string& path,
+std::shared_ptr<ReplacementDirectory> ReplacementDirectory::Of(DosDrives& drives,
+                                                               const std::string& path,
                                                                int handle) {
   auto& held = drives.replacement_directories();
   if (auto known = held.find(path); known != held.end()) {

@@ -26,7 +26,8 @@ class ReplacementDirectory {
   ReplacementDirectory& operator=(const ReplacementDirectory&) = delete;
 
   // The directory `path` of the drives' run, shared with the files begun there.
-  static std::shared_ptr<ReplacementDirectory> Of(DosDrives& drives, const std::string& path, int handle);
+  static std::shared_ptr<ReplacementDirectory> Of(DosDrives& drives, const std::string& path,
+                                                  int handle);
 
   // The names beginning with "." and their types: from the listing the drive
   // layer holds, else listed here once. Null when the directory cannot be listed.

@@ -16,8 +16,8 @@
 #include <utility>
 
 #include "base/failure.h"
-#include "dos/directory_handles.h"
 #include "dos/bounded_lock.h"
+#include "dos/directory_handles.h"
 #include "dos/host_errors.h"
 #include "dos/replace_guards.h"
 #include "dos/replacement_directory.h"
@@ -36,7 +36,8 @@ constexpr const char* kScratchDirectory = "/tmp";
 // Six letters and digits for a new file's hidden name, different for every
 // call and every process; a name already taken is simply tried again.
 std::string RandomSuffix() {
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static uint64_t state =
       static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
       (static_cast<uint64_t>(getpid()) << 40);
@@ -69,11 +70,14 @@ ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name, B
   // sysop protected is not replaced, whoever may write its directory. A file
   // the run opened for writing has had the answer from the host already.
   // A target the lookup found missing is not asked again.
-  const int access = host.writable ? 0 : host.exists ? fs_.AccessAt(directory_fd_, target_name_, W_OK) : -ENOENT;
+  const int access = host.writable ? 0
+                     : host.exists ? fs_.AccessAt(directory_fd_, target_name_, W_OK)
+                                   : -ENOENT;
   exists_ = access != -ENOENT;
   if (exists_ && access < 0) {
     // An immutable file is refused by the permission check too: the flag says why.
-    if (access == -EPERM) CheckNotGuarded(fs_, dos_name_, target_path_, directory_fd_, target_name_, exists_);
+    if (access == -EPERM)
+      CheckNotGuarded(fs_, dos_name_, target_path_, directory_fd_, target_name_, exists_);
     FailOn(-access);
   }
   if (exists_) old_ = host.info;
@@ -104,7 +108,8 @@ void ReplacementFile::MakeNewFile() {
     kind_ = Kind::kInPlace;
     return;
   }
-  directory_ = ReplacementDirectory::Of(drives_, std::string(ParentPath(target_path_)), directory_fd_);
+  directory_ =
+      ReplacementDirectory::Of(drives_, std::string(ParentPath(target_path_)), directory_fd_);
   RemoveLeftovers();
   directory_->Begin();
 }
@@ -116,7 +121,8 @@ int ReplacementFile::OpenTarget(int flags, int* fd) {
   int error = fs_.FileStat(handle, &now) < 0 ? EIO : 0;
   // The file the lookup judged, and a regular one: nothing planted since.
   if (error == 0 && S_ISDIR(now.mode)) error = EISDIR;
-  if (error == 0 && (!S_ISREG(now.mode) || (old_ && (now.inode != old_->inode || now.device != old_->device)))) {
+  if (error == 0 &&
+      (!S_ISREG(now.mode) || (old_ && (now.inode != old_->inode || now.device != old_->device)))) {
     error = ELOOP;
   }
   if (error == 0 && now.links > 1 && now.owner != fs_.EffectiveUser()) error = ELOOP;
@@ -217,10 +223,12 @@ void ReplacementFile::RemoveLeftovers() {
   const std::size_t temp_length = prefix.size() + 6;  // the XXXXXX of the name
   std::optional<FileInfo> now;
   for (const DirEntry& entry : *hidden) {
-    if (entry.name.size() != temp_length || entry.name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (entry.name.size() != temp_length || entry.name.compare(0, prefix.size(), prefix) != 0)
+      continue;
     if (entry.type != DT_REG && entry.type != DT_UNKNOWN) continue;
     FileInfo info;
-    if (entry.name == temp_name_ || fs_.StatAt(directory_fd_, entry.name, &info) != 0 || !S_ISREG(info.mode)) {
+    if (entry.name == temp_name_ || fs_.StatAt(directory_fd_, entry.name, &info) != 0 ||
+        !S_ISREG(info.mode)) {
       continue;
     }
     // Ages are told by the file system's own clock: the new file was made just now.
@@ -417,7 +425,8 @@ void ReplacementFile::LinkAndRename() {
 
 void ReplacementFile::RenameNamed() {
   HeldTermination held;
-  if (int answer = fs_.RenameAt(directory_fd_, temp_name_, target_name_); answer < 0) FailOn(-answer);
+  if (int answer = fs_.RenameAt(directory_fd_, temp_name_, target_name_); answer < 0)
+    FailOn(-answer);
   committed_ = true;
   ForgetTemporary(note_);
 }
@@ -445,11 +454,13 @@ void ReplacementFile::RewriteInPlace() {
   auto copy = [&](uint64_t from, uint64_t to) -> int {
     buffer_.resize(kWriteBuffer * 4);
     for (uint64_t at = from; at < to;) {
-      const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(buffer_.size(), to - at));
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<uint64_t>(buffer_.size(), to - at));
       ssize_t got = fs_.ReadAt(fd_, buffer_.data(), want, at);
       if (got <= 0) return got < 0 ? static_cast<int>(-got) : EIO;
       for (std::size_t done = 0; done < static_cast<std::size_t>(got);) {
-        ssize_t n = fs_.WriteAt(out, buffer_.data() + done, static_cast<std::size_t>(got) - done, at + done);
+        ssize_t n = fs_.WriteAt(out, buffer_.data() + done, static_cast<std::size_t>(got) - done,
+                                at + done);
         if (n <= 0) return n < 0 ? static_cast<int>(-n) : ENOSPC;
         done += static_cast<std::size_t>(n);
       }

@@ -153,14 +153,14 @@ class ReplacementFile {
   // for an in-place rewrite), until this file is committed or dropped.
   std::shared_ptr<ReplacementDirectory> directory_;
   std::size_t capacity_ = kWriteBuffer;  // of buffer_
-  std::string temp_name_;    // the named new file (kNamed), in the target's directory
-  int note_ = -1;            // its note for the termination handler
-  std::string target_path_;  // host path to replace (links followed), for the sysop
+  std::string temp_name_;                // the named new file (kNamed), in the target's directory
+  int note_ = -1;                        // its note for the termination handler
+  std::string target_path_;              // host path to replace (links followed), for the sysop
   // The handle of the target's directory (the drives hold it) and the
   // target's name there: every call on the target goes through them.
   int directory_fd_ = -1;
   std::string target_name_;
-  uint64_t written_ = 0;     // bytes of the new content
+  uint64_t written_ = 0;  // bytes of the new content
   std::string buffer_;
   bool committed_ = false;
 };

@@ -2,15 +2,15 @@
 #include "editor/config_editor.h"
 
 #include "base/failure.h"
-#include "platform/cp437.h"
-#include "dos/failure_details.h"
-#include "records/probe.h"
 #include "base/text_rules.h"
+#include "dos/failure_details.h"
 #include "editor/disc_editor.h"
 #include "editor/drive_letter_list.h"
 #include "editor/drive_toggler.h"
 #include "editor/line_entry.h"
 #include "editor/quit_notices.h"
+#include "platform/cp437.h"
+#include "records/probe.h"
 
 namespace cord {
 
@@ -38,26 +38,15 @@ void ConfigEditor::Run() {
     // Only a Q right after the warning saves past it.
     if (key[0] != 'Q') warned_ = false;
     switch (key[0]) {
-      case 'C':
-        EnterDirectory(" Cordvane Directory: ", settings_.CordvaneDir);
-        break;
-      case 'P':
-        EnterDirectory(" ProBoard Directory: ", settings_.ProBoardDir);
-        break;
-      case 'T':
-        EnterDirectory(" TextFiles Directory: ", settings_.TextFilesDir);
-        break;
-      case 'D':
-        ToggleDrives(console_, keys_, drive_table_);
-        break;
-      case 'E':
-        EditDiscs(console_, keys_, slots_);
-        break;
+      case 'C': EnterDirectory(" Cordvane Directory: ", settings_.CordvaneDir); break;
+      case 'P': EnterDirectory(" ProBoard Directory: ", settings_.ProBoardDir); break;
+      case 'T': EnterDirectory(" TextFiles Directory: ", settings_.TextFilesDir); break;
+      case 'D': ToggleDrives(console_, keys_, drive_table_); break;
+      case 'E': EditDiscs(console_, keys_, slots_); break;
       case 'Q':
         if (QuitAndSave()) return;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -85,9 +74,12 @@ void ConfigEditor::ShowMenu() {
   console_.WriteText(kMenuTitle, Ending::kLineEnd);
   console_.WriteText(kMenuSubtitle, Ending::kLineEnd);
   console_.WriteText("", Ending::kLineEnd);
-  console_.WriteText("<C>ordvane Directory:  " + CleanAndStore(settings_.CordvaneDir), Ending::kLineEnd);
-  console_.WriteText("<P>roBoard Directory:  " + CleanAndStore(settings_.ProBoardDir), Ending::kLineEnd);
-  console_.WriteText("<T>extfiles Directory: " + CleanAndStore(settings_.TextFilesDir), Ending::kLineEnd);
+  console_.WriteText("<C>ordvane Directory:  " + CleanAndStore(settings_.CordvaneDir),
+                     Ending::kLineEnd);
+  console_.WriteText("<P>roBoard Directory:  " + CleanAndStore(settings_.ProBoardDir),
+                     Ending::kLineEnd);
+  console_.WriteText("<T>extfiles Directory: " + CleanAndStore(settings_.TextFilesDir),
+                     Ending::kLineEnd);
   console_.WriteText("<D>rive Letters:       ", Ending::kNone);
   console_.WriteText(DriveLetterList(console_, drive_table_), Ending::kLineEnd);
   console_.WriteText("", Ending::kLineEnd);
@@ -118,7 +110,8 @@ bool ConfigEditor::QuitAndSave() {
   // where it goes must not cost it.
   std::string checked;
   try {
-    for (const std::string& name : {std::string(kSettingsName), std::string(kDriveTableName), path}) {
+    for (const std::string& name :
+         {std::string(kSettingsName), std::string(kDriveTableName), path}) {
       checked = name;
       CheckWritable(drives_, name);
     }

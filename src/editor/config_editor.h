@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "records/catalogue.h"
 #include "base/console.h"
-#include "records/drive_table.h"
-#include "records/settings.h"
-#include "dos/dos_drives.h"
 #include "base/key_source.h"
 #include "base/version.h"
+#include "dos/dos_drives.h"
+#include "records/catalogue.h"
+#include "records/drive_table.h"
+#include "records/settings.h"
 
 namespace cord {
 

@@ -65,9 +65,7 @@ void EditDiscs(Console& console, KeySource& keys, EditorSlots& slots) {
       case 'F':
         EnterField(console, keys, "Group name in ProBoard (CD Offline): ", slot.OfflineName);
         break;
-      case 'C':
-        EnterField(console, keys, "CD name for ANSI/ASCII screen: ", slot.DiscName);
-        break;
+      case 'C': EnterField(console, keys, "CD name for ANSI/ASCII screen: ", slot.DiscName); break;
       case 'U':
         EnterField(console, keys, "Full path/filename of Unique File: ", slot.UniqueFile);
         break;
@@ -77,10 +75,8 @@ void EditDiscs(Console& console, KeySource& keys, EditorSlots& slots) {
       case 'N':
         if (n < kLastSlot) n += 1.0f;
         break;
-      case 'R':
-        return;
-      default:
-        break;
+      case 'R': return;
+      default: break;
     }
   }
 }

@@ -3,9 +3,9 @@
 // five fields to retype and keys to move to the previous or next slot.
 #pragma once
 
-#include "records/catalogue.h"
 #include "base/console.h"
 #include "base/key_source.h"
+#include "records/catalogue.h"
 
 namespace cord {
 

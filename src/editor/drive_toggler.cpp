@@ -2,8 +2,8 @@
 #include "editor/drive_toggler.h"
 
 #include "base/drive_letter.h"
-#include "editor/drive_letter_list.h"
 #include "base/key_source.h"
+#include "editor/drive_letter_list.h"
 
 namespace cord {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/console.h"
-#include "records/drive_table.h"
 #include "base/key_source.h"
+#include "records/drive_table.h"
 
 namespace cord {
 

@@ -11,19 +11,19 @@
 #include <string_view>
 
 #include "base/console.h"
+#include "dos/dos_drives.h"
+#include "editor/config_editor.h"
+#include "platform/posix_fs.h"
+#include "platform/raw_terminal.h"
+#include "platform/stream_view.h"
+#include "platform/terminal_view.h"
+#include "platform/termination.h"
+#include "platform/terminfo.h"
+#include "platform/xterm_keys.h"
 #include "records/command_line.h"
 #include "records/probe.h"
 #include "records/start_directory.h"
 #include "records/stop_report.h"
-#include "editor/config_editor.h"
-#include "dos/dos_drives.h"
-#include "platform/posix_fs.h"
-#include "platform/raw_terminal.h"
-#include "platform/stream_view.h"
-#include "platform/termination.h"
-#include "platform/terminfo.h"
-#include "platform/terminal_view.h"
-#include "platform/xterm_keys.h"
 
 namespace cord {
 

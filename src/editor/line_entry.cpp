@@ -61,9 +61,17 @@ Action ActionOfExtended(uint8_t scan_code) {
 Action ActionOfCharacter(uint8_t code) {
   if (code >= 32) return Action::kType;
   switch (code) {
-    case 1: case 4: case 15: case 16: case 17: case 19:
-    case 22: case 23: case 24: case 25: case 26:
-      return Action::kType;
+    case 1:
+    case 4:
+    case 15:
+    case 16:
+    case 17:
+    case 19:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26: return Action::kType;
     case 2: return Action::kWordLeft;
     case 3: return Action::kBreak;
     case 5: return Action::kDeleteToEnd;
@@ -96,13 +104,18 @@ Action ActionOf(const KeyPress& key) {
 // Keys that switch insert off before they act.
 bool EndsInsert(Action action) {
   switch (action) {
-    case Action::kLeft: case Action::kRight: case Action::kWordLeft:
-    case Action::kWordRight: case Action::kHome: case Action::kEnd:
-    case Action::kDeleteToEnd: case Action::kErase: case Action::kCtrlJ:
-    case Action::kEnter: case Action::kBreak:
-      return true;
-    default:
-      return false;
+    case Action::kLeft:
+    case Action::kRight:
+    case Action::kWordLeft:
+    case Action::kWordRight:
+    case Action::kHome:
+    case Action::kEnd:
+    case Action::kDeleteToEnd:
+    case Action::kErase:
+    case Action::kCtrlJ:
+    case Action::kEnter:
+    case Action::kBreak: return true;
+    default: return false;
   }
 }
 
@@ -191,8 +204,8 @@ class LineEditor {
   // Types `chars` at the position, over the old characters or pushing them
   // right. A key that would make the line too long is refused with a beep.
   void Type(std::string_view chars) {
-    std::size_t length = insert_ ? line_.size() + chars.size()
-                                 : std::max(line_.size(), position_ + chars.size());
+    std::size_t length =
+        insert_ ? line_.size() + chars.size() : std::max(line_.size(), position_ + chars.size());
     if (length > kMaxLineLength) {
       console_.Beep();
       return;
@@ -217,9 +230,7 @@ class LineEditor {
 
   void Act(Action action, uint8_t code) {
     switch (action) {
-      case Action::kType:
-        Type(std::string(1, static_cast<char>(code)));
-        break;
+      case Action::kType: Type(std::string(1, static_cast<char>(code))); break;
       case Action::kLeft:
         if (position_ > 0) --position_;
         break;
@@ -239,12 +250,8 @@ class LineEditor {
         while (position_ < line_.size() && IsWordChar(line_[position_])) ++position_;
         while (position_ < line_.size() && !IsWordChar(line_[position_])) ++position_;
         break;
-      case Action::kHome:
-        position_ = 0;
-        break;
-      case Action::kEnd:
-        position_ = line_.size();
-        break;
+      case Action::kHome: position_ = 0; break;
+      case Action::kEnd: position_ = line_.size(); break;
       case Action::kBackspace:
         if (position_ > 0) {
           --position_;
@@ -263,23 +270,14 @@ class LineEditor {
         position_ = 0;
         if (!line_.empty()) Erase(0, line_.size());
         break;
-      case Action::kTab:
-        Type(std::string(8 - position_ % 8, ' '));
-        break;
-      case Action::kToggleInsert:
-        insert_ = !insert_;
-        break;
-      case Action::kToggleLegend:
-        console_.SetLegend(!console_.legend());
-        break;
-      case Action::kBeep:
-        console_.Beep();
-        break;
+      case Action::kTab: Type(std::string(8 - position_ % 8, ' ')); break;
+      case Action::kToggleInsert: insert_ = !insert_; break;
+      case Action::kToggleLegend: console_.SetLegend(!console_.legend()); break;
+      case Action::kBeep: console_.Beep(); break;
       case Action::kCtrlJ:
       case Action::kIgnore:
       case Action::kEnter:
-      case Action::kBreak:
-        break;
+      case Action::kBreak: break;
     }
   }
 
@@ -319,9 +317,7 @@ void RedoFromStart(Console& console) {
 
 }  // namespace
 
-std::string EditLine(Console& console, KeySource& keys) {
-  return LineEditor(console, keys).Run();
-}
+std::string EditLine(Console& console, KeySource& keys) { return LineEditor(console, keys).Run(); }
 
 std::optional<std::string> TextOfLine(std::string_view line) {
   std::size_t i = 0;

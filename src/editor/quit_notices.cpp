@@ -3,17 +3,18 @@
 
 #include <sys/stat.h>
 
-#include "platform/cp437.h"
 #include "dos/input_file.h"
 #include "dos/probed_file.h"
 #include "dos/record_file.h"
 #include "dos/replacement_file.h"
+#include "platform/cp437.h"
 #include "platform/user_names.h"
 
 namespace cord {
 namespace {
 
-constexpr const char* kCorrectDirectory = "Correct the directory with C, P or T (or create it), then press Q again.";
+constexpr const char* kCorrectDirectory =
+    "Correct the directory with C, P or T (or create it), then press Q again.";
 
 // The hint for a file the editor may not write: a directory in its place, or
 // whose the file (or its directory, for a new file) is and who runs the editor.
@@ -33,40 +34,38 @@ std::string PermissionHint(DosDrives& drives, std::string_view dos_name) {
   std::string what = host.dos_path;
   if (!file) {
     // A new file: its directory is what refuses it.
-    if (fs.Stat(host.directory, &info) != 0) return "Correct what the line above names, then press Q again.";
+    if (fs.Stat(host.directory, &info) != 0)
+      return "Correct what the line above names, then press Q again.";
     what = "the directory of " + host.dos_path;
   }
   const uid_t me = fs.EffectiveUser();
   if (info.owner == me) {
-    return HostTextToCp437(what) + " is read-only: let its owner write it (chmod u+w), then press Q again.";
+    return HostTextToCp437(what) +
+           " is read-only: let its owner write it (chmod u+w), then press Q again.";
   }
   const std::string owner = UserName(fs, info.owner);
   const std::string runner = UserName(fs, me);
-  return HostTextToCp437(what) + " belongs to " + owner + ", and cordcfg runs as " + runner + ": run cordcfg as " +
-         owner + " (or give the files to " + runner + "), then press Q again.";
+  return HostTextToCp437(what) + " belongs to " + owner + ", and cordcfg runs as " + runner +
+         ": run cordcfg as " + owner + " (or give the files to " + runner +
+         "), then press Q again.";
 }
 
 }  // namespace
 
-std::vector<std::string> RefusedQuitNotice(DosDrives& drives, std::string_view dos_name, const Failure& failure) {
+std::vector<std::string> RefusedQuitNotice(DosDrives& drives, std::string_view dos_name,
+                                           const Failure& failure) {
   std::string hint;
   switch (failure.number()) {
     case kPathNotFound:
     case kDeviceUnavailable:
     case kDiskNotReady:
-    case kFileNotFound:
-      hint = kCorrectDirectory;
-      break;
+    case kFileNotFound: hint = kCorrectDirectory; break;
     case kPathFileAccessError:
-    case kPermissionDenied:
-      hint = PermissionHint(drives, dos_name);
-      break;
-    default:
-      hint = "Correct what the line above names, then press Q again.";
-      break;
+    case kPermissionDenied: hint = PermissionHint(drives, dos_name); break;
+    default: hint = "Correct what the line above names, then press Q again."; break;
   }
-  return {std::string(FailureMessage(failure.number())) + ": nothing was saved", HostTextToCp437(failure.detail()),
-          hint, kLeaveWithoutSaving};
+  return {std::string(FailureMessage(failure.number())) + ": nothing was saved",
+          HostTextToCp437(failure.detail()), hint, kLeaveWithoutSaving};
 }
 
 std::vector<std::string> MissingDirectoryWarning(DosDrives& drives, SettingsRecord& settings) {
@@ -78,10 +77,11 @@ std::vector<std::string> MissingDirectoryWarning(DosDrives& drives, SettingsReco
   for (const auto& directory : directories) {
     const std::string prefix = DirPrefix(directory.field);
     if (drives.HostDirectory(prefix)) continue;
-    lines.push_back(std::string("Warning: ") + directory.name + " directory " + HostTextToCp437(prefix) +
-                    " not found; cordvane stops until it exists.");
+    lines.push_back(std::string("Warning: ") + directory.name + " directory " +
+                    HostTextToCp437(prefix) + " not found; cordvane stops until it exists.");
   }
-  if (!lines.empty()) lines.push_back("Correct it with P or T (or create it), or press Q again to save anyway.");
+  if (!lines.empty())
+    lines.push_back("Correct it with P or T (or create it), or press Q again to save anyway.");
   return lines;
 }
 

@@ -18,7 +18,8 @@ namespace cord {
 // the cause (a missing directory, a directory in the file's place, a file or
 // directory another user owns or that is read-only) and the way out without
 // saving.
-std::vector<std::string> RefusedQuitNotice(DosDrives& drives, std::string_view dos_name, const Failure& failure);
+std::vector<std::string> RefusedQuitNotice(DosDrives& drives, std::string_view dos_name,
+                                           const Failure& failure);
 
 // A warning for each of the ProBoard and text-files directories that leads
 // nowhere (cordvane would stop with "Path not found"), and how to go on;

@@ -54,19 +54,19 @@ constexpr std::array<char32_t, 256> kGlyphs = {
 // pointing character, box drawing as + - | =, blocks and shades as #,
 // letters with marks as the plain letter, Greek as the Latin letter it looks like.
 constexpr char kAsciiLookAlike[257] =
-    " oo*****#o#*****"      // 0-15
-    "><|!PS_|^v><L-^v"      // 16-31
+    " oo*****#o#*****"  // 0-15
+    "><|!PS_|^v><L-^v"  // 16-31
     " !\"#$%&'()*+,-./0123456789:;<=>?"
     "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
     "`abcdefghijklmnopqrstuvwxyz{|}~^"  // 127, the house, as ^
-    "CueaaaaceeeiiiAA"      // 128-143
-    "EaAooouuyOUcLYPf"      // 144-159
-    "aiounNao?--//!<>"      // 160-175
-    "###|++++++|+++++"      // 176-191
-    "++++-++++++++=++"      // 192-207
-    "+++++++++++#####"      // 208-223
-    "aBGpSsutFOOd8fen"      // 224-239
-    "=+><||/~o..vn2# ";     // 240-255
+    "CueaaaaceeeiiiAA"                  // 128-143
+    "EaAooouuyOUcLYPf"                  // 144-159
+    "aiounNao?--//!<>"                  // 160-175
+    "###|++++++|+++++"                  // 176-191
+    "++++-++++++++=++"                  // 192-207
+    "+++++++++++#####"                  // 208-223
+    "aBGpSsutFOOd8fen"                  // 224-239
+    "=+><||/~o..vn2# ";                 // 240-255
 
 // Every code has its look-alike: a short row above would leave NUL bytes.
 constexpr bool EveryCodeHasALookAlike() {
@@ -181,7 +181,8 @@ namespace {
 // without touching the process's own; nullptr when it cannot be made.
 locale_t EnvironmentLocale() {
   locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) locale = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0))
+    locale = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
   return locale;
 }
 
@@ -216,8 +217,15 @@ std::string HostTextToCp437(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-    char32_t cp = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    std::size_t length = lead < 0x80         ? 1
+                         : (lead >> 5) == 6  ? 2
+                         : (lead >> 4) == 14 ? 3
+                         : (lead >> 3) == 30 ? 4
+                                             : 0;
+    char32_t cp = length == 1   ? lead
+                  : length == 2 ? lead & 0x1F
+                  : length == 3 ? lead & 0x0F
+                                : lead & 0x07;
     bool valid = length != 0 && i + length <= text.size();
     for (std::size_t k = 1; valid && k < length; ++k) {
       const auto next = static_cast<unsigned char>(text[i + k]);
@@ -280,7 +288,8 @@ void GlyphSet::ConvertAll() {
   // Transliteration follows the user's locale, as iconv(1) run there would.
   // Every glyph is converted at once, by one converter of each kind.
   locale_t locale = EnvironmentLocale();
-  locale_t previous = locale != static_cast<locale_t>(0) ? uselocale(locale) : static_cast<locale_t>(0);
+  locale_t previous =
+      locale != static_cast<locale_t>(0) ? uselocale(locale) : static_cast<locale_t>(0);
   iconv_t exact = iconv_open(charset_.c_str(), "UTF-8");
   iconv_t look_alike = iconv_open((charset_ + "//TRANSLIT").c_str(), "UTF-8");
   for (int code = 0; code < 256; ++code) {

@@ -72,9 +72,9 @@ class GlyphSet {
   void ConvertAll();
 
   std::string charset_;
-  bool known_;  // charset_ is set (not yet to be taken from the locale)
-  std::array<std::string, 256> bytes_;   // the glyphs converted so far
-  std::array<bool, 256> converted_{};    // printable ASCII from the start
+  bool known_;                          // charset_ is set (not yet to be taken from the locale)
+  std::array<std::string, 256> bytes_;  // the glyphs converted so far
+  std::array<bool, 256> converted_{};   // printable ASCII from the start
 };
 
 }  // namespace cord

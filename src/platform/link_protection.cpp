@@ -10,7 +10,8 @@ std::vector<std::string> UnprotectedLinks(HostFs& fs) {
   std::vector<std::string> off;
   if (fs.EffectiveUser() != 0) return off;
   for (const char* name : {"protected_hardlinks", "protected_symlinks"}) {
-    const int fd = fs.OpenNoLinks(std::string("/proc/sys/fs/") + name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd =
+        fs.OpenNoLinks(std::string("/proc/sys/fs/") + name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) continue;
     char value[8] = {};
     const ssize_t n = fs.Read(fd, value, sizeof value);

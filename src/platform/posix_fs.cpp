@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <linux/openat2.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,10 +13,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <climits>
-#include <string_view>
+#include <csignal>
+#include <linux/openat2.h>
 #include <string>
+#include <string_view>
 
 namespace cord {
 namespace {
@@ -48,7 +48,8 @@ int OpenPartByPart(const std::string& path, int flags, mode_t mode) {
     while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
     const std::size_t slash = rest.find('/');
     const std::string part(rest.substr(0, slash));
-    const bool last = slash == std::string_view::npos || rest.find_first_not_of('/', slash) == std::string_view::npos;
+    const bool last = slash == std::string_view::npos ||
+                      rest.find_first_not_of('/', slash) == std::string_view::npos;
     int fd;
     do {
       fd = last ? openat(dir, part.empty() ? "." : part.c_str(), flags | O_NOFOLLOW, mode)
@@ -102,7 +103,8 @@ bool CanLinkDescriptors() {
   __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
   if (syscall(SYS_capget, &header, data) != 0) return false;
-  return (data[CAP_TO_INDEX(CAP_DAC_READ_SEARCH)].effective & CAP_TO_MASK(CAP_DAC_READ_SEARCH)) != 0;
+  return (data[CAP_TO_INDEX(CAP_DAC_READ_SEARCH)].effective & CAP_TO_MASK(CAP_DAC_READ_SEARCH)) !=
+         0;
 }
 
 // An unnamed file is given its name through its descriptor where the
@@ -224,7 +226,8 @@ int PosixFs::ListDirectory(int fd, std::vector<DirEntry>* entries) {
     for (ssize_t at = 0; at < n;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       std::string_view name = entry->d_name;
-      if (name != "." && name != "..") entries->push_back(DirEntry{std::string(name), entry->d_type});
+      if (name != "." && name != "..")
+        entries->push_back(DirEntry{std::string(name), entry->d_type});
       at += entry->d_reclen;
     }
   }
@@ -244,7 +247,8 @@ int PosixFs::Link(int fd, const std::string& path) {
   static bool direct = true;
   if (direct) {
     int result = linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
-    if (result == 0 || (errno != ENOENT && errno != EPERM && errno != EINVAL)) return Answer(result);
+    if (result == 0 || (errno != ENOENT && errno != EPERM && errno != EINVAL))
+      return Answer(result);
     direct = false;
   }
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -255,7 +259,9 @@ int PosixFs::Unlink(const std::string& path) { return Answer(unlink(path.c_str()
 
 int PosixFs::ChangeMode(int fd, mode_t mode) { return Answer(fchmod(fd, mode)); }
 
-int PosixFs::ChangeOwner(int fd, uid_t owner, gid_t group) { return Answer(fchown(fd, owner, group)); }
+int PosixFs::ChangeOwner(int fd, uid_t owner, gid_t group) {
+  return Answer(fchown(fd, owner, group));
+}
 
 int PosixFs::Access(const std::string& path, int mode) {
   return Answer(faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS));
@@ -295,14 +301,17 @@ int PosixFs::LinkAt(int fd, int dir, const std::string& name) {
   static bool direct = true;
   if (direct) {
     int result = linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH);
-    if (result == 0 || (errno != ENOENT && errno != EPERM && errno != EINVAL)) return Answer(result);
+    if (result == 0 || (errno != ENOENT && errno != EPERM && errno != EINVAL))
+      return Answer(result);
     direct = false;
   }
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   return Answer(linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW));
 }
 
-int PosixFs::UnlinkAt(int dir, const std::string& name) { return Answer(unlinkat(dir, name.c_str(), 0)); }
+int PosixFs::UnlinkAt(int dir, const std::string& name) {
+  return Answer(unlinkat(dir, name.c_str(), 0));
+}
 
 int PosixFs::AccessAt(int dir, const std::string& name, int mode) {
   return Answer(faccessat(dir, name.c_str(), mode, AT_EACCESS | AT_SYMLINK_NOFOLLOW));
@@ -348,7 +357,8 @@ HostFs& RealFs() {
 
 int PosixFs::FileAttributesAt(int dir, const std::string& name, uint64_t* attributes) {
   struct statx info;
-  if (statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, 0, &info) != 0) return -errno;
+  if (statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, 0, &info) != 0)
+    return -errno;
   *attributes = info.stx_attributes & info.stx_attributes_mask;
   return 0;
 }

@@ -6,7 +6,8 @@
 namespace cord {
 
 std::string SizeNotice(int needed_columns, int needed_rows, int columns, int rows, int width) {
-  const std::string needed_wide = std::to_string(needed_columns) + " x " + std::to_string(needed_rows);
+  const std::string needed_wide =
+      std::to_string(needed_columns) + " x " + std::to_string(needed_rows);
   const std::string has_wide = std::to_string(columns) + " x " + std::to_string(rows);
   const std::string needed = std::to_string(needed_columns) + "x" + std::to_string(needed_rows);
   const std::string has = std::to_string(columns) + "x" + std::to_string(rows);

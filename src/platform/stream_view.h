@@ -44,10 +44,10 @@ class StreamView : public ConsoleView {
   void Flush();
 
  private:
-  int fd_;               // where the output goes
+  int fd_;              // where the output goes
   std::string clear_;   // sent for a clear
-  std::string buffer_;   // output not yet written
-  GlyphSet glyphs_;      // the screen codes as the output's characters
+  std::string buffer_;  // output not yet written
+  GlyphSet glyphs_;     // the screen codes as the output's characters
 };
 
 }  // namespace cord

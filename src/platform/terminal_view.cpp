@@ -127,8 +127,10 @@ cchar_t Rendition(const Cell& cell, const wchar_t* glyphs, int colour_mode, int 
       // black looks like a blank in grey on black; dark grey (bold black) is
       // approximated by dim grey.
       pair = 7;
-      if (fg == 0) text[0] = L' ';
-      else attrs = (attrs & ~A_BOLD) | A_DIM;
+      if (fg == 0)
+        text[0] = L' ';
+      else
+        attrs = (attrs & ~A_BOLD) | A_DIM;
     }
   }
   cchar_t cc;
@@ -216,8 +218,10 @@ TerminalView::TerminalView() {
 
 void TerminalView::StartColours() {
   if (!has_colors() || start_color() != OK) return;
-  if (COLORS >= 16 && COLOR_PAIRS >= 128) colour_mode_ = 16;
-  else if (COLORS >= 8 && COLOR_PAIRS >= 64) colour_mode_ = 8;
+  if (COLORS >= 16 && COLOR_PAIRS >= 128)
+    colour_mode_ = 16;
+  else if (COLORS >= 8 && COLOR_PAIRS >= 64)
+    colour_mode_ = 8;
   int offset = PairOffset(colour_mode_);
   for (int bg = 0; bg < 8 && colour_mode_ != 0; ++bg) {
     for (int fg = 0; fg < colour_mode_; ++fg) {
@@ -367,8 +371,8 @@ void TerminalView::LearnKeys() {
     learned_[KEY_F(n)] = key ? key : NumberedFunctionKey(n);
   }
   // Modified cursor and editing keys have extended names: kLFT5 is Ctrl-Left.
-  static constexpr const char* kBases[] = {"kUP", "kDN", "kLFT", "kRIT", "kHOM",
-                                           "kEND", "kPRV", "kNXT", "kIC", "kDC"};
+  static constexpr const char* kBases[] = {"kUP",  "kDN",  "kLFT", "kRIT", "kHOM",
+                                           "kEND", "kPRV", "kNXT", "kIC",  "kDC"};
   for (const char* base : kBases) {
     for (int m = 2; m <= 8; ++m) {
       std::snprintf(name, sizeof name, "%s%d", base, m);
@@ -383,16 +387,32 @@ void TerminalView::LearnKeys() {
 std::optional<KeyPress> TerminalView::MapKeyCode(int code) const {
   using K = KeyPress;
   switch (code) {
-    case KEY_UP: case KEY_SR: return K::Extended(scan::kUp);
-    case KEY_DOWN: case KEY_SF: return K::Extended(scan::kDown);
-    case KEY_LEFT: case KEY_SLEFT: return K::Extended(scan::kLeft);
-    case KEY_RIGHT: case KEY_SRIGHT: return K::Extended(scan::kRight);
-    case KEY_HOME: case KEY_SHOME: case KEY_A1: case KEY_FIND: return K::Extended(scan::kHome);
-    case KEY_END: case KEY_SEND: case KEY_C1: case KEY_SELECT: return K::Extended(scan::kEnd);
-    case KEY_PPAGE: case KEY_SPREVIOUS: case KEY_A3: return K::Extended(scan::kPgUp);
-    case KEY_NPAGE: case KEY_SNEXT: case KEY_C3: return K::Extended(scan::kPgDn);
-    case KEY_IC: case KEY_SIC: return K::Extended(scan::kIns);
-    case KEY_DC: case KEY_SDC: return K::Extended(scan::kDel);
+    case KEY_UP:
+    case KEY_SR: return K::Extended(scan::kUp);
+    case KEY_DOWN:
+    case KEY_SF: return K::Extended(scan::kDown);
+    case KEY_LEFT:
+    case KEY_SLEFT: return K::Extended(scan::kLeft);
+    case KEY_RIGHT:
+    case KEY_SRIGHT: return K::Extended(scan::kRight);
+    case KEY_HOME:
+    case KEY_SHOME:
+    case KEY_A1:
+    case KEY_FIND: return K::Extended(scan::kHome);
+    case KEY_END:
+    case KEY_SEND:
+    case KEY_C1:
+    case KEY_SELECT: return K::Extended(scan::kEnd);
+    case KEY_PPAGE:
+    case KEY_SPREVIOUS:
+    case KEY_A3: return K::Extended(scan::kPgUp);
+    case KEY_NPAGE:
+    case KEY_SNEXT:
+    case KEY_C3: return K::Extended(scan::kPgDn);
+    case KEY_IC:
+    case KEY_SIC: return K::Extended(scan::kIns);
+    case KEY_DC:
+    case KEY_SDC: return K::Extended(scan::kDel);
     case KEY_BTAB: return K::Extended(scan::kShiftTab);
     case KEY_BACKSPACE: return K::Char(8);
     case KEY_ENTER: return K::Char(13);

@@ -98,24 +98,24 @@ class TerminalView : public ConsoleView, public KeySource {
   // unwinding to the destructor.
   static void CloseLive();
 
-  GlyphSet glyph_bytes_;                 // screen codes in the locale's character set
-  wchar_t glyphs_[256] = {};             // the same as the characters curses is given
-  int drawn_top_ = 0;                    // TopRow() of the last draw
-  bool drawn_small_ = false;             // Small() at the last draw
-  Snapshot model_;                       // the console as last refreshed
-  Snapshot drawn_;                       // what the curses screen holds
-  bool drawn_valid_ = false;             // drawn_ matches the curses screen
-  bool held_ = false;                    // cleared since the last draw: drawing waits
-  bool closed_ = false;                  // Close has run
-  int colour_mode_ = 0;                  // 0 none, 8 or 16 foreground colours
-  const char* cursor_shape_cap_ = nullptr;  // DECSCUSR-style Ss, if any
-  const char* cursor_reset_cap_ = nullptr;  // Se, if any
-  bool shape_changed_ = false;           // Ss was sent
-  std::optional<CursorShape> shown_shape_;  // cursor state on the terminal
+  GlyphSet glyph_bytes_;                            // screen codes in the locale's character set
+  wchar_t glyphs_[256] = {};                        // the same as the characters curses is given
+  int drawn_top_ = 0;                               // TopRow() of the last draw
+  bool drawn_small_ = false;                        // Small() at the last draw
+  Snapshot model_;                                  // the console as last refreshed
+  Snapshot drawn_;                                  // what the curses screen holds
+  bool drawn_valid_ = false;                        // drawn_ matches the curses screen
+  bool held_ = false;                               // cleared since the last draw: drawing waits
+  bool closed_ = false;                             // Close has run
+  int colour_mode_ = 0;                             // 0 none, 8 or 16 foreground colours
+  const char* cursor_shape_cap_ = nullptr;          // DECSCUSR-style Ss, if any
+  const char* cursor_reset_cap_ = nullptr;          // Se, if any
+  bool shape_changed_ = false;                      // Ss was sent
+  std::optional<CursorShape> shown_shape_;          // cursor state on the terminal
   std::map<int, std::optional<KeyPress>> learned_;  // curses code -> PC key
-  XtermKeyDecoder decoder_;              // characters and unknown sequences
-  int escape_wait_ms_ = kEscapeWaitMs;   // the rest of a sequence after Esc (ESCDELAY)
-  std::deque<KeyPress> keys_;            // decoded, not yet taken
+  XtermKeyDecoder decoder_;                         // characters and unknown sequences
+  int escape_wait_ms_ = kEscapeWaitMs;              // the rest of a sequence after Esc (ESCDELAY)
+  std::deque<KeyPress> keys_;                       // decoded, not yet taken
 };
 
 }  // namespace cord

@@ -36,7 +36,8 @@ std::string WithoutPadding(std::string_view text) {
     if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '<') {
       std::size_t end = text.find('>', i + 2);
       if (end != std::string_view::npos &&
-          text.substr(i + 2, end - i - 2).find_first_not_of("0123456789.*/") == std::string_view::npos) {
+          text.substr(i + 2, end - i - 2).find_first_not_of("0123456789.*/") ==
+              std::string_view::npos) {
         i = end;
         continue;
       }
@@ -71,7 +72,8 @@ std::optional<TerminalType> ParseTerminfo(std::string_view bytes) {
   if (magic != kLegacyMagic && magic != kWideNumbersMagic) return std::nullopt;
   const int names = Short(bytes, 2), booleans = Short(bytes, 4), numbers = Short(bytes, 6);
   const int strings = Short(bytes, 8), table_size = Short(bytes, 10);
-  if (names < 0 || booleans < 0 || numbers < 0 || strings < 0 || table_size < 0) return std::nullopt;
+  if (names < 0 || booleans < 0 || numbers < 0 || strings < 0 || table_size < 0)
+    return std::nullopt;
   std::size_t at = 12 + static_cast<std::size_t>(names) + static_cast<std::size_t>(booleans);
   if (at % 2 != 0) ++at;
   at += static_cast<std::size_t>(numbers) * (magic == kWideNumbersMagic ? 4 : 2);
@@ -91,7 +93,8 @@ std::optional<TerminalType> ParseTerminfo(std::string_view bytes) {
     return rest.substr(0, end);
   };
   TerminalType type;
-  if (std::optional<std::string_view> clear = string_cap(kClearScreen)) type.clear = WithoutPadding(*clear);
+  if (std::optional<std::string_view> clear = string_cap(kClearScreen))
+    type.clear = WithoutPadding(*clear);
   type.cursor_addressing = string_cap(kCursorAddress).has_value();
   return type;
 }
@@ -99,7 +102,8 @@ std::optional<TerminalType> ParseTerminfo(std::string_view bytes) {
 std::vector<std::string> TerminfoDirectories() {
   static const char* const kSystem[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
   std::vector<std::string> directories;
-  if (const char* own = std::getenv("TERMINFO"); own != nullptr && *own != '\0') directories.emplace_back(own);
+  if (const char* own = std::getenv("TERMINFO"); own != nullptr && *own != '\0')
+    directories.emplace_back(own);
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
     directories.push_back(std::string(home) + "/.terminfo");
   }
@@ -126,12 +130,14 @@ std::vector<std::string> TerminfoDirectories() {
 std::optional<TerminalType> LookUpTerminal(HostFs& fs, std::string_view name,
                                            const std::vector<std::string>& directories) {
   // A name is one file name: TERM must not lead a run to another file.
-  if (name.empty() || name.front() == '.' || name.find('/') != std::string_view::npos) return std::nullopt;
+  if (name.empty() || name.front() == '.' || name.find('/') != std::string_view::npos)
+    return std::nullopt;
   char hex[3];
   std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(name.front()));
   for (const std::string& directory : directories) {
     for (const std::string& sub : {std::string(1, name.front()), std::string(hex)}) {
-      std::optional<std::string> bytes = ReadSmallFile(fs, directory + "/" + sub + "/" + std::string(name), kMaxEntry);
+      std::optional<std::string> bytes =
+          ReadSmallFile(fs, directory + "/" + sub + "/" + std::string(name), kMaxEntry);
       if (!bytes) continue;
       if (std::optional<TerminalType> type = ParseTerminfo(*bytes)) return type;
     }

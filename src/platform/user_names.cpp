@@ -15,7 +15,8 @@ std::string ReadWhole(HostFs& fs, const std::string& path) {
   std::string text;
   char buffer[8192];
   ssize_t n;
-  while ((n = fs.Read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  while ((n = fs.Read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
   fs.Close(fd);
   return text;
 }
@@ -33,9 +34,11 @@ std::string UserName(HostFs& fs, uid_t uid) {
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     const std::size_t first = line.find(':');
     const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
-    const std::size_t third = second == std::string_view::npos ? second : line.find(':', second + 1);
+    const std::size_t third =
+        second == std::string_view::npos ? second : line.find(':', second + 1);
     if (third == std::string_view::npos || first == 0) continue;
-    if (line.substr(second + 1, third - second - 1) == number) return std::string(line.substr(0, first));
+    if (line.substr(second + 1, third - second - 1) == number)
+      return std::string(line.substr(0, first));
   }
   return "user " + number;
 }

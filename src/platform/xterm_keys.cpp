@@ -4,8 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -155,15 +155,26 @@ Unit ParseUtf8(std::string_view s, bool settle) {
 // The key a "CSI ... ~" sequence with first parameter `n` names.
 std::optional<KeyPress> TildeKey(int n, int mod) {
   switch (n) {
-    case 1: case 7: return MapKey(BaseKey::kHome, mod);
+    case 1:
+    case 7: return MapKey(BaseKey::kHome, mod);
     case 2: return MapKey(BaseKey::kIns, mod);
     case 3: return MapKey(BaseKey::kDel, mod);
-    case 4: case 8: return MapKey(BaseKey::kEnd, mod);
+    case 4:
+    case 8: return MapKey(BaseKey::kEnd, mod);
     case 5: return MapKey(BaseKey::kPgUp, mod);
     case 6: return MapKey(BaseKey::kPgDn, mod);
-    case 11: case 12: case 13: case 14: case 15: return MapKey(BaseKey::kF, mod, n - 10);
-    case 17: case 18: case 19: case 20: case 21: return MapKey(BaseKey::kF, mod, n - 11);
-    case 23: case 24: return MapKey(BaseKey::kF, mod, n - 12);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return MapKey(BaseKey::kF, mod, n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return MapKey(BaseKey::kF, mod, n - 11);
+    case 23:
+    case 24: return MapKey(BaseKey::kF, mod, n - 12);
     default: return std::nullopt;
   }
 }
@@ -207,7 +218,8 @@ Unit ParseCsi(std::string_view s, bool settle) {
     return Unit{};
   }
   char final = s[i];
-  if (!rxvt_shift && (final < 0x40 || final > 0x7E)) return Consumed(i);  // broken off: drop what came
+  if (!rxvt_shift && (final < 0x40 || final > 0x7E))
+    return Consumed(i);  // broken off: drop what came
   Unit unit = Consumed(i + 1);
   if (params_end != i) return unit;  // intermediate bytes: nothing of ours
 
@@ -233,9 +245,16 @@ Unit ParseCsi(std::string_view s, bool settle) {
 
   switch (final) {
     case '~': unit.key = TildeKey(first, mod); break;
-    case '^': unit.key = params.size() == 1 ? TildeKey(first, 5) : std::nullopt; break;  // rxvt Ctrl
-    case '$': unit.key = params.size() == 1 ? TildeKey(first, 2) : std::nullopt; break;  // rxvt Shift
-    case 'Z': unit.key = params.size() == 1 ? std::optional(KeyPress::Extended(scan::kShiftTab)) : std::nullopt; break;
+    case '^':
+      unit.key = params.size() == 1 ? TildeKey(first, 5) : std::nullopt;
+      break;  // rxvt Ctrl
+    case '$':
+      unit.key = params.size() == 1 ? TildeKey(first, 2) : std::nullopt;
+      break;  // rxvt Shift
+    case 'Z':
+      unit.key =
+          params.size() == 1 ? std::optional(KeyPress::Extended(scan::kShiftTab)) : std::nullopt;
+      break;
     case 'a': unit.key = MapKey(BaseKey::kUp, 2); break;  // rxvt Shift-cursor keys
     case 'b': unit.key = MapKey(BaseKey::kDown, 2); break;
     case 'c': unit.key = MapKey(BaseKey::kRight, 2); break;
@@ -273,7 +292,8 @@ Unit ParseSs3(std::string_view s, bool settle) {
   } else if (size_t k = kKeypad.find(final); k != std::string_view::npos) {
     unit.key = KeyPress::Char(static_cast<uint8_t>(kKeypadChars[k]));
   } else if (final >= 'a' && final <= 'd') {  // rxvt Ctrl-cursor keys
-    static constexpr BaseKey kKeys[] = {BaseKey::kUp, BaseKey::kDown, BaseKey::kRight, BaseKey::kLeft};
+    static constexpr BaseKey kKeys[] = {BaseKey::kUp, BaseKey::kDown, BaseKey::kRight,
+                                        BaseKey::kLeft};
     unit.key = MapKey(kKeys[final - 'a'], 5);
   } else {
     return alt_o;
@@ -314,7 +334,8 @@ int EscapeWaitFrom(const char* escdelay) {
   const char* end = escdelay + std::strlen(escdelay);
   int ms = 0;
   auto [stop, error] = std::from_chars(escdelay, end, ms);
-  if (error != std::errc{} || stop != end || ms < 0 || ms > kLongestEscapeWaitMs) return kEscapeWaitMs;
+  if (error != std::errc{} || stop != end || ms < 0 || ms > kLongestEscapeWaitMs)
+    return kEscapeWaitMs;
   return ms;
 }
 

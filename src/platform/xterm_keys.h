@@ -57,9 +57,9 @@ class XtermKeyDecoder {
  private:
   void Decode(bool settle);
 
-  std::string pending_;         // bytes of a sequence not yet complete
+  std::string pending_;        // bytes of a sequence not yet complete
   std::deque<KeyPress> keys_;  // decoded keys not yet taken
-  int dropped_ = 0;             // characters dropped since TakeDropped
+  int dropped_ = 0;            // characters dropped since TakeDropped
 };
 
 // The PC key for function key `n` (1-12) with an xterm modifier value (1
@@ -95,11 +95,11 @@ class StreamKeySource : public KeySource {
   // The end of input: Ctrl-Break once, then throws Terminated.
   KeyPress EndOfInput();
 
-  int fd_;                            // the input
-  std::function<void()> before_wait_; // flushes output before blocking
-  XtermKeyDecoder decoder_;           // bytes read so far
-  bool ended_ = false;                // end of input was read
-  bool break_given_ = false;          // the closing Ctrl-Break was delivered
+  int fd_;                             // the input
+  std::function<void()> before_wait_;  // flushes output before blocking
+  XtermKeyDecoder decoder_;            // bytes read so far
+  bool ended_ = false;                 // end of input was read
+  bool break_given_ = false;           // the closing Ctrl-Break was delivered
 };
 
 }  // namespace cord

@@ -6,10 +6,10 @@
 #include "base/coding.h"
 #include "base/failure.h"
 #include "base/real.h"
+#include "dos/failure_details.h"
 #include "dos/probed_file.h"
 #include "dos/record_file.h"
 #include "dos/replacement_file.h"
-#include "dos/failure_details.h"
 #include "records/record_tail.h"
 
 namespace cord {
@@ -55,7 +55,8 @@ std::vector<DiscRecord> CatalogueFromBytes(std::string_view bytes) {
   std::vector<DiscRecord> entries;
   for (int k = 0; k < count; ++k) {
     std::size_t offset = static_cast<std::size_t>(k) * kDiscRecordSize;
-    entries.push_back(DecodeDisc(offset < bytes.size() ? bytes.substr(offset) : std::string_view()));
+    entries.push_back(
+        DecodeDisc(offset < bytes.size() ? bytes.substr(offset) : std::string_view()));
   }
   return entries;
 }

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "base/fixed_text.h"
-#include "records/settings.h"
 #include "dos/dos_drives.h"
 #include "dos/probed_file.h"
+#include "records/settings.h"
 
 namespace cord {
 

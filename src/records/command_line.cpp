@@ -53,11 +53,10 @@ void WriteAll(int fd, std::string_view text) {
 
 }  // namespace
 
-std::optional<int> AnswerInvocation(const CommandLine& line, std::string_view program, std::string_view usage) {
+std::optional<int> AnswerInvocation(const CommandLine& line, std::string_view program,
+                                    std::string_view usage) {
   switch (line.invocation) {
-    case Invocation::kHelp:
-      WriteAll(STDOUT_FILENO, usage);
-      return 0;
+    case Invocation::kHelp: WriteAll(STDOUT_FILENO, usage); return 0;
     case Invocation::kVersion:
       WriteAll(STDOUT_FILENO, std::string(program) + " " + CORD_VERSION "\n");
       return 0;
@@ -66,8 +65,7 @@ std::optional<int> AnswerInvocation(const CommandLine& line, std::string_view pr
                                   std::string(usage.substr(0, usage.find('\n') + 1)));
       return 2;
     case Invocation::kRun:
-    case Invocation::kCheck:
-      break;
+    case Invocation::kCheck: break;
   }
   return std::nullopt;
 }

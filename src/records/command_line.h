@@ -39,6 +39,7 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, bool updater_opti
 // first line of `usage` on standard error, status 2. Nothing else happens
 // then: nothing is opened, created or cleared. No value when the program is to
 // do its work.
-std::optional<int> AnswerInvocation(const CommandLine& line, std::string_view program, std::string_view usage);
+std::optional<int> AnswerInvocation(const CommandLine& line, std::string_view program,
+                                    std::string_view usage);
 
 }  // namespace cord

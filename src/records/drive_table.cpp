@@ -6,11 +6,11 @@
 #include "base/failure.h"
 #include "base/number_reader.h"
 #include "base/number_text.h"
+#include "base/report_text.h"
+#include "dos/failure_details.h"
 #include "dos/input_file.h"
 #include "dos/probed_file.h"
 #include "dos/replacement_file.h"
-#include "dos/failure_details.h"
-#include "base/report_text.h"
 
 namespace cord {
 
@@ -59,7 +59,8 @@ bool NumberEnded(std::string_view item) {
 }
 
 std::string FlagOf(int letter) {
-  return std::string(kDriveTableName) + ": the flag of drive " + static_cast<char>('A' + letter - 1) + ":";
+  return std::string(kDriveTableName) + ": the flag of drive " +
+         static_cast<char>('A' + letter - 1) + ":";
 }
 
 // One item, up to its ending character (not taken). An item longer than a
@@ -77,8 +78,9 @@ std::string ReadItem(Source& in, int letter) {
     }
   }
   if (length > kLongestItem && open) {
-    Fail(kOutOfStringSpace, FlagOf(letter) + " an item of " + std::to_string(length) + " bytes, more than " +
-                                std::to_string(kLongestItem) + ": (" + CutQuote(item) + ")");
+    Fail(kOutOfStringSpace, FlagOf(letter) + " an item of " + std::to_string(length) +
+                                " bytes, more than " + std::to_string(kLongestItem) + ": (" +
+                                CutQuote(item) + ")");
   }
   return item;
 }
@@ -141,7 +143,8 @@ int ReadDriveTable(ProbedFile&& probed, DriveTable& table) {
 std::string ShortTableNote(int flags) {
   if (flags >= 26) return {};
   return std::string(kDriveTableName) + " ends after " + std::to_string(flags) +
-         " flags, 26 expected: drives " + static_cast<char>('A' + flags) + ": to Z: read as not enabled";
+         " flags, 26 expected: drives " + static_cast<char>('A' + flags) +
+         ": to Z: read as not enabled";
 }
 
 void WriteDriveTable(DosDrives& drives, const DriveTable& table) {

@@ -6,14 +6,15 @@
 #include "base/failure.h"
 #include "base/program_end.h"
 #include "base/report_text.h"
-#include "platform/cp437.h"
-#include "dos/probed_file.h"
 #include "dos/failure_details.h"
+#include "dos/probed_file.h"
+#include "platform/cp437.h"
 
 namespace cord {
 
 const ProgramRules& UpdaterRules() {
-  static const ProgramRules rules{"CORDVANE", {kFileNotFound, kPathNotFound, kPermissionDenied}, true};
+  static const ProgramRules rules{
+      "CORDVANE", {kFileNotFound, kPathNotFound, kPermissionDenied}, true};
   return rules;
 }
 
@@ -27,7 +28,8 @@ bool Prober::FileExists(std::string_view dos_name, ProbedFile* keep) {
   absent_number_ = 0;
   // The open reports its failure as a number: most probes on a drive miss,
   // and a thrown failure for each would cost more than the open.
-  if (int number = keep != nullptr ? TryOpenToRead(drives_, dos_name, keep) : TryOpenAndClose(drives_, dos_name)) {
+  if (int number = keep != nullptr ? TryOpenToRead(drives_, dos_name, keep)
+                                   : TryOpenAndClose(drives_, dos_name)) {
     const std::vector<int>& absent = rules_.absent_numbers;
     if (std::find(absent.begin(), absent.end(), number) == absent.end()) {
       console_.WriteInteger(number, Ending::kNextZone);

@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "base/text_rules.h"
+#include "dos/failure_details.h"
 #include "dos/probed_file.h"
 #include "dos/record_file.h"
 #include "dos/replacement_file.h"
-#include "dos/failure_details.h"
 #include "records/record_tail.h"
 
 namespace cord {

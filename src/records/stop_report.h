@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "base/console.h"
-#include "records/probe.h"
 #include "base/key_source.h"
+#include "records/probe.h"
 
 namespace cord {
 

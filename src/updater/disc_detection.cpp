@@ -30,7 +30,8 @@ std::string DiscDetector::DetectDisc(int i) {
   if (!offline_pass_done_) {
     // Empty slots take part: their group 0 selects slot 0, which is never stored.
     std::size_t k = 0;
-    for (DiscRecord& entry : catalogue_) groups_.SetGroupName(GroupOf(entry, ++k), entry.OfflineName);
+    for (DiscRecord& entry : catalogue_)
+      groups_.SetGroupName(GroupOf(entry, ++k), entry.OfflineName);
     offline_pass_done_ = true;
   }
   if (unique_files_.empty()) {

@@ -7,9 +7,9 @@
 
 #include "base/failure.h"
 #include "base/real.h"
+#include "dos/failure_details.h"
 #include "dos/record_file.h"
 #include "dos/replacement_file.h"
-#include "dos/failure_details.h"
 
 namespace cord {
 
@@ -30,8 +30,8 @@ char* GroupFile::Place(int k) {
 GroupRecord GroupFile::slot(int k) const {
   if (k == 0) return slot0_;
   GroupRecord record;
-  std::memcpy(record.bytes.data(), bytes_.data() + static_cast<std::size_t>(k - 1) * kGroupRecordSize,
-              kGroupRecordSize);
+  std::memcpy(record.bytes.data(),
+              bytes_.data() + static_cast<std::size_t>(k - 1) * kGroupRecordSize, kGroupRecordSize);
   return record;
 }
 
@@ -51,8 +51,9 @@ void CheckCountable(uint64_t bytes, const std::string& dos_path) {
   try {
     ToWhole(static_cast<float>(records));
   } catch (const Failure& failure) {
-    throw Failure(failure.number(), failure.where(),
-                  dos_path + ": " + std::to_string(records) + " records, more than a run can count (32767)");
+    throw Failure(
+        failure.number(), failure.where(),
+        dos_path + ": " + std::to_string(records) + " records, more than a run can count (32767)");
   }
 }
 
@@ -83,12 +84,14 @@ void GroupFile::SetGroupName(int k, const Text80& name) {
 bool GroupFile::NeedsWriting() const {
   if (!opened_for_writing_) return true;
   return std::any_of(loaded_names_.begin(), loaded_names_.end(), [&](const auto& loaded) {
-    return std::memcmp(bytes_.data() + static_cast<std::size_t>(loaded.first - 1) * kGroupRecordSize,
-                       loaded.second.data(), 80) != 0;
+    return std::memcmp(
+               bytes_.data() + static_cast<std::size_t>(loaded.first - 1) * kGroupRecordSize,
+               loaded.second.data(), 80) != 0;
   });
 }
 
-std::unique_ptr<ReplacementFile> GroupFile::BeginGroups(DosDrives& drives, SettingsRecord& settings) {
+std::unique_ptr<ReplacementFile> GroupFile::BeginGroups(DosDrives& drives,
+                                                        SettingsRecord& settings) {
   const std::string name = DirPrefix(settings.ProBoardDir) + kGroupFileName;
   return NamingFailures(drives, name, Access::kWrite,
                         [&] { return std::make_unique<ReplacementFile>(drives, name); });

@@ -8,11 +8,11 @@
 #include "base/failure.h"
 #include "base/real.h"
 #include "base/text_rules.h"
-#include "platform/cp437.h"
 #include "dos/input_file.h"
 #include "dos/probed_file.h"
 #include "dos/record_file.h"
 #include "dos/replacement_file.h"
+#include "platform/cp437.h"
 #include "records/catalogue.h"
 #include "records/drive_table.h"
 #include "records/settings.h"
@@ -41,7 +41,8 @@ Board ReadBoard(DosDrives& drives) {
       board.drive_table.emplace();
       ReadDriveTable(std::move(file), *board.drive_table);
     }
-    if (TryOpenToRead(drives, DiscPath(*board.settings), &file) == 0) board.catalogue = LoadCatalogue(std::move(file));
+    if (TryOpenToRead(drives, DiscPath(*board.settings), &file) == 0)
+      board.catalogue = LoadCatalogue(std::move(file));
   } catch (const Failure&) {
     // Left to the run, which stops on it and says why.
   }
@@ -49,7 +50,8 @@ Board ReadBoard(DosDrives& drives) {
 }
 
 bool Enabled(const Board& board, int drive) {
-  return drive >= 1 && drive <= kDriveCount && board.drive_table && (*board.drive_table)[drive] != 0.0f;
+  return drive >= 1 && drive <= kDriveCount && board.drive_table &&
+         (*board.drive_table)[drive] != 0.0f;
 }
 
 // Placeholders of drives that are not enabled and stray 02h bytes, in one template.
@@ -75,7 +77,8 @@ void LintTemplate(DosDrives& drives, const Board& board, const std::string& dos_
     const char letter = static_cast<char>(bytes[at + 1]);
     if (!Enabled(board, DriveNumber(letter))) {
       lines.push_back(name + " has a placeholder for drive " + std::string(1, letter) +
-                      ": (offset " + std::to_string(at) + "), which is not enabled: callers would see its bytes; "
+                      ": (offset " + std::to_string(at) +
+                      "), which is not enabled: callers would see its bytes; "
                       "enable the drive in cordcfg (D) or remove the placeholder");
     }
     // The placeholder runs to its 02h, or to the end.
@@ -92,9 +95,11 @@ void LintDrives(DosDrives& drives, const Board& board, std::vector<std::string>&
     if (!root) continue;  // no entry in dosdevices: the run's probe reports it
     const std::string prefix = std::string(1, DriveLetter(i)) + ":\\";
     if (drives.HostDirectory(prefix)) continue;
-    lines.push_back("drive " + prefix.substr(0, 2) + " leads to " + HostTextToCp437(*root) +
-                    ", which does not exist: every disc there shows as unrecognized; mount the drive there or "
-                    "correct dosdevices/" + std::string(1, static_cast<char>(DriveLetter(i) - 'A' + 'a')) + ":");
+    lines.push_back(
+        "drive " + prefix.substr(0, 2) + " leads to " + HostTextToCp437(*root) +
+        ", which does not exist: every disc there shows as unrecognized; mount the drive there or "
+        "correct dosdevices/" +
+        std::string(1, static_cast<char>(DriveLetter(i) - 'A' + 'a')) + ":");
   }
 }
 
@@ -106,7 +111,8 @@ void LintDirectoriesAndGroups(DosDrives& drives, Board& board, std::vector<std::
     const char* name;
     Text80& field;
     const char* key;
-  } directories[] = {{"ProBoard", settings.ProBoardDir, "P"}, {"text-files", settings.TextFilesDir, "T"}};
+  } directories[] = {{"ProBoard", settings.ProBoardDir, "P"},
+                     {"text-files", settings.TextFilesDir, "T"}};
   for (const auto& directory : directories) {
     const std::string prefix = DirPrefix(directory.field);
     if (drives.HostDirectory(prefix)) continue;
@@ -124,7 +130,8 @@ void LintDirectoriesAndGroups(DosDrives& drives, Board& board, std::vector<std::
   std::size_t k = 0;
   for (DiscRecord& entry : *board.catalogue) {
     ++k;
-    if (entry.GroupNumber == 0.0f && CleanAndStore(entry.UniqueFile).empty()) continue;  // an unused slot
+    if (entry.GroupNumber == 0.0f && CleanAndStore(entry.UniqueFile).empty())
+      continue;  // an unused slot
     int group = 0;
     try {
       group = ToWhole(entry.GroupNumber);
@@ -132,8 +139,9 @@ void LintDirectoriesAndGroups(DosDrives& drives, Board& board, std::vector<std::
       continue;  // the run reports it (failure 6)
     }
     if (group >= 1 && group <= groups.last_slot()) continue;
-    lines.push_back("disc entry " + std::to_string(k) + " of the catalogue names group " + std::to_string(group) +
-                    ", which FGROUPS.PB has no record for (it has " + std::to_string(groups.last_slot()) +
+    lines.push_back("disc entry " + std::to_string(k) + " of the catalogue names group " +
+                    std::to_string(group) + ", which FGROUPS.PB has no record for (it has " +
+                    std::to_string(groups.last_slot()) +
                     "): its group is never renamed; correct the group number in cordcfg (E)");
   }
 }

@@ -36,7 +36,8 @@ ScreenMerge::ScreenMerge(DosDrives& drives, std::string_view output_path, bool w
   // A screen that comes out as it was (the same discs in the same drives)
   // leaves its file as it is.
   Guarded([&] {
-    output_ = std::make_unique<ReplacementFile>(drives, output_path, ReplacementFile::Begin::kWhenWritten);
+    output_ = std::make_unique<ReplacementFile>(drives, output_path,
+                                                ReplacementFile::Begin::kWhenWritten);
   });
 }
 
@@ -47,11 +48,15 @@ void ScreenMerge::Guarded(Body&& body) {
 
 std::string ScreenMerge::TemplateText() const { return "template " + template_name_; }
 
-std::string ScreenMerge::DriveText(int i) { return std::string(1, static_cast<char>('A' + i - 1)) + ":"; }
+std::string ScreenMerge::DriveText(int i) {
+  return std::string(1, static_cast<char>('A' + i - 1)) + ":";
+}
 
 std::string ScreenMerge::EndDetail() const {
-  if (cut_drive_ != 0) return TemplateText() + " ends inside the placeholder for drive " + DriveText(cut_drive_);
-  if (missing_drive_ != 0) return TemplateText() + " has no placeholder for drive " + DriveText(missing_drive_);
+  if (cut_drive_ != 0)
+    return TemplateText() + " ends inside the placeholder for drive " + DriveText(cut_drive_);
+  if (missing_drive_ != 0)
+    return TemplateText() + " has no placeholder for drive " + DriveText(missing_drive_);
   if (drive_ == 0) return TemplateText() + " is empty";
   return TemplateText() + " ends before its finishing copy";
 }
@@ -77,7 +82,8 @@ void ScreenMerge::OutSlow(std::string_view bytes) {
     building_ = Building::kCopied;
     // Else in the new file's buffer: the screen is the template less a byte
     // a placeholder, and a footer, so a buffer that size writes it in one call.
-    if (template_ && template_->known_size()) output_->ExpectSize(*template_->known_size() + kFooterRoom);
+    if (template_ && template_->known_size())
+      output_->ExpectSize(*template_->known_size() + kFooterRoom);
   }
   // In place, a field wider than what it replaced (a width left from another
   // drive's placeholder) would overtake the template: the screen so far is
@@ -87,7 +93,8 @@ void ScreenMerge::OutSlow(std::string_view bytes) {
 }
 
 void ScreenMerge::Spill() {
-  output_->Write(std::string_view(template_->front(), static_cast<std::size_t>(out_ - template_->front())));
+  output_->Write(
+      std::string_view(template_->front(), static_cast<std::size_t>(out_ - template_->front())));
   building_ = Building::kCopied;
 }
 
@@ -172,21 +179,22 @@ void ScreenMerge::WriteField(std::string name) {
   try {
     blanks = ToWhole(width_ - length);
   } catch (const Failure& failure) {
-    throw Failure(failure.number(), failure.where(),
-                  TemplateText() + ": the field of drive " + DriveText(drive_) +
-                      " is wider than 32767");
+    throw Failure(
+        failure.number(), failure.where(),
+        TemplateText() + ": the field of drive " + DriveText(drive_) + " is wider than 32767");
   }
   if (blanks < 0) {
     // No placeholder of this drive was ever read: there is no field.
     if (other_letter_ != 0) {
       // What is missing is this drive's placeholder: the other one may be a
       // drive's out of order, a mistyped letter or a drive not enabled.
-      Fail(kIllegalFunctionCall, TemplateText() + " has no placeholder for drive " + DriveText(drive_) +
-                                     " before the one for drive " +
+      Fail(kIllegalFunctionCall, TemplateText() + " has no placeholder for drive " +
+                                     DriveText(drive_) + " before the one for drive " +
                                      std::string(1, static_cast<char>(other_letter_)) +
                                      ": (one for each enabled drive, in drive order)");
     }
-    Fail(kIllegalFunctionCall, TemplateText() + " has no placeholder for drive " + DriveText(drive_));
+    Fail(kIllegalFunctionCall,
+         TemplateText() + " has no placeholder for drive " + DriveText(drive_));
   }
   Guarded([&] {
     Out(text);

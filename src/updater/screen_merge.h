@@ -15,10 +15,10 @@
 #include <string>
 #include <string_view>
 
-#include "records/settings.h"
 #include "dos/dos_drives.h"
 #include "dos/input_file.h"
 #include "dos/replacement_file.h"
+#include "records/settings.h"
 
 namespace cord {
 
@@ -111,11 +111,11 @@ class ScreenMerge {
   Building building_ = Building::kUndecided;
   char* out_ = nullptr;  // in place: the end of the screen so far
   float width_ = 0.0f;
-  int drive_ = 0;          // the drive of the last advance (0: none yet)
-  int other_letter_ = 0;   // the letter of another drive's placeholder that ended it (0: none)
+  int drive_ = 0;            // the drive of the last advance (0: none yet)
+  int other_letter_ = 0;     // the letter of another drive's placeholder that ended it (0: none)
   bool at_closing_ = false;  // it read its placeholder, and the template ended with the 02h
-  int missing_drive_ = 0;  // the first drive whose advance ended without its placeholder
-  int cut_drive_ = 0;      // the first drive whose placeholder the template's end cut off
+  int missing_drive_ = 0;    // the first drive whose advance ended without its placeholder
+  int cut_drive_ = 0;        // the first drive whose placeholder the template's end cut off
 };
 
 // The ANSI and the ASCII screen, always handled in that order.

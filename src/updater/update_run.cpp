@@ -10,16 +10,16 @@
 #include "base/failure.h"
 #include "base/program_end.h"
 #include "base/text_rules.h"
-#include "platform/cp437.h"
 #include "dos/failure_details.h"
+#include "dos/probed_file.h"
+#include "dos/replacement_file.h"
+#include "platform/cp437.h"
+#include "platform/link_protection.h"
+#include "platform/termination.h"
 #include "records/catalogue.h"
 #include "records/drive_table.h"
 #include "records/probe.h"
 #include "records/settings.h"
-#include "dos/probed_file.h"
-#include "dos/replacement_file.h"
-#include "platform/link_protection.h"
-#include "platform/termination.h"
 #include "updater/disc_detection.h"
 #include "updater/group_file.h"
 #include "updater/screen_merge.h"
@@ -71,7 +71,8 @@ void CommitOutputs(DosDrives& drives, SettingsRecord& settings, Screens& screens
                               {text_dir + "CORDVANE.ASC", [&] { screens.ascii->Commit(); }}};
   if (group_file != nullptr) {
     outputs.push_back({group_name, [&] {
-                         NamingFailures(drives, group_name, Access::kWrite, [&] { group_file->Commit(); });
+                         NamingFailures(drives, group_name, Access::kWrite,
+                                        [&] { group_file->Commit(); });
                        }});
   }
   HeldTermination held;
@@ -81,7 +82,8 @@ void CommitOutputs(DosDrives& drives, SettingsRecord& settings, Screens& screens
     } catch (const Failure& failure) {
       if (i == 0) throw;
       std::vector<std::string> replaced, kept;
-      for (std::size_t k = 0; k < outputs.size(); ++k) (k < i ? replaced : kept).push_back(outputs[k].name);
+      for (std::size_t k = 0; k < outputs.size(); ++k)
+        (k < i ? replaced : kept).push_back(outputs[k].name);
       const std::string told =
           "Already new: " + Joined(replaced, ", ") + ". As they were: " + Joined(kept, ", ") + ".";
       throw Failure(failure.number(), failure.where(),
@@ -131,8 +133,8 @@ bool RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, Setti
     screens.ascii->WriteField(name);
     if (!write) {
       std::string shown = name;
-      findings->drives.push_back(
-          {static_cast<char>('A' + i - 1), drives.Root(i).value_or(""), CleanField(shown), drives.DriveKind(i)});
+      findings->drives.push_back({static_cast<char>('A' + i - 1), drives.Root(i).value_or(""),
+                                  CleanField(shown), drives.DriveKind(i)});
     }
   }
 
@@ -174,7 +176,8 @@ bool UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   auto needed = [&](std::string_view name, const char* missing) {
     if (prober.FileExists(name, &probed)) return true;
     console.WriteText(missing, Ending::kLineEnd);
-    console.WriteWholeLine(HostTextToCp437(DescribeFailure(drives, name, prober.absent_number(), Access::kRead)));
+    console.WriteWholeLine(
+        HostTextToCp437(DescribeFailure(drives, name, prober.absent_number(), Access::kRead)));
     return false;
   };
 
@@ -186,7 +189,8 @@ bool UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
   Notes& notes = findings != nullptr ? findings->notes : below_failure;
   if (findings != nullptr) {
     for (const std::string& setting : UnprotectedLinks(drives.fs())) {
-      notes.push_back("Warning: " + setting + " is 0, so other users' links can pass for root's: set it to 1.");
+      notes.push_back("Warning: " + setting +
+                      " is 0, so other users' links can pass for root's: set it to 1.");
     }
   }
   auto note = [&](std::string text) {
@@ -202,7 +206,8 @@ bool UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
     note(ShortTableNote(ReadDriveTable(std::move(probed), drive_table)));
     if (!needed(DiscPath(settings), kNoCatalogue)) return;
     std::vector<DiscRecord> catalogue = LoadCatalogue(std::move(probed));
-    completed = RunFromCatalogue(drives, console, prober, settings, drive_table, catalogue, findings);
+    completed =
+        RunFromCatalogue(drives, console, prober, settings, drive_table, catalogue, findings);
   });
   return completed;
 }

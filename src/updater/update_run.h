@@ -12,9 +12,12 @@
 namespace cord {
 
 // The lines written when an input file is missing or the directories clash.
-constexpr const char* kNoSettings = "ERROR: CORDVANE.CFG not found in current directory! Run CORDCFG!";
-constexpr const char* kNoDriveTable = "ERROR: DRIVES.CFG not found in current directory! Run CORDCFG!";
-constexpr const char* kNoCatalogue = "ERROR: DISCS.DAT not found in the Cordvane directory! Run CORDCFG!";
+constexpr const char* kNoSettings =
+    "ERROR: CORDVANE.CFG not found in current directory! Run CORDCFG!";
+constexpr const char* kNoDriveTable =
+    "ERROR: DRIVES.CFG not found in current directory! Run CORDCFG!";
+constexpr const char* kNoCatalogue =
+    "ERROR: DISCS.DAT not found in the Cordvane directory! Run CORDCFG!";
 constexpr const char* kSameDirectories =
     "ERROR: Textfiles directory is the Cordvane directory! Run CORDCFG!";
 

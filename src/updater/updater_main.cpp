@@ -9,10 +9,6 @@
 #include <string_view>
 
 #include "base/console.h"
-#include "records/command_line.h"
-#include "records/probe.h"
-#include "records/start_directory.h"
-#include "records/stop_report.h"
 #include "dos/dos_drives.h"
 #include "platform/posix_fs.h"
 #include "platform/raw_terminal.h"
@@ -20,6 +16,10 @@
 #include "platform/termination.h"
 #include "platform/terminfo.h"
 #include "platform/xterm_keys.h"
+#include "records/command_line.h"
+#include "records/probe.h"
+#include "records/start_directory.h"
+#include "records/stop_report.h"
 #include "updater/publish_lint.h"
 #include "updater/update_run.h"
 
@@ -98,8 +98,9 @@ int UpdaterMain(int argc, const char* const* argv) {
   // until then Ctrl-C still ends a run.
   std::unique_ptr<PromptKeys> keys;
   if (interactive) keys = std::make_unique<PromptKeys>(0);
-  return RunUpdater(RealFs(), console, keys.get(),
-                    {line.invocation == Invocation::kCheck, line.exit_status, /*ends_process=*/true});
+  return RunUpdater(
+      RealFs(), console, keys.get(),
+      {line.invocation == Invocation::kCheck, line.exit_status, /*ends_process=*/true});
 }
 
 int RunUpdater(HostFs& fs, Console& console, KeySource* prompt_keys, UpdaterOptions options) {
@@ -112,7 +113,9 @@ int RunUpdater(HostFs& fs, Console& console, KeySource* prompt_keys, UpdaterOpti
   bool failed = false;
   if (options.ends_process) drives->LeaveHandlesToExit();
   if (!options.check) {
-    RunToEnd(console, UpdaterRules(), prompt_keys, [&] { completed = UpdateRun(*drives, console); }, &failed);
+    RunToEnd(
+        console, UpdaterRules(), prompt_keys, [&] { completed = UpdateRun(*drives, console); },
+        &failed);
     return failed || !completed ? failure_status : 0;
   }
   int mistakes = 0;

@@ -98,7 +98,10 @@ TEST(ConsoleTest, ActingControlCodes) {
   console.WriteText("x\ry\nz", Ending::kNone);
   EXPECT_EQ(Trimmed(console, 2), "y");
   EXPECT_EQ(Trimmed(console, 3), "z");
-  console.WriteText("\x0b" "H", Ending::kNone);  // home
+  console.WriteText(
+      "\x0b"
+      "H",
+      Ending::kNone);  // home
   EXPECT_EQ(console.cell(1, 1).ch, 'H');
   console.WriteText("\x1f\x1cQ", Ending::kNone);  // down, right
   EXPECT_EQ(console.cell(2, 3).ch, 'Q');

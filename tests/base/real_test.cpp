@@ -14,14 +14,17 @@ namespace {
 
 TEST(ToWholeTest, RoundsHalvesToEven) {
   const std::pair<float, int> cases[] = {
-      {0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {3.5f, 4}, {-1.0f, -1}, {-2.5f, -2},
+      {0.5f, 0}, {1.5f, 2}, {2.5f, 2},         {3.5f, 4},           {-1.0f, -1},       {-2.5f, -2},
       {2.4f, 2}, {2.6f, 3}, {32767.0f, 32767}, {-32768.0f, -32768}, {32767.4f, 32767},
   };
   for (auto [value, whole] : cases) EXPECT_EQ(ToWhole(value), whole) << value;
 }
 
 TEST(ToWholeTest, OutsideSixteenBitsIsOverflow) {
-  const float cases[] = {32767.5f, 32768.0f, -32768.6f, 1e30f,
+  const float cases[] = {32767.5f,
+                         32768.0f,
+                         -32768.6f,
+                         1e30f,
                          std::numeric_limits<float>::infinity(),
                          std::numeric_limits<float>::quiet_NaN()};
   for (float value : cases) {

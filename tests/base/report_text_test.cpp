@@ -21,7 +21,10 @@ TEST(ReportTextTest, LongQuotesAreCutWithTheirLength) {
       {"one more is cut", std::string(41, '7'), 40, std::string(40, '7') + "... (41 bytes)"},
       {"50 MB", std::string(50'000'000, '1'), 10, "1111111111... (50000000 bytes)"},
       // "ab" then U+00E9 (two bytes): a cut inside it keeps the whole sequence out.
-      {"not inside a UTF-8 sequence", "ab\xc3\xa9" "cdef", 3, "ab... (8 bytes)"},
+      {"not inside a UTF-8 sequence",
+       "ab\xc3\xa9"
+       "cdef",
+       3, "ab... (8 bytes)"},
   };
   for (const Case& c : cases) EXPECT_EQ(CutQuote(c.text, c.keep), c.quoted) << c.name;
 }

@@ -2,8 +2,6 @@
 // The configuration editor driven by scripted keys over the console model,
 // on real files in scratch directories.
 #include "editor/config_editor.h"
-#include "editor/quit_notices.h"
-#include "platform/posix_fs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,12 +11,14 @@
 
 #include "base/coding.h"
 #include "base/failure.h"
-#include "records/stop_report.h"
 #include "editor/editor_session.h"
 #include "editor/menu_rows.h"
+#include "editor/quit_notices.h"
 #include "kit/files.h"
 #include "kit/scratch_dir.h"
 #include "kit/script_keys.h"
+#include "platform/posix_fs.h"
+#include "records/stop_report.h"
 
 namespace cord::test {
 namespace {
@@ -103,12 +103,15 @@ TEST(ConfigEditorTest, UnknownKeyOnlyRedraws) {
   int calls = 0;
   session.keys.Type("x\x1b").Extended(72).Type("q");
   session.keys.before_key = [&] {
-    if (calls++ == 0) first = Rows(session.console, 1, 25);
-    else EXPECT_EQ(Rows(session.console, 1, 25), first);
+    if (calls++ == 0)
+      first = Rows(session.console, 1, 25);
+    else
+      EXPECT_EQ(Rows(session.console, 1, 25), first);
   };
   session.Run();
   EXPECT_EQ(calls, 4);
-  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"CORDVANE.CFG", "DISCS.DAT", "DRIVES.CFG"}));
+  EXPECT_EQ(ListDir(dir.path()),
+            (std::vector<std::string>{"CORDVANE.CFG", "DISCS.DAT", "DRIVES.CFG"}));
 }
 
 TEST(ConfigEditorTest, TogglerSwitchesLettersAndRedrawsInPlace) {
@@ -125,7 +128,15 @@ TEST(ConfigEditorTest, TogglerSwitchesLettersAndRedrawsInPlace) {
     colours.push_back({session.console.cell(14, 13).attr, session.console.cell(14, 14).attr,
                        session.console.cell(14, 15).attr});
   };
-  session.keys.Type("d").Type("c").Type("C").Type("a").Type("A").Type("1").Extended(72).Type("\x1b").Type("q");
+  session.keys.Type("d")
+      .Type("c")
+      .Type("C")
+      .Type("a")
+      .Type("A")
+      .Type("1")
+      .Extended(72)
+      .Type("\x1b")
+      .Type("q");
   session.Run();
   ASSERT_EQ(screens.size(), 9u);
   // In the toggler: an empty row under "Select:", then the list on row 14.
@@ -135,7 +146,7 @@ TEST(ConfigEditorTest, TogglerSwitchesLettersAndRedrawsInPlace) {
   EXPECT_EQ(toggler[15 - 1], "");
   EXPECT_EQ(toggler[16 - 1], "Type Letter to Toggle, ESC when done");
   const uint8_t kBright = 0x0f, kGrey = 0x07;
-  EXPECT_EQ(colours[1], (std::array<uint8_t, 3>{kBright, kBright, kGrey}));   // A=1 shows enabled
+  EXPECT_EQ(colours[1], (std::array<uint8_t, 3>{kBright, kBright, kGrey}));    // A=1 shows enabled
   EXPECT_EQ(colours[2], (std::array<uint8_t, 3>{kBright, kBright, kBright}));  // c
   EXPECT_EQ(colours[3], (std::array<uint8_t, 3>{kBright, kBright, kGrey}));    // C again
   EXPECT_EQ(colours[4], (std::array<uint8_t, 3>{kBright, kBright, kGrey}));    // a: 1 becomes -1
@@ -180,11 +191,11 @@ TEST(ConfigEditorTest, DiscEditorScreensAndKeys) {
   EditorSession session(dir.path());
   std::vector<std::vector<std::string>> screens;
   session.keys.before_key = [&] { screens.push_back(Rows(session.console, 1, 25)); };
-  session.keys.Type("e");                        // screen 1: slot 1
-  session.keys.Type("p");                        // still slot 1
-  session.keys.Type("g2.5\r");                   // group 2.5
+  session.keys.Type("e");                                // screen 1: slot 1
+  session.keys.Type("p");                                // still slot 1
+  session.keys.Type("g2.5\r");                           // group 2.5
   session.keys.Type("o" + std::string(90, 'x') + "\r");  // cut to 80
-  session.keys.Type("cGames, CD\rGAMES\r");      // comma: redo, then accepted
+  session.keys.Type("cGames, CD\rGAMES\r");              // comma: redo, then accepted
   session.keys.Type("u\\ABC.TXT\r");
   session.keys.Type("n");
   session.keys.Type("r");
@@ -192,17 +203,39 @@ TEST(ConfigEditorTest, DiscEditorScreensAndKeys) {
   session.Run();
   ASSERT_TRUE(session.quit);
 
-  const std::vector<std::string> fresh = {
-      " Edit CD Information -  1 /40", "", "<G>roup Number:  0", "<O>nline Group Name:",
-      "O<f>fline Group Name:", "<C>D Name:", "<U>nique File Name:", "", "<N>ext entry", "",
-      "<R>eturn", "", "Select:", "", "", "", "", "", "", "", "", "", "", "", ""};
+  const std::vector<std::string> fresh = {" Edit CD Information -  1 /40",
+                                          "",
+                                          "<G>roup Number:  0",
+                                          "<O>nline Group Name:",
+                                          "O<f>fline Group Name:",
+                                          "<C>D Name:",
+                                          "<U>nique File Name:",
+                                          "",
+                                          "<N>ext entry",
+                                          "",
+                                          "<R>eturn",
+                                          "",
+                                          "Select:",
+                                          "",
+                                          "",
+                                          "",
+                                          "",
+                                          "",
+                                          "",
+                                          "",
+                                          "",
+                                          "",
+                                          "",
+                                          "",
+                                          ""};
   EXPECT_EQ(screens[1], fresh);
   EXPECT_EQ(screens[2], fresh);  // P on slot 1 did nothing
 
   // Key screens[k] is taken before key k; find the redraw after each field.
   auto find_screen = [&](const std::string& row) {
     for (const auto& screen : screens) {
-      for (const auto& r : screen) if (r == row) return true;
+      for (const auto& r : screen)
+        if (r == row) return true;
     }
     return false;
   };
@@ -340,7 +373,10 @@ TEST(ConfigEditorTest, CorrectingAMissingProgramDirectoryKeepsThatCatalogue) {
 TEST(ConfigEditorTest, QuitIntoAMissingDirectoryKeepsTheTypedWork) {
   ScratchDir dir;
   EditorSession session(dir.path());
-  session.keys.Type("cc:\\gone\rdc\x1b" "eg5\rr" "q");
+  session.keys.Type(
+      "cc:\\gone\rdc\x1b"
+      "eg5\rr"
+      "q");
   bool checked = false;
   session.keys.before_key = [&] {
     if (session.keys.left() != 1 || checked) return;
@@ -380,8 +416,10 @@ TEST(ConfigEditorTest, QuitWarnsOfAMissingProBoardOrTextFilesDirectory) {
     const char* quits;                  // the keys of quitting
     bool saved;
   };
-  const std::string pb = "Warning: ProBoard directory C:\\BP\\ not found; cordvane stops until it exists.";
-  const std::string txt = "Warning: text-files directory C:\\PB\\TEXT\\ not found; cordvane stops until it exists.";
+  const std::string pb =
+      "Warning: ProBoard directory C:\\BP\\ not found; cordvane stops until it exists.";
+  const std::string txt =
+      "Warning: text-files directory C:\\PB\\TEXT\\ not found; cordvane stops until it exists.";
   const Case cases[] = {
       {"ProBoard directory", "pc:\\bp\r", {pb}, "qq", true},
       {"text-files directory", "tc:\\pb\\text\r", {txt}, "qq", true},
@@ -426,8 +464,8 @@ TEST(ConfigEditorTest, QuitChecksEveryFileBeforeWritingAny) {
     const char* keys;
     const char* directory;  // made where a file goes ("" none)
     const char* message;
-    std::string detail;     // the detail line, "HOST" for the start directory
-    std::string hint;       // what to do, above the way out without saving
+    std::string detail;  // the detail line, "HOST" for the start directory
+    std::string hint;    // what to do, above the way out without saving
   };
   const Case cases[] = {
       {"drive table is a directory", "q", "DRIVES.CFG", "Path/File access error: nothing was saved",
@@ -436,8 +474,9 @@ TEST(ConfigEditorTest, QuitChecksEveryFileBeforeWritingAny) {
       {"catalogue is a directory", "q", "CV/DISCS.DAT", "Path/File access error: nothing was saved",
        "C:\\CV\\DISCS.DAT (HOST/CV/DISCS.DAT): Is a directory",
        "A directory stands where C:\\CV\\DISCS.DAT goes: move it away, then press Q again."},
-      {"program directory on a drive without entry", "cq:\\cv\rq", "", "Device unavailable: nothing was saved",
-       "Q: has no entry in dosdevices", "Correct the directory with C, P or T (or create it), then press Q again."},
+      {"program directory on a drive without entry", "cq:\\cv\rq", "",
+       "Device unavailable: nothing was saved", "Q: has no entry in dosdevices",
+       "Correct the directory with C, P or T (or create it), then press Q again."},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -461,7 +500,8 @@ TEST(ConfigEditorTest, QuitChecksEveryFileBeforeWritingAny) {
     }
     EXPECT_EQ(Trimmed(session.console, 13), c.message) << c.name;
     std::string detail = c.detail;
-    if (std::size_t host = detail.find("HOST"); host != std::string::npos) detail.replace(host, 4, dir.path());
+    if (std::size_t host = detail.find("HOST"); host != std::string::npos)
+      detail.replace(host, 4, dir.path());
     const std::vector<std::string> rows = WholeLinesRows({detail, c.hint, kLeaveWithoutSaving});
     EXPECT_EQ(Rows(session.console, 14, 13 + static_cast<int>(rows.size())), rows) << c.name;
   }
@@ -478,7 +518,8 @@ TEST(ConfigEditorTest, DirectoryWhereAFileIsWantedStopsTheStart) {
   const Case cases[] = {
       {"DRIVES.CFG",
        {" 75            0", "C:\\DRIVES.CFG (HOST/DRIVES.CFG): Is a directory", "", "",
-        "STOP in line 0 of module CORDCFG  at address ", "C:\\DRIVES.CFG (HOST/DRIVES.CFG): Is a directory"}},
+        "STOP in line 0 of module CORDCFG  at address ",
+        "C:\\DRIVES.CFG (HOST/DRIVES.CFG): Is a directory"}},
       {"CORDVANE.CFG",
        {"", "Path/File access error in line 0 of module CORDCFG  at address ",
         "C:\\CORDVANE.CFG (HOST/CORDVANE.CFG): Is a directory"}},
@@ -493,14 +534,16 @@ TEST(ConfigEditorTest, DirectoryWhereAFileIsWantedStopsTheStart) {
     EXPECT_EQ(session.keys.left(), 1u) << c.directory;
     std::vector<std::string> lines = c.rows;
     for (std::string& line : lines) {
-      if (std::size_t host = line.find("HOST"); host != std::string::npos) line.replace(host, 4, dir.path());
+      if (std::size_t host = line.find("HOST"); host != std::string::npos)
+        line.replace(host, 4, dir.path());
     }
     const std::vector<std::string> rows = WholeLinesRows(lines);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const std::string row = Trimmed(session.console, static_cast<int>(i) + 1);
       EXPECT_EQ(row.substr(0, rows[i].size()), rows[i]) << c.directory << " row " << i + 1;
     }
-    EXPECT_FALSE(FileExists(dir / "DISCS.DAT")) << c.directory;  // the start stopped before the catalogue
+    EXPECT_FALSE(FileExists(dir / "DISCS.DAT"))
+        << c.directory;  // the start stopped before the catalogue
   }
 }
 

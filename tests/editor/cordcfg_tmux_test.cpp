@@ -2,7 +2,6 @@
 // cordcfg on a real terminal: run in tmux at 80 x 25, driven by keys, with
 // the captured screen and its colours compared with the expected rows.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,7 +61,8 @@ class CordcfgTmuxTest : public ::testing::Test {
   // the glyphs follow the locale's character set.
   std::unique_ptr<TmuxSession> Start(const std::string& directory,
                                      const std::string& environment = "LC_ALL=C.UTF-8") {
-    auto session = std::make_unique<TmuxSession>("cd '" + directory + "' && " + environment + " exec " + CORDCFG_BIN);
+    auto session = std::make_unique<TmuxSession>("cd '" + directory + "' && " + environment +
+                                                 " exec " + CORDCFG_BIN);
     EXPECT_TRUE(session->started());
     EXPECT_TRUE(session->WaitFor("Select:"));
     return session;
@@ -137,8 +137,8 @@ TEST_F(CordcfgTmuxTest, TogglerShowsEnabledLettersBrightAndIdles) {
 // ESCDELAY lengthens the wait for the rest of a sequence after Esc: the
 // toggler is still up well after a lone Esc, and closes once the wait is over.
 TEST_F(CordcfgTmuxTest, EscdelayIsHonoured) {
-  auto session = std::make_unique<TmuxSession>("cd '" + dir_.path() +
-                                               "' && ESCDELAY=1500 exec " + CORDCFG_BIN);
+  auto session = std::make_unique<TmuxSession>("cd '" + dir_.path() + "' && ESCDELAY=1500 exec " +
+                                               CORDCFG_BIN);
   ASSERT_TRUE(session->WaitFor("Select:"));
   session->SendText("d");
   ASSERT_TRUE(session->WaitFor("Type Letter to Toggle, ESC when done"));
@@ -191,9 +191,9 @@ TEST_F(CordcfgTmuxTest, DiscEditorTakesAGroupNumberAndAName) {
 }
 
 TEST_F(CordcfgTmuxTest, FirstSetupFeedsTheUpdaterOnTheExampleBoard) {
-  std::filesystem::copy(std::string(CORD_SOURCE_DIR) + "/examples/board", dir_.path(),
-                        std::filesystem::copy_options::recursive |
-                            std::filesystem::copy_options::copy_symlinks);
+  std::filesystem::copy(
+      std::string(CORD_SOURCE_DIR) + "/examples/board", dir_.path(),
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
   mkdir((dir_ / "cdrom3").c_str(), 0755);
   std::string program_dir = dir_ / "c/CORDVANE";
   std::filesystem::remove(program_dir + "/CORDVANE.CFG");
@@ -285,7 +285,8 @@ TEST_F(CordcfgTmuxTest, SmallTerminalShowsTheSizeWantedAndTheCursorRow) {
   EXPECT_EQ(cursor.column, 4);
   // Back to full size: the whole screen, no notice.
   session->Resize(80, 25);
-  for (int i = 0; i < 250 && session->Capture().find("Needs a terminal") != std::string::npos; ++i) {
+  for (int i = 0; i < 250 && session->Capture().find("Needs a terminal") != std::string::npos;
+       ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(Lines(session->Capture(), 1)[0], " Edit CD Information -  1 /40");
@@ -305,8 +306,9 @@ TEST_F(CordcfgTmuxTest, LocaleWithoutUtf8GetsItsOwnCharacters) {
   disc.UniqueFile.Assign("\\X");
   WriteFile(dir_ / "DISCS.DAT", EncodeDisc(disc));
   ScratchDir locales;
-  const bool latin1 = std::system(("localedef -i en_US -f ISO-8859-1 '" + (locales / "en_US.ISO-8859-1") +
-                                   "' >/dev/null 2>&1").c_str()) == 0;
+  const bool latin1 = std::system(("localedef -i en_US -f ISO-8859-1 '" +
+                                   (locales / "en_US.ISO-8859-1") + "' >/dev/null 2>&1")
+                                      .c_str()) == 0;
   struct Case {
     std::string environment;
     std::string name_bytes;  // the disc's name as the terminal gets it
@@ -320,15 +322,18 @@ TEST_F(CordcfgTmuxTest, LocaleWithoutUtf8GetsItsOwnCharacters) {
     session->RecordOutput();
     session->SendText("e");
     ASSERT_TRUE(session->WaitFor("Edit CD Information")) << c.environment;
-    ASSERT_TRUE(session->WaitForOutput(c.name_bytes)) << c.environment << ": " << session->RecordedOutput();
+    ASSERT_TRUE(session->WaitForOutput(c.name_bytes))
+        << c.environment << ": " << session->RecordedOutput();
     const std::string output = session->RecordedOutput();
     for (unsigned char byte : output) {
-      EXPECT_TRUE(byte < 0x80 || (latin1 && byte == 0xE9)) << c.environment << ": byte " << int(byte);
+      EXPECT_TRUE(byte < 0x80 || (latin1 && byte == 0xE9))
+          << c.environment << ": byte " << int(byte);
     }
     session->SendText("rq");
     EXPECT_EQ(session->WaitForExit(), 0) << c.environment;
   }
-  if (!latin1) GTEST_SKIP() << "localedef cannot make a Latin-1 locale here; the C locale was checked";
+  if (!latin1)
+    GTEST_SKIP() << "localedef cannot make a Latin-1 locale here; the C locale was checked";
 }
 
 // A terminal that cannot address the cursor (TERM=dumb, or no TERM at all)
@@ -343,17 +348,20 @@ TEST_F(CordcfgTmuxTest, TerminalWithoutCursorAddressingGetsTheMenuAsText) {
   const Case cases[] = {{"dumb", "dumb", ""}, {"unset", "dumb", "env -u TERM "}};
   for (const Case& c : cases) {
     ScratchDir dir;
-    TmuxSession session("cd '" + dir.path() + "' && exec env LC_ALL=C.UTF-8 " + c.prefix + CORDCFG_BIN, c.term);
+    TmuxSession session(
+        "cd '" + dir.path() + "' && exec env LC_ALL=C.UTF-8 " + c.prefix + CORDCFG_BIN, c.term);
     ASSERT_TRUE(session.started());
     session.RecordOutput();
     ASSERT_TRUE(session.WaitFor("Select:")) << c.name << ":\n" << session.Capture();
     EXPECT_EQ(Lines(session.Capture(), 13), FirstMenu(dir.path())) << c.name;
     session.SendText("tc:\\txt");
     session.SendKeys({"Enter"});
-    ASSERT_TRUE(session.WaitFor("<T>extfiles Directory: C:\\TXT\\")) << c.name << ":\n" << session.Capture();
+    ASSERT_TRUE(session.WaitFor("<T>extfiles Directory: C:\\TXT\\")) << c.name << ":\n"
+                                                                     << session.Capture();
     // C:\TXT does not exist: the first Q warns, the second saves.
     session.SendText("q");
-    ASSERT_TRUE(session.WaitFor("or press Q again to save anyway.")) << c.name << ":\n" << session.Capture();
+    ASSERT_TRUE(session.WaitFor("or press Q again to save anyway.")) << c.name << ":\n"
+                                                                     << session.Capture();
     session.SendText("q");
     ASSERT_EQ(session.WaitForExit(), 0) << c.name;
     EXPECT_EQ(session.RecordedOutput().find('\x1b'), std::string::npos) << c.name;

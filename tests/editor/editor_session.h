@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/console.h"
+#include "dos/dos_drives.h"
 #include "editor/config_editor.h"
 #include "kit/script_keys.h"
-#include "dos/dos_drives.h"
 #include "platform/posix_fs.h"
 #include "records/probe.h"
 #include "records/stop_report.h"

@@ -3,15 +3,15 @@
 // screen rows, retries, Ctrl-C, and the single-key readers.
 #include "editor/line_entry.h"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "base/console.h"
-#include "base/program_end.h"
 #include "base/key_source.h"
+#include "base/program_end.h"
 #include "kit/script_keys.h"
 
 namespace cord {
@@ -103,12 +103,13 @@ TEST(LineEntryEditing, KeysGiveLine) {
       {"Tab inserts", Keys({"abcd", kHome, kIns, kTab}), "        abcd", 0},
       {"Tab overtypes", Keys({"abcdefghij", kHome, kTab, "x"}), "        xj", 0},
       {"Ctrl-Left", Keys({"one two three", Ext(scan::kCtrlLeft), "x"}), "one two xhree", 0},
-      {"Ctrl-Left twice",
-       Keys({"one two three", Ext(scan::kCtrlLeft), Ext(scan::kCtrlLeft), "x"}), "one xwo three", 0},
+      {"Ctrl-Left twice", Keys({"one two three", Ext(scan::kCtrlLeft), Ext(scan::kCtrlLeft), "x"}),
+       "one xwo three", 0},
       {"Ctrl-Left over blanks", Keys({"one two  ", Ext(scan::kCtrlLeft), "x"}), "one xwo  ", 0},
       {"Ctrl-B stops at non-letter", Keys({"a.b", Ctrl('B'), "x"}), "a.x", 0},
       {"Ctrl-Right", Keys({"one two", kHome, Ext(scan::kCtrlRight), "x"}), "one xwo", 0},
-      {"Ctrl-Right from inside a word", Keys({"ab  cd", kHome, kRight, Ctrl('F'), "x"}), "ab  xd", 0},
+      {"Ctrl-Right from inside a word", Keys({"ab  cd", kHome, kRight, Ctrl('F'), "x"}), "ab  xd",
+       0},
       {"Ctrl-F past last word", Keys({"one two", kHome, Ctrl('F'), Ctrl('F'), "x"}), "one twox", 0},
       {"Home twin Ctrl-K", Keys({"abc", Ctrl('K'), "x"}), "xbc", 0},
       {"End", Keys({"abc", kHome, kEnd, "x"}), "abcx", 0},
@@ -128,16 +129,20 @@ TEST(LineEntryEditing, KeysGiveLine) {
       {"Ctrl-J ends insert", Keys({"abc", kHome, kIns, Ctrl('J'), "x"}), "xbc", 0},
       {"Home ends insert", Keys({"abc", kIns, kHome, "x"}), "xbc", 0},
       // Typed control characters and high codes.
-      {"Ctrl letters typed", Keys({"a", Ctrl('A'), Ctrl('Z'), "b"}), "a\x01\x1A" "b", 0},
+      {"Ctrl letters typed", Keys({"a", Ctrl('A'), Ctrl('Z'), "b"}),
+       "a\x01\x1A"
+       "b",
+       0},
       {"code 255", Keys({KeyPress::Char(255)}), "\xFF", 0},
       // Keys that do nothing, and keys that beep.
-      {"function keys", Keys({"ab", Ext(scan::kF1), Ext(scan::kF10), Ext(scan::kF11),
-                              Ext(scan::kF12), "c"}), "abc", 0},
+      {"function keys",
+       Keys({"ab", Ext(scan::kF1), Ext(scan::kF10), Ext(scan::kF11), Ext(scan::kF12), "c"}), "abc",
+       0},
       {"beeping keys",
        Keys({"ab", Ext(scan::kUp), Ext(scan::kDown), Ext(scan::kPgUp), Ext(scan::kPgDn),
-             Ext(scan::kCtrlHome), Ext(scan::kCtrlPgUp), Ext(scan::kCtrlPgDn), Ctrl('G'),
-             Ctrl('L'), KeyPress::Char(30), KeyPress::Char(31), Ext(84) /* Shift-F1 */,
-             Ext(30) /* Alt-A */, Ext(scan::kShiftTab), "c"}),
+             Ext(scan::kCtrlHome), Ext(scan::kCtrlPgUp), Ext(scan::kCtrlPgDn), Ctrl('G'), Ctrl('L'),
+             KeyPress::Char(30), KeyPress::Char(31), Ext(84) /* Shift-F1 */, Ext(30) /* Alt-A */,
+             Ext(scan::kShiftTab), "c"}),
        "abc", 14},
       // The 255-character limit.
       {"256th character", Keys({a255, "b"}), a255, 1},
@@ -221,7 +226,7 @@ TEST_F(LineEntryTest, LineScrollsScreenWhenItPassesRow24) {
   ASSERT_EQ(cursor.size(), 13u);
   EXPECT_EQ(cursor[10], std::make_pair(24, 5));   // at the end of the line
   EXPECT_EQ(cursor[11], std::make_pair(23, 75));  // after Home
-  EXPECT_EQ(console.row(), 24);                    // Enter from row 23
+  EXPECT_EQ(console.row(), 24);                   // Enter from row 23
   EXPECT_EQ(console.column(), 1);
 }
 
@@ -269,8 +274,8 @@ TEST_F(LineEntryTest, CursorShapeAndRedrawWhileWaiting) {
   };
   EditLine(console, keys);
   using S = CursorShape;
-  EXPECT_EQ(shapes, (std::vector<S>{S::kUnderline, S::kUnderline, S::kHalfBlock,
-                                    S::kHalfBlock, S::kUnderline}));
+  EXPECT_EQ(shapes, (std::vector<S>{S::kUnderline, S::kUnderline, S::kHalfBlock, S::kHalfBlock,
+                                    S::kUnderline}));
   EXPECT_EQ(console.cursor_shape(), S::kHidden);
   for (std::size_t i = 1; i < refreshes.size(); ++i) EXPECT_GT(refreshes[i], refreshes[i - 1]);
   EXPECT_GT(view.refreshes, refreshes.back());
@@ -278,7 +283,8 @@ TEST_F(LineEntryTest, CursorShapeAndRedrawWhileWaiting) {
 
 TEST_F(LineEntryTest, CtrlTSwitchesLegend) {
   std::string legend(80, ' ');
-  for (int key = 1; key <= 10; ++key) legend.replace((key - 1) * 8, std::to_string(key).size(), std::to_string(key));
+  for (int key = 1; key <= 10; ++key)
+    legend.replace((key - 1) * 8, std::to_string(key).size(), std::to_string(key));
   ScriptKeys on(Keys({Ctrl('T'), kEnter}), kIdleAtEnd);
   EditLine(console, on);
   EXPECT_TRUE(console.legend());
@@ -388,22 +394,14 @@ struct RealCase {
 
 TEST(LineEntryReal, TypedLinesGiveReals) {
   const std::vector<RealCase> cases = {
-      {"1 2", RealCase::kValue, 12.0f},
-      {"-2.5", RealCase::kValue, -2.5f},
-      {"1E3", RealCase::kValue, 1000.0f},
-      {"", RealCase::kValue, 0.0f},
-      {"   ", RealCase::kValue, 0.0f},
-      {"- 5", RealCase::kValue, -5.0f},
-      {"1d2", RealCase::kValue, 100.0f},
-      {".5", RealCase::kValue, 0.5f},
-      {"+3", RealCase::kValue, 3.0f},
-      {"  7  ", RealCase::kValue, 7.0f},
-      {"3.4E38", RealCase::kValue, 3.4e38f},
-      {"12abc", RealCase::kRejected, 0},
-      {"1,2", RealCase::kRejected, 0},
-      {"abc", RealCase::kRejected, 0},
-      {"1.2.3", RealCase::kRejected, 0},
-      {"1E39", RealCase::kOverflow, 0},
+      {"1 2", RealCase::kValue, 12.0f},      {"-2.5", RealCase::kValue, -2.5f},
+      {"1E3", RealCase::kValue, 1000.0f},    {"", RealCase::kValue, 0.0f},
+      {"   ", RealCase::kValue, 0.0f},       {"- 5", RealCase::kValue, -5.0f},
+      {"1d2", RealCase::kValue, 100.0f},     {".5", RealCase::kValue, 0.5f},
+      {"+3", RealCase::kValue, 3.0f},        {"  7  ", RealCase::kValue, 7.0f},
+      {"3.4E38", RealCase::kValue, 3.4e38f}, {"12abc", RealCase::kRejected, 0},
+      {"1,2", RealCase::kRejected, 0},       {"abc", RealCase::kRejected, 0},
+      {"1.2.3", RealCase::kRejected, 0},     {"1E39", RealCase::kOverflow, 0},
       {"-1E39", RealCase::kOverflow, 0},
   };
   for (const RealCase& c : cases) {

@@ -10,7 +10,8 @@ namespace cord::test {
 
 // Rows 1 to 13 of the menu with three empty directories; `notice` is row 13
 // (on a first start, the line naming where the new board is set up).
-inline std::vector<std::string> FreshMenuRows(const std::string& alpha, const std::string& notice = "") {
+inline std::vector<std::string> FreshMenuRows(const std::string& alpha,
+                                              const std::string& notice = "") {
   return {
       "CORDCFG v1.0" + alpha + " - configuration for the CORDVANE disc status updater",
       "Directories, CD drive letters and the catalogue of 40 discs",

@@ -20,9 +20,12 @@ TEST(QuitNoticesTest, NewBoardLineFitsOneRowAndKeepsTheDirectorysOwnName) {
   const Case cases[] = {
       {"/srv/bbs/CORDVANE", "New board, set up in /srv/bbs/CORDVANE (no CORDVANE.CFG here yet)"},
       // 32 characters fit whole; one more and the start gives way.
-      {"/" + std::string(31, 'x'), "New board, set up in /" + std::string(31, 'x') + " (no CORDVANE.CFG here yet)"},
-      {"/" + std::string(32, 'x'), "New board, set up in ..." + std::string(29, 'x') + " (no CORDVANE.CFG here yet)"},
-      {deep, "New board, set up in ..." + deep.substr(deep.size() - 29) + " (no CORDVANE.CFG here yet)"},
+      {"/" + std::string(31, 'x'),
+       "New board, set up in /" + std::string(31, 'x') + " (no CORDVANE.CFG here yet)"},
+      {"/" + std::string(32, 'x'),
+       "New board, set up in ..." + std::string(29, 'x') + " (no CORDVANE.CFG here yet)"},
+      {deep,
+       "New board, set up in ..." + deep.substr(deep.size() - 29) + " (no CORDVANE.CFG here yet)"},
   };
   for (const Case& c : cases) {
     const std::string line = NewBoardLine(c.directory);
@@ -34,12 +37,13 @@ TEST(QuitNoticesTest, NewBoardLineFitsOneRowAndKeepsTheDirectorysOwnName) {
 TEST(QuitNoticesTest, UserNamesComeFromThePasswordFile) {
   MemoryFs fs;
   fs.AddDirectory("/etc");
-  fs.AddFile("/etc/passwd",
-             "root:x:0:0:root:/root:/bin/bash\n"
-             "broken line\n"
-             ":x:7:7::/:/bin/sh\n"
-             "bbs:x:1001:1001:Sysop,,,:/home/bbs:/bin/bash\n"
-             "nobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin");  // no line end at the end
+  fs.AddFile(
+      "/etc/passwd",
+      "root:x:0:0:root:/root:/bin/bash\n"
+      "broken line\n"
+      ":x:7:7::/:/bin/sh\n"
+      "bbs:x:1001:1001:Sysop,,,:/home/bbs:/bin/bash\n"
+      "nobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin");  // no line end at the end
   EXPECT_EQ(UserName(fs, 0), "root");
   EXPECT_EQ(UserName(fs, 1001), "bbs");
   EXPECT_EQ(UserName(fs, 65534), "nobody");

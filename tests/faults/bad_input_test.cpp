@@ -52,7 +52,8 @@ void UsualBoard(Board& board) {
 // Group file bytes with record `k`'s name set to `name`; k 0 or beyond the
 // file changes nothing.
 std::string Renamed(std::string groups, int k, const std::string& name) {
-  if (k >= 1 && static_cast<std::size_t>(k) * 100 <= groups.size()) groups.replace((k - 1) * 100, 80, Name80(name));
+  if (k >= 1 && static_cast<std::size_t>(k) * 100 <= groups.size())
+    groups.replace((k - 1) * 100, 80, Name80(name));
   return groups;
 }
 
@@ -60,18 +61,26 @@ struct UpdaterCase {
   const char* name;
   std::function<void(Board&)> change;  // made to the usual board
   const char* stop;                    // the stop report's message; null for a finished run
-  std::string screen;                  // finished: the ANSI screen less its footer (the ASCII one the same)
-  int online_group;                    // finished: the group renamed online (0: none)
+  std::string screen;  // finished: the ANSI screen less its footer (the ASCII one the same)
+  int online_group;    // finished: the group renamed online (0: none)
 };
 
 TEST(BadInputTest, UpdaterGivesTheDocumentedResultAndLosesNothing) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  auto catalogue_of = [](std::string bytes) { return [bytes](Board& b) { WriteFile(b.c("CV/DISCS.DAT"), bytes); }; };
+  auto catalogue_of = [](std::string bytes) {
+    return [bytes](Board& b) { WriteFile(b.c("CV/DISCS.DAT"), bytes); };
+  };
   auto groups_of = [](std::string bytes) { return [bytes](Board& b) { b.GroupFile(bytes); }; };
-  auto table_of = [](std::string bytes) { return [bytes](Board& b) { WriteFile(b.c("DRIVES.CFG"), bytes); }; };
-  auto templates_of = [](std::string bytes) { return [bytes](Board& b) { b.Templates(bytes, bytes); }; };
-  auto group_number = [](float group) { return [group](Board& b) { b.Catalogue({Games(group)}); }; };
+  auto table_of = [](std::string bytes) {
+    return [bytes](Board& b) { WriteFile(b.c("DRIVES.CFG"), bytes); };
+  };
+  auto templates_of = [](std::string bytes) {
+    return [bytes](Board& b) { b.Templates(bytes, bytes); };
+  };
+  auto group_number = [](float group) {
+    return [group](Board& b) { b.Catalogue({Games(group)}); };
+  };
   const std::string games = EncodeDisc(Games());
   std::string lines_10000 = FormatDriveTable({});
   lines_10000.replace(10, 5, "-1 \r\n");
@@ -84,22 +93,33 @@ TEST(BadInputTest, UpdaterGivesTheDocumentedResultAndLosesNothing) {
       {"huge group number", group_number(1e9f), "Overflow", "", 0},
       {"group number rounding to 32768", group_number(32767.5f), "Overflow", "", 0},
       {"negative group number renames nothing", group_number(-5.0f), nullptr, kFound, 0},
-      {"catalogue cut inside its first record", catalogue_of(games.substr(0, 100)), nullptr, kUnknown, 0},
+      {"catalogue cut inside its first record", catalogue_of(games.substr(0, 100)), nullptr,
+       kUnknown, 0},
       {"catalogue of 250 bytes", catalogue_of(games + std::string(6, '\0')), nullptr, kFound, 2},
-      {"catalogue of 1000 records", catalogue_of(games + std::string(999 * kDiscRecordSize, '\0')), nullptr, kFound, 2},
-      {"catalogue of 32768 records", catalogue_of(games + std::string(32767 * kDiscRecordSize, '\0')), "Overflow", "", 0},
-      {"group file cut inside its third record", groups_of(Board::Groups(3).substr(0, 250)), nullptr, kFound, 2},
+      {"catalogue of 1000 records", catalogue_of(games + std::string(999 * kDiscRecordSize, '\0')),
+       nullptr, kFound, 2},
+      {"catalogue of 32768 records",
+       catalogue_of(games + std::string(32767 * kDiscRecordSize, '\0')), "Overflow", "", 0},
+      {"group file cut inside its third record", groups_of(Board::Groups(3).substr(0, 250)),
+       nullptr, kFound, 2},
       {"empty group file", groups_of(""), nullptr, kFound, 2},
-      {"group file of 32768 records", groups_of(Board::Groups(1) + std::string(32767 * 100, 'g')), "Overflow", "", 0},
+      {"group file of 32768 records", groups_of(Board::Groups(1) + std::string(32767 * 100, 'g')),
+       "Overflow", "", 0},
       {"drive table with 1E39", table_of(" 0 \r\n 0 \r\n1E39\r\n"), "Overflow", "", 0},
       {"drive table with a word for C", table_of(" 0 \r\n 0 \r\nyes\r\n"), nullptr, kTemplate, 0},
       {"drive table of NUL bytes", table_of(std::string(12, '\0') + "\r\n"), nullptr, kTemplate, 0},
       {"drive table with no line ends", table_of(" 0  0 -1"), nullptr, kFound, 2},
       {"drive table of 10,000 lines", table_of(lines_10000), nullptr, kFound, 2},
-      {"stray 01h before another drive's letter", templates_of("a\x01Zb" + kTemplate), "Illegal function call", "", 0},
-      {"stray 02h before the placeholder", templates_of("a\x02" + kTemplate), "Illegal function call", "", 0},
-      {"stray 01h after the last placeholder", templates_of(kTemplate + "x\x01"), nullptr, kFound + "x\x01", 2},
-      {"placeholder cut off after its letter", templates_of("Drive C: \x01" "C"), "Input past end of file", "", 0},
+      {"stray 01h before another drive's letter", templates_of("a\x01Zb" + kTemplate),
+       "Illegal function call", "", 0},
+      {"stray 02h before the placeholder", templates_of("a\x02" + kTemplate),
+       "Illegal function call", "", 0},
+      {"stray 01h after the last placeholder", templates_of(kTemplate + "x\x01"), nullptr,
+       kFound + "x\x01", 2},
+      {"placeholder cut off after its letter",
+       templates_of("Drive C: \x01"
+                    "C"),
+       "Input past end of file", "", 0},
   };
   long stopped = 0, finished = 0;
   for (const UpdaterCase& c : cases) {
@@ -108,7 +128,8 @@ TEST(BadInputTest, UpdaterGivesTheDocumentedResultAndLosesNothing) {
     c.change(board);
     // Everything but the three outputs is only read.
     auto inputs_of = [](std::map<std::string, std::string> files) {
-      for (const char* output : {"PB/FGROUPS.PB", "PB/TXT/CORDVANE.ANS", "PB/TXT/CORDVANE.ASC"}) files.erase(output);
+      for (const char* output : {"PB/FGROUPS.PB", "PB/TXT/CORDVANE.ANS", "PB/TXT/CORDVANE.ASC"})
+        files.erase(output);
       return files;
     };
     const std::map<std::string, std::string> before = Snapshot(board.c());
@@ -118,9 +139,11 @@ TEST(BadInputTest, UpdaterGivesTheDocumentedResultAndLosesNothing) {
     EXPECT_EQ(result.exit_status, 0) << c.name;
     std::map<std::string, std::string> after = Snapshot(board.c());
     EXPECT_EQ(States(inputs_of(after), inputs_of(before), {}), AllOld(inputs_of(before))) << c.name;
-    EXPECT_TRUE(HiddenFiles(board.c("PB")).empty() && HiddenFiles(board.c("PB/TXT")).empty()) << c.name;
+    EXPECT_TRUE(HiddenFiles(board.c("PB")).empty() && HiddenFiles(board.c("PB/TXT")).empty())
+        << c.name;
     if (c.stop != nullptr) {
-      EXPECT_TRUE(result.output.starts_with("\n" + std::string(c.stop) + " in line 0 of module CORDVANE at address "))
+      EXPECT_TRUE(result.output.starts_with("\n" + std::string(c.stop) +
+                                            " in line 0 of module CORDVANE at address "))
           << c.name << ": " << result.output;
       // Below the report, one line says what failed.
       const std::size_t report_end = result.output.find('\n', 1);
@@ -135,7 +158,8 @@ TEST(BadInputTest, UpdaterGivesTheDocumentedResultAndLosesNothing) {
       EXPECT_EQ(result.output, "") << c.name;
       EXPECT_EQ(after.at("PB/TXT/CORDVANE.ANS"), c.screen + kAnsiFooter) << c.name;
       EXPECT_EQ(after.at("PB/TXT/CORDVANE.ASC"), c.screen + kAsciiFooter) << c.name;
-      EXPECT_EQ(after.at("PB/FGROUPS.PB"), Renamed(old_groups, c.online_group, "Games (online)")) << c.name;
+      EXPECT_EQ(after.at("PB/FGROUPS.PB"), Renamed(old_groups, c.online_group, "Games (online)"))
+          << c.name;
       ++finished;
     }
   }
@@ -175,11 +199,13 @@ TEST(BadInputTest, EditorKeepsWhatItCannotShowAndStopsOnATableBeyondAReal) {
   // Group numbers that are no numbers or very large, and 50 records: showing
   // every slot and saving gives back the same bytes.
   std::string catalogue;
-  for (float group : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                      -std::numeric_limits<float>::infinity(), 1e30f}) {
+  for (float group :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(), 1e30f}) {
     catalogue += EncodeDisc(Games(group));
   }
-  for (int k = 5; k <= 50; ++k) catalogue += EncodeDisc(Board::Disc(static_cast<float>(k), "", "", "", ""));
+  for (int k = 5; k <= 50; ++k)
+    catalogue += EncodeDisc(Board::Disc(static_cast<float>(k), "", "", "", ""));
   {
     ScratchDir dir;
     std::string settings(240, ' ');
@@ -201,7 +227,8 @@ TEST(BadInputTest, EditorKeepsWhatItCannotShowAndStopsOnATableBeyondAReal) {
     const std::map<std::string, std::string> before = Snapshot(dir.path());
     ProcessResult result = RunProgram(CORDCFG_BIN, dir.path(), "q");
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_NE(result.output.find("\nOverflow in line 0 of module CORDCFG  at address "), std::string::npos)
+    EXPECT_NE(result.output.find("\nOverflow in line 0 of module CORDCFG  at address "),
+              std::string::npos)
         << result.output;
     EXPECT_EQ(States(Snapshot(dir.path()), before, {}), AllOld(before));
   }

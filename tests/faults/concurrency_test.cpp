@@ -4,13 +4,12 @@
 // output is afterwards exactly what one whole run writes, and no new file is
 // left. On a host with unnamed new files, with named ones, and with a
 // text-files directory that takes no new name (screens rewritten in place).
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <atomic>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "large_board.h"
 
@@ -66,12 +65,14 @@ TEST(ConcurrencyTest, SixteenRunsAtOnceLeaveWholeFilesAndNoNewOne) {
       });
       std::vector<pid_t> pids;
       ScratchDir capture;
-      for (int i = 0; i < kAtOnce; ++i) pids.push_back(Start(CORDVANE_BIN, board.c(), launch, capture / "output"));
+      for (int i = 0; i < kAtOnce; ++i)
+        pids.push_back(Start(CORDVANE_BIN, board.c(), launch, capture / "output"));
       std::vector<int> statuses;
       for (pid_t pid : pids) statuses.push_back(Wait(pid));
       starting = false;
       flipper.join();
-      for (int status : statuses) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+      for (int status : statuses)
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
       EXPECT_FALSE(FileExists(capture / "output") && !ReadFile(capture / "output").empty())
           << c.name << ": " << ReadFile(capture / "output");
       runs += kAtOnce;
@@ -81,8 +82,8 @@ TEST(ConcurrencyTest, SixteenRunsAtOnceLeaveWholeFilesAndNoNewOne) {
         auto it = now.find(name);
         ASSERT_NE(it, now.end()) << c.name << ": " << name;
         EXPECT_TRUE(it->second == bytes || it->second == without_disc.at(name))
-            << c.name << ", round " << round << ": " << name << " is no whole run's: "
-            << ShortDiff(it->second, bytes);
+            << c.name << ", round " << round << ": " << name
+            << " is no whole run's: " << ShortDiff(it->second, bytes);
         ++outputs;
       }
       EXPECT_EQ(Leftovers(board), std::vector<std::string>{}) << c.name << ", round " << round;

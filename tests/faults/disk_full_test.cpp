@@ -49,21 +49,25 @@ TEST(DiskFullTest, UpdaterLeavesEveryFileAsItWasAtEachFailingWrite) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_TRUE(HiddenFiles(pb).empty() && HiddenFiles(pb + "/TXT").empty()) << free;
     if (free < needed) {
-      EXPECT_NE(result.output.find("\nDisk full in line 0 of module CORDVANE at address "), std::string::npos)
+      EXPECT_NE(result.output.find("\nDisk full in line 0 of module CORDVANE at address "),
+                std::string::npos)
           << free << " free blocks: " << result.output;
-      EXPECT_EQ(States(Snapshot(pb), old_files, new_files), AllOld(old_files)) << free << " free blocks";
+      EXPECT_EQ(States(Snapshot(pb), old_files, new_files), AllOld(old_files))
+          << free << " free blocks";
       ++failures;
     } else {
       EXPECT_EQ(result.output, "");
       EXPECT_EQ(States(Snapshot(pb), old_files, new_files), AllNew(new_files));
     }
   }
-  Figure("disk full: updater runs stopped with 61, every file as it was", static_cast<long>(failures));
+  Figure("disk full: updater runs stopped with 61, every file as it was",
+         static_cast<long>(failures));
 }
 
 #ifdef CORDCFG_BIN
 // The bytes of file `name` in a snapshot, nothing when it is not there.
-std::optional<std::string> Entry(const std::map<std::string, std::string>& files, const std::string& name) {
+std::optional<std::string> Entry(const std::map<std::string, std::string>& files,
+                                 const std::string& name) {
   auto found = files.find(name);
   if (found == files.end()) return std::nullopt;
   return found->second;
@@ -84,13 +88,15 @@ TEST(DiskFullTest, EditorKeepsTheFileItCouldNotWriteAndEveryOneAfterIt) {
     std::map<std::string, std::string> before;  // files there before the start
     std::map<std::string, std::string> old;     // and as the start leaves them
   };
-  const std::string catalogue =
-      EncodeDisc(Board::Disc(3.0f, "on", "off", "DISC", "\\D.ID")) + std::string(39 * kDiscRecordSize, '\0');
+  const std::string catalogue = EncodeDisc(Board::Disc(3.0f, "on", "off", "DISC", "\\D.ID")) +
+                                std::string(39 * kDiscRecordSize, '\0');
   const Case cases[] = {
       // The catalogue in the start directory (an empty program directory).
       {"saved before",
        {{"CORDVANE.CFG", std::string(240, ' ')}, {"DRIVES.CFG", "1\r\n"}, {"DISCS.DAT", catalogue}},
-       {{"CORDVANE.CFG", std::string(240, ' ')}, {"DRIVES.CFG", "1\r\n"}, {"DISCS.DAT", catalogue}}},
+       {{"CORDVANE.CFG", std::string(240, ' ')},
+        {"DRIVES.CFG", "1\r\n"},
+        {"DISCS.DAT", catalogue}}},
       // The first start creates the settings and the catalogue empty.
       {"first start", {}, {{"CORDVANE.CFG", ""}, {"DISCS.DAT", ""}}},
   };
@@ -102,7 +108,8 @@ TEST(DiskFullTest, EditorKeepsTheFileItCouldNotWriteAndEveryOneAfterIt) {
     Restore(reference.path(), c.before);
     ASSERT_EQ(RunProgram(CORDCFG_BIN, reference.path(), kChangeAll).exit_status, 0);
     const std::map<std::string, std::string> new_files = Snapshot(reference.path());
-    for (const char* name : kEditorFiles) ASSERT_NE(Entry(c.old, name), Entry(new_files, name)) << name;
+    for (const char* name : kEditorFiles)
+      ASSERT_NE(Entry(c.old, name), Entry(new_files, name)) << name;
 
     ScratchDir dir;
     const std::string start = dir / "board";
@@ -119,20 +126,23 @@ TEST(DiskFullTest, EditorKeepsTheFileItCouldNotWriteAndEveryOneAfterIt) {
       EXPECT_EQ(result.exit_status, 0);
       EXPECT_TRUE(HiddenFiles(start).empty());
       const std::map<std::string, std::string> files = Snapshot(start);
-      if (result.output.find("\nDisk full in line 0 of module CORDCFG  at address ") == std::string::npos) {
-        EXPECT_EQ(States(files, c.old, new_files), AllNew(new_files)) << c.name << ", " << free << " free blocks: "
-                                                                      << result.output;
+      if (result.output.find("\nDisk full in line 0 of module CORDCFG  at address ") ==
+          std::string::npos) {
+        EXPECT_EQ(States(files, c.old, new_files), AllNew(new_files))
+            << c.name << ", " << free << " free blocks: " << result.output;
         break;
       }
       // Written in order: the files before the one that failed are new, it and
       // the ones after it keep what they held.
       std::size_t first_old = 0;
-      while (first_old < 3 && Entry(files, kEditorFiles[first_old]) == Entry(new_files, kEditorFiles[first_old])) {
+      while (first_old < 3 &&
+             Entry(files, kEditorFiles[first_old]) == Entry(new_files, kEditorFiles[first_old])) {
         ++first_old;
       }
       ASSERT_LT(first_old, 3u) << c.name << ", " << free << " free blocks";
       for (std::size_t i = first_old; i < 3; ++i) {
-        EXPECT_EQ(Entry(files, kEditorFiles[i]), Entry(c.old, kEditorFiles[i])) << c.name << ": " << kEditorFiles[i];
+        EXPECT_EQ(Entry(files, kEditorFiles[i]), Entry(c.old, kEditorFiles[i]))
+            << c.name << ": " << kEditorFiles[i];
       }
       failed_files.insert(kEditorFiles[first_old]);
       ++failures;

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,7 +15,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +24,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "kit/files.h"
 #include "kit/process.h"
@@ -98,7 +96,9 @@ inline std::size_t FreeBlocks(const std::string& path) {
 }
 
 // The blocks a file of `bytes` takes on a tmpfs.
-inline std::size_t BlocksFor(std::size_t bytes, std::size_t block) { return (bytes + block - 1) / block; }
+inline std::size_t BlocksFor(std::size_t bytes, std::size_t block) {
+  return (bytes + block - 1) / block;
+}
 
 // Rewrites the file `filler` on the file system of `directory` so that exactly
 // `blocks` free blocks are left.
@@ -122,7 +122,8 @@ inline std::map<std::string, std::string> Snapshot(const std::string& directory,
     struct stat info;
     if (lstat(path.c_str(), &info) != 0) continue;
     if (S_ISDIR(info.st_mode)) {
-      for (auto& [below, bytes] : Snapshot(path, prefix + name + "/")) files[below] = std::move(bytes);
+      for (auto& [below, bytes] : Snapshot(path, prefix + name + "/"))
+        files[below] = std::move(bytes);
     } else if (S_ISLNK(info.st_mode)) {
       files[prefix + name] = "-> link";
     } else {
@@ -236,17 +237,18 @@ inline void HandOver(const std::string& tree, const Launch& launch) {
   above.erase(above.rfind('/'));
   ASSERT_EQ(chmod(above.c_str(), 0755), 0) << above;
   const std::string closed = ClosedAbove(above);
-  ASSERT_EQ(closed, "") << "user " << *launch.user << " cannot reach the scratch directories: " << closed
+  ASSERT_EQ(closed, "") << "user " << *launch.user
+                        << " cannot reach the scratch directories: " << closed
                         << " is closed to other users (set TMPDIR to a directory they can search)";
-  std::string command = "chown -R " + std::to_string(*launch.user) + ":" + std::to_string(*launch.user) +
-                        " '" + tree + "'";
+  std::string command = "chown -R " + std::to_string(*launch.user) + ":" +
+                        std::to_string(*launch.user) + " '" + tree + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 // Starts `binary` in `directory`, standard output and errors to `output`
 // (appended), as `launch` says.
-inline pid_t Start(const std::string& program, const std::string& directory, const Launch& launch = {},
-                   const std::string& output = "/dev/null") {
+inline pid_t Start(const std::string& program, const std::string& directory,
+                   const Launch& launch = {}, const std::string& output = "/dev/null") {
   const std::string binary = Reachable(program, launch);
   const std::string shim = launch.named_files_only ? Reachable(CORD_NO_UNNAMED_FILES, launch) : "";
   pid_t pid = fork();
@@ -259,7 +261,8 @@ inline pid_t Start(const std::string& program, const std::string& directory, con
     dup2(out, 2);
     if (launch.user) {
       const uid_t user = *launch.user;
-      if (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0) {
+      if (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 ||
+          setresuid(user, user, user) != 0) {
         _exit(126);
       }
     }
@@ -271,7 +274,8 @@ inline pid_t Start(const std::string& program, const std::string& directory, con
       setenv("LD_PRELOAD", shim.c_str(), 1);
       // A sanitized program wants its runtime first; the shim needs none.
       const char* asan = std::getenv("ASAN_OPTIONS");
-      const std::string options = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+      const std::string options =
+          std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
       setenv("ASAN_OPTIONS", options.c_str(), 1);
     }
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
@@ -320,7 +324,8 @@ inline BoundedEnd WaitWithin(pid_t pid, std::chrono::milliseconds limit) {
 }
 
 // Runs `binary` to its end as `launch` says: exit status and output.
-inline ProcessResult RunAs(const std::string& binary, const std::string& directory, const Launch& launch) {
+inline ProcessResult RunAs(const std::string& binary, const std::string& directory,
+                           const Launch& launch) {
   ScratchDir capture;
   const std::string output = capture / "output";
   const int status = Wait(Start(binary, directory, launch, output));

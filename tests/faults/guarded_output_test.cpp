@@ -5,11 +5,10 @@
 // and a checking run names it too; in such a directory an existing screen
 // is rewritten in place.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "large_board.h"
 
@@ -37,18 +36,22 @@ TEST(GuardedOutputTest, UpdaterRefusesAGuardedOutputBeforeReplacingAny) {
     const char* detail;  // what the detail line ends with
   };
   const Case cases[] = {
-      {"PB/TXT/CORDVANE.ASC", FS_APPEND_FL, ": append-only (chattr +a), so it cannot be replaced\n"},
+      {"PB/TXT/CORDVANE.ASC", FS_APPEND_FL,
+       ": append-only (chattr +a), so it cannot be replaced\n"},
       {"PB/FGROUPS.PB", FS_IMMUTABLE_FL, ": immutable (chattr +i), so it cannot be replaced\n"},
       // Without an old ASCII screen to rewrite in place.
-      {"PB/TXT", FS_APPEND_FL, ": its directory is append-only (chattr +a), so no new file can be put there\n"},
+      {"PB/TXT", FS_APPEND_FL,
+       ": its directory is append-only (chattr +a), so no new file can be put there\n"},
   };
   for (const Case& c : cases) {
     Board board;
     OutputsThatChange(board, 1);
-    if (c.flags == FS_APPEND_FL && std::string(c.path) == "PB/TXT") unlink(board.c("PB/TXT/CORDVANE.ASC").c_str());
+    if (c.flags == FS_APPEND_FL && std::string(c.path) == "PB/TXT")
+      unlink(board.c("PB/TXT/CORDVANE.ASC").c_str());
     const auto before = Snapshot(board.c("PB"));
     if (!SetFlags(board.c(c.path), c.flags)) {
-      GTEST_SKIP() << "the file system of " << board.c() << " keeps no append-only or immutable flag";
+      GTEST_SKIP() << "the file system of " << board.c()
+                   << " keeps no append-only or immutable flag";
     }
     const ProcessResult run = RunProgram(CORDVANE_BIN, board.c());
     const ProcessResult check = RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
@@ -56,7 +59,8 @@ TEST(GuardedOutputTest, UpdaterRefusesAGuardedOutputBeforeReplacingAny) {
     const auto leftovers = Leftovers(board);
     ASSERT_TRUE(SetFlags(board.c(c.path), 0)) << c.path;
     EXPECT_EQ(run.exit_status, 0) << c.path;
-    EXPECT_TRUE(run.output.starts_with("\nPath/File access error in line 0 of module CORDVANE")) << run.output;
+    EXPECT_TRUE(run.output.starts_with("\nPath/File access error in line 0 of module CORDVANE"))
+        << run.output;
     EXPECT_TRUE(run.output.ends_with(c.detail)) << c.path << ":\n" << run.output;
     EXPECT_EQ(States(after, before, {}), AllOld(before)) << c.path;
     EXPECT_EQ(leftovers, std::vector<std::string>{}) << c.path;
@@ -71,7 +75,8 @@ TEST(GuardedOutputTest, ScreensInADirectoryThatLetsNoNameBeRenamedAreRewrittenIn
     OutputsThatChange(board, 1);
     const auto before = Snapshot(board.c("PB/TXT"));
     if (!SetFlags(board.c("PB/TXT"), flags)) {
-      GTEST_SKIP() << "the file system of " << board.c() << " keeps no append-only or immutable flag";
+      GTEST_SKIP() << "the file system of " << board.c()
+                   << " keeps no append-only or immutable flag";
     }
     const ProcessResult run = RunProgram(CORDVANE_BIN, board.c());
     const auto after = Snapshot(board.c("PB/TXT"));
@@ -80,7 +85,8 @@ TEST(GuardedOutputTest, ScreensInADirectoryThatLetsNoNameBeRenamedAreRewrittenIn
     EXPECT_EQ(run.output, "") << flags;
     // The same names, each with new bytes.
     EXPECT_EQ(after.size(), before.size()) << flags;
-    for (const auto& [name, bytes] : before) EXPECT_NE(after.at(name), bytes) << flags << ": " << name;
+    for (const auto& [name, bytes] : before)
+      EXPECT_NE(after.at(name), bytes) << flags << ": " << name;
   }
 }
 

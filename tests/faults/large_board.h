@@ -5,6 +5,7 @@
 // run's length, and looks at what it left.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
@@ -15,8 +16,6 @@
 #include <random>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "fault_support.h"
 #include "updater/board_fixture.h"
@@ -39,9 +38,10 @@ inline void LargeBoard(Board& board) {
   board.Drives("CD");
   std::vector<DiscRecord> discs;
   for (int k = 1; k <= 40; ++k) {
-    discs.push_back(Board::Disc(static_cast<float>(k * 200), "Disc " + std::to_string(k) + " (online)",
-                                "Disc " + std::to_string(k) + " (offline)", "DISC " + std::to_string(k),
-                                "\\DISC" + std::to_string(k) + ".ID"));
+    discs.push_back(Board::Disc(static_cast<float>(k * 200),
+                                "Disc " + std::to_string(k) + " (online)",
+                                "Disc " + std::to_string(k) + " (offline)",
+                                "DISC " + std::to_string(k), "\\DISC" + std::to_string(k) + ".ID"));
   }
   board.Catalogue(discs);
   board.GroupFile(Board::Groups(10000));
@@ -57,7 +57,8 @@ inline void LargeBoard(Board& board) {
 inline std::vector<std::string> Leftovers(const Board& board) {
   std::vector<std::string> names;
   for (const char* directory : {"PB", "PB/TXT"}) {
-    for (const std::string& name : HiddenFiles(board.c(directory))) names.push_back(std::string(directory) + "/" + name);
+    for (const std::string& name : HiddenFiles(board.c(directory)))
+      names.push_back(std::string(directory) + "/" + name);
   }
   return names;
 }
@@ -72,7 +73,8 @@ inline bool WaitUntilCaught(pid_t pid, int signal) {
     bool zombie = false;
     while (std::getline(status, line)) {
       if (line.rfind("State:", 0) == 0 && line.find('Z') != std::string::npos) zombie = true;
-      if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) & bit) != 0) return true;
+      if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) & bit) != 0)
+        return true;
     }
     if (zombie || !status.eof()) return true;
     std::this_thread::sleep_for(std::chrono::microseconds(20));
@@ -99,13 +101,15 @@ struct SignalledRun {
 // own accord (otherwise the leftovers are removed before it). Stops at the
 // first failure.
 inline void SignalRandomly(Board& board, int signal, const Launch& launch, long runs, unsigned seed,
-                           bool next_run_removes, const std::function<void(const SignalledRun&)>& check) {
+                           bool next_run_removes,
+                           const std::function<void(const SignalledRun&)>& check) {
   const std::string pb = board.c("PB");
   const std::map<std::string, std::string> old_files = Snapshot(pb);
   // One whole run gives the new files and the span to signal in.
   auto started = std::chrono::steady_clock::now();
   ASSERT_EQ(RunAs(CORDVANE_BIN, board.c(), launch).output, "");
-  auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
   const std::map<std::string, std::string> new_files = Snapshot(pb);
   for (const auto& [name, bytes] : new_files) {
     ASSERT_NE(ShortDiff(bytes, old_files.at(name)), "") << name << " is the same after a whole run";
@@ -130,9 +134,11 @@ inline void SignalRandomly(Board& board, int signal, const Launch& launch, long 
     for (const std::string& name : result.leftovers) {
       // "PB/TXT/.CORDVANE.ANS.a1B2c3" holds the new bytes of "TXT/CORDVANE.ANS".
       std::size_t slash = name.rfind('/');
-      std::string file = name.substr(3, slash - 2) + name.substr(slash + 2, name.size() - slash - 9);
+      std::string file =
+          name.substr(3, slash - 2) + name.substr(slash + 2, name.size() - slash - 9);
       auto it = new_files.find(file);
-      if (it == new_files.end() || ReadFile(board.c(name)) != it->second) result.leftovers_whole = false;
+      if (it == new_files.end() || ReadFile(board.c(name)) != it->second)
+        result.leftovers_whole = false;
     }
     check(result);
     if (!next_run_removes) {

@@ -6,12 +6,11 @@
 // link, a directory or a name of another form. On hosts with unnamed new
 // files and without.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
-
-#include <gtest/gtest.h>
 
 #include "fault_support.h"
 #include "updater/board_fixture.h"
@@ -33,8 +32,8 @@ TEST(LeftoverTest, RunRemovesOnlyOldNewFilesOfItsOwnOutputs) {
     // "file", "held" (open for writing, as by a live run), "read" (open for
     // reading, by anyone), "link" or "directory"
     const char* kind;
-    long age;          // seconds
-    bool removed;      // where new files are named
+    long age;              // seconds
+    bool removed;          // where new files are named
     bool removed_unnamed;  // where they are unnamed
   };
   const Planted planted[] = {
@@ -61,14 +60,16 @@ TEST(LeftoverTest, RunRemovesOnlyOldNewFilesOfItsOwnOutputs) {
     board.MapDrive('D');
     board.Catalogue({Board::Disc(2.0f, "on", "off", "X", "\\X")});
     board.GroupFile(Board::Groups(3));
-    board.Templates("ansi " + Placeholder('D', 16) + "\r\n", "ascii " + Placeholder('D', 16) + "\r\n");
+    board.Templates("ansi " + Placeholder('D', 16) + "\r\n",
+                    "ascii " + Placeholder('D', 16) + "\r\n");
     WriteFile(board.c("PB/TXT/CORDVANE.ANS"), "old ansi");
     WriteFile(board.c("PB/TXT/CORDVANE.ASC"), "old ascii");
     WriteFile(board.c("LINKED.TXT"), "not ours");
     for (const Planted& p : planted) {
       const std::string path = board.c("PB/") + p.name;
       const std::string kind = p.kind;
-      if (kind == "file" || kind == "held" || kind == "read") WriteFile(path, "left by a killed run");
+      if (kind == "file" || kind == "held" || kind == "read")
+        WriteFile(path, "left by a killed run");
       if (kind == "held" || kind == "read") {
         held.push_back(open(path.c_str(), kind == "held" ? O_WRONLY : O_RDONLY));
         ASSERT_GE(held.back(), 0) << path;
@@ -89,7 +90,8 @@ TEST(LeftoverTest, RunRemovesOnlyOldNewFilesOfItsOwnOutputs) {
       struct stat info;
       const bool there = lstat((board.c("PB/") + p.name).c_str(), &info) == 0;
       const bool gone = named_files_only ? p.removed : p.removed_unnamed;
-      EXPECT_EQ(there, !gone) << p.name << (named_files_only ? " (named new files)" : " (unnamed new files)");
+      EXPECT_EQ(there, !gone) << p.name
+                              << (named_files_only ? " (named new files)" : " (unnamed new files)");
       ++(gone ? removed : kept);
     }
     for (int fd : held) close(fd);

@@ -20,13 +20,13 @@ int OpenAt(int directory, const char* path, int flags, mode_t mode) {
 }
 
 // The mode argument, present with O_CREAT and O_TMPFILE.
-#define CORD_MODE_ARGUMENT(flags, last)                          \
-  mode_t mode = 0;                                               \
-  if (((flags) & O_CREAT) != 0 || ((flags) & O_TMPFILE) == O_TMPFILE) { \
-    va_list arguments;                                           \
-    va_start(arguments, last);                                   \
-    mode = static_cast<mode_t>(va_arg(arguments, int));          \
-    va_end(arguments);                                           \
+#define CORD_MODE_ARGUMENT(flags, last)                             \
+  mode_t mode = 0;                                                  \
+  if (((flags)&O_CREAT) != 0 || ((flags)&O_TMPFILE) == O_TMPFILE) { \
+    va_list arguments;                                              \
+    va_start(arguments, last);                                      \
+    mode = static_cast<mode_t>(va_arg(arguments, int));             \
+    va_end(arguments);                                              \
   }
 
 }  // namespace

@@ -3,9 +3,8 @@
 // (nobody, when the tests run as root): a protected output (mode 0444) is
 // failure 75 and nothing is replaced; a directory that takes no new name
 // (mode 0555) gets its existing files rewritten in place.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fault_support.h"
 #include "updater/board_fixture.h"
@@ -25,7 +24,8 @@ void SmallBoard(Board& board) {
   board.Drives("C");
   board.Catalogue({Board::Disc(2.0f, "Games (online)", "Games (offline)", "GAMES", "\\GAMES.ID")});
   board.GroupFile(Board::Groups(4));
-  board.Templates("ansi " + Placeholder('C', 10) + "\r\n", "ascii " + Placeholder('C', 10) + "\r\n");
+  board.Templates("ansi " + Placeholder('C', 10) + "\r\n",
+                  "ascii " + Placeholder('C', 10) + "\r\n");
   WriteFile(board.c("GAMES.ID"), "");
   WriteFile(board.c("PB/TXT/CORDVANE.ANS"), "old ansi");
   WriteFile(board.c("PB/TXT/CORDVANE.ASC"), "old ascii");
@@ -36,8 +36,8 @@ TEST(PermissionTest, UpdaterRefusesAProtectedOutputAndRewritesInAClosedDirectory
     const char* name;
     const char* chmod_path;  // below C:
     mode_t mode;
-    bool remove_ansi;        // C:\PB\TXT\CORDVANE.ANS does not exist
-    bool refused;            // 75, nothing replaced; else a whole run
+    bool remove_ansi;  // C:\PB\TXT\CORDVANE.ANS does not exist
+    bool refused;      // 75, nothing replaced; else a whole run
   };
   const Case cases[] = {
       {"group file 0444", "PB/FGROUPS.PB", 0444, false, true},
@@ -60,10 +60,12 @@ TEST(PermissionTest, UpdaterRefusesAProtectedOutputAndRewritesInAClosedDirectory
     ProcessResult result = RunAs(CORDVANE_BIN, board.c(), launch);
     chmod(board.c(c.chmod_path).c_str(), 0755);
     EXPECT_EQ(result.exit_status, 0) << c.name;
-    EXPECT_TRUE(HiddenFiles(board.c("PB")).empty() && HiddenFiles(board.c("PB/TXT")).empty()) << c.name;
+    EXPECT_TRUE(HiddenFiles(board.c("PB")).empty() && HiddenFiles(board.c("PB/TXT")).empty())
+        << c.name;
     if (c.refused) {
-      EXPECT_NE(result.output.find("\nPath/File access error in line 0 of module CORDVANE at address "),
-                std::string::npos)
+      EXPECT_NE(
+          result.output.find("\nPath/File access error in line 0 of module CORDVANE at address "),
+          std::string::npos)
           << c.name << ": " << result.output;
       EXPECT_EQ(States(Snapshot(board.c()), before, {}), AllOld(before)) << c.name;
       ++refused;
@@ -82,17 +84,20 @@ TEST(PermissionTest, UpdaterRefusesAProtectedOutputAndRewritesInAClosedDirectory
     }
     ++in_place;
   }
-  Figure("permissions: updater runs refused with 75 for a protected output, nothing replaced", refused);
-  Figure("permissions: updater runs in a directory that takes no new name, files rewritten in place", in_place);
+  Figure("permissions: updater runs refused with 75 for a protected output, nothing replaced",
+         refused);
+  Figure(
+      "permissions: updater runs in a directory that takes no new name, files rewritten in place",
+      in_place);
 }
 
 #ifdef CORDCFG_BIN
 TEST(PermissionTest, EditorRefusesAProtectedFileAndRewritesInAClosedDirectory) {
   struct Case {
     const char* name;
-    const char* chmod_path;     // below the start directory ("" itself)
+    const char* chmod_path;  // below the start directory ("" itself)
     mode_t mode;
-    bool refused;  // the quit's check refuses a file: nothing is saved
+    bool refused;            // the quit's check refuses a file: nothing is saved
     bool root_owns = false;  // the file stays root's (only when the tests run as root)
     const char* hint = "";   // below the detail line of a refusal
   };
@@ -104,7 +109,8 @@ TEST(PermissionTest, EditorRefusesAProtectedFileAndRewritesInAClosedDirectory) {
       {"catalogue 0444", "CV/DISCS.DAT", 0444, true, false,
        "C:\\CV\\DISCS.DAT is read-only: let its owner write it (chmod u+w), then press Q again."},
       {"drive table of another user", "DRIVES.CFG", 0644, true, true,
-       "C:\\DRIVES.CFG belongs to root, and cordcfg runs as nobody: run cordcfg as root (or give the files "
+       "C:\\DRIVES.CFG belongs to root, and cordcfg runs as nobody: run cordcfg as root (or give "
+       "the files "
        "to nobody), then press Q again."},
   };
   const char* const files[] = {"CORDVANE.CFG", "DRIVES.CFG", "CV/DISCS.DAT"};
@@ -143,13 +149,16 @@ TEST(PermissionTest, EditorRefusesAProtectedFileAndRewritesInAClosedDirectory) {
       EXPECT_NE(result.output.find("Path/File access error: nothing was saved"), std::string::npos)
           << c.name << ": " << result.output;
       // What to do, and the way out without saving.
-      EXPECT_NE(result.output.find(std::string("\n") + c.hint + "\nTo leave without saving: press C, then Ctrl-C.\n"),
+      EXPECT_NE(result.output.find(std::string("\n") + c.hint +
+                                   "\nTo leave without saving: press C, then Ctrl-C.\n"),
                 std::string::npos)
           << c.name << ": " << result.output;
     } else {
-      EXPECT_EQ(result.output.find(" in line 0 of module "), std::string::npos) << c.name << ": " << result.output;
+      EXPECT_EQ(result.output.find(" in line 0 of module "), std::string::npos)
+          << c.name << ": " << result.output;
       EXPECT_EQ(after.at("CORDVANE.CFG").substr(0, 7), "C:\\TXT\\") << c.name;
-      EXPECT_EQ(after.at("CV/DISCS.DAT").substr(0, 4), std::string("\0\0\xe0\x40", 4)) << c.name;  // 7.0
+      EXPECT_EQ(after.at("CV/DISCS.DAT").substr(0, 4), std::string("\0\0\xe0\x40", 4))
+          << c.name;  // 7.0
     }
     EXPECT_TRUE(HiddenFiles(dir).empty() && HiddenFiles(dir + "/CV").empty()) << c.name;
   }

@@ -28,14 +28,17 @@ TEST(ReadOnlyTest, UpdaterChangesNothingWhenAnyOutputCannotBeWritten) {
     Board board;
     board.Settings("C:\\TXT\\", "C:\\CV\\", "C:\\PB\\");
     board.Drives("C");
-    board.Catalogue({Board::Disc(2.0f, "Games (online)", "Games (offline)", "GAMES", "\\GAMES.ID")});
+    board.Catalogue(
+        {Board::Disc(2.0f, "Games (online)", "Games (offline)", "GAMES", "\\GAMES.ID")});
     board.GroupFile(Board::Groups(4));
-    board.Templates("ansi " + Placeholder('C', 10) + "\r\n", "ascii " + Placeholder('C', 10) + "\r\n");
+    board.Templates("ansi " + Placeholder('C', 10) + "\r\n",
+                    "ascii " + Placeholder('C', 10) + "\r\n");
     WriteFile(board.c("GAMES.ID"), "");
     WriteFile(board.c("TXT/CORDVANE.ANS"), "old ansi");
     WriteFile(board.c("RO/CORDVANE.ASC"), "old ascii");
     if (c.ascii_linked) {
-      ASSERT_EQ(symlink(board.c("RO/CORDVANE.ASC").c_str(), board.c("TXT/CORDVANE.ASC").c_str()), 0);
+      ASSERT_EQ(symlink(board.c("RO/CORDVANE.ASC").c_str(), board.c("TXT/CORDVANE.ASC").c_str()),
+                0);
     } else {
       WriteFile(board.c("TXT/CORDVANE.ASC"), "old ascii");
     }
@@ -48,7 +51,8 @@ TEST(ReadOnlyTest, UpdaterChangesNothingWhenAnyOutputCannotBeWritten) {
       result = board.Run();
     }
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_NE(result.output.find("\nPermission denied in line 0 of module CORDVANE at address "), std::string::npos)
+    EXPECT_NE(result.output.find("\nPermission denied in line 0 of module CORDVANE at address "),
+              std::string::npos)
         << c.name << ": " << result.output;
     const std::map<std::string, std::string> after = Snapshot(board.c());
     EXPECT_EQ(States(after, before, {}), AllOld(before)) << c.name;
@@ -57,7 +61,8 @@ TEST(ReadOnlyTest, UpdaterChangesNothingWhenAnyOutputCannotBeWritten) {
     // Writable again: the next run succeeds.
     result = board.Run();
     EXPECT_EQ(result.output, "") << c.name;
-    EXPECT_EQ(board.Read("RO/CORDVANE.ASC").substr(0, 16), c.ascii_linked ? "ascii GAMES     " : "old ascii");
+    EXPECT_EQ(board.Read("RO/CORDVANE.ASC").substr(0, 16),
+              c.ascii_linked ? "ascii GAMES     " : "old ascii");
     EXPECT_EQ(board.Read("TXT/CORDVANE.ANS").substr(0, 16), "ansi GAMES     \r");
     EXPECT_EQ(board.Read("PB/FGROUPS.PB").substr(100, 14), "Games (online)");
   }
@@ -71,9 +76,9 @@ TEST(ReadOnlyTest, EditorWritesNothingWhenOneFileCannotBeWritten) {
   if (!RunningAsRoot()) GTEST_SKIP() << "a read-only bind mount needs root";
   struct Case {
     const char* name;
-    const char* read_only;      // the directory made read-only ("" the start directory)
-    bool drives_linked;         // DRIVES.CFG is a link to a file in RO
-    const char* refused_file;   // the host file the detail line names
+    const char* read_only;     // the directory made read-only ("" the start directory)
+    bool drives_linked;        // DRIVES.CFG is a link to a file in RO
+    const char* refused_file;  // the host file the detail line names
   };
   const Case cases[] = {
       {"start directory", "", false, "/CORDVANE.CFG"},
@@ -112,17 +117,22 @@ TEST(ReadOnlyTest, EditorWritesNothingWhenOneFileCannotBeWritten) {
     const std::size_t start = at + notice.size();
     const std::string detail = result.output.substr(start, result.output.find('\n', start) - start);
     EXPECT_TRUE(detail.starts_with("C:\\")) << c.name << ": " << detail;
-    EXPECT_TRUE(detail.ends_with(std::string(c.refused_file) + "): Read-only file system")) << c.name << ": " << detail;
-    EXPECT_EQ(result.output.find(" in line 0 of module "), std::string::npos) << c.name << ": " << result.output;
+    EXPECT_TRUE(detail.ends_with(std::string(c.refused_file) + "): Read-only file system"))
+        << c.name << ": " << detail;
+    EXPECT_EQ(result.output.find(" in line 0 of module "), std::string::npos)
+        << c.name << ": " << result.output;
     EXPECT_EQ(States(Snapshot(dir.path()), before, {}), AllOld(before)) << c.name;
-    EXPECT_TRUE(HiddenFiles(dir.path()).empty() && HiddenFiles(dir / "CV").empty() && HiddenFiles(dir / "RO").empty());
+    EXPECT_TRUE(HiddenFiles(dir.path()).empty() && HiddenFiles(dir / "CV").empty() &&
+                HiddenFiles(dir / "RO").empty());
     ++refused;
 
     // Writable again: the same session saves all three.
     result = RunProgram(CORDCFG_BIN, dir.path(), "tc:\\txt\reg7\rrqq");
-    EXPECT_EQ(result.output.find(" in line 0 of module "), std::string::npos) << c.name << ": " << result.output;
+    EXPECT_EQ(result.output.find(" in line 0 of module "), std::string::npos)
+        << c.name << ": " << result.output;
     EXPECT_EQ(ReadFile(dir / "CORDVANE.CFG").substr(0, 7), "C:\\TXT\\");
-    EXPECT_EQ(ReadFile(dir / (c.drives_linked ? "RO/DRIVES.CFG" : "DRIVES.CFG")).substr(0, 5), " 1 \r\n");
+    EXPECT_EQ(ReadFile(dir / (c.drives_linked ? "RO/DRIVES.CFG" : "DRIVES.CFG")).substr(0, 5),
+              " 1 \r\n");
     EXPECT_EQ(ReadFile(dir / "CV/DISCS.DAT").substr(0, 4), std::string("\0\0\xe0\x40", 4));  // 7.0
   }
   Figure("read-only medium: editor quits that saved nothing and kept every file", refused);

@@ -6,6 +6,7 @@
 // fails), with exit status 0, a report of sane length that tells the real
 // cause, and whole files.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -15,8 +16,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-
-#include <gtest/gtest.h>
 
 #include "large_board.h"
 
@@ -44,7 +43,8 @@ bool ExitedWithZero(const BoundedEnd& end) {
 }
 
 std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return text;
 }
 
@@ -56,7 +56,8 @@ TEST(ResourceLimitTest, FileSizeLimitIsADiskFullWithEveryFileAsItWas) {
   launch.limits = {{RLIMIT_FSIZE, 4096}};
   const BoundedRun run = RunBounded(board, launch);
   EXPECT_TRUE(ExitedWithZero(run.end)) << "wait status " << run.end.status << ":\n" << run.output;
-  EXPECT_TRUE(run.output.starts_with("\nDisk full in line 0 of module CORDVANE at address ")) << run.output;
+  EXPECT_TRUE(run.output.starts_with("\nDisk full in line 0 of module CORDVANE at address "))
+      << run.output;
   EXPECT_NE(run.output.find("File too large"), std::string::npos) << run.output;
   EXPECT_EQ(States(Snapshot(board.c("PB")), before, {}), AllOld(before));
   EXPECT_EQ(Leftovers(board), std::vector<std::string>{});
@@ -82,10 +83,14 @@ TEST(ResourceLimitTest, TooFewDescriptorsIsTooManyFilesAndSaysSo) {
     if (run.output.empty()) continue;  // enough of them for the whole run
     ++refused;
     // The probe's number line, or the stop report; the detail tells the cause.
-    const bool failure_67 = run.output.starts_with(" 67 ") || run.output.starts_with("\nToo many files in line 0");
+    const bool failure_67 =
+        run.output.starts_with(" 67 ") || run.output.starts_with("\nToo many files in line 0");
     EXPECT_TRUE(failure_67) << descriptors << ":\n" << run.output;
-    EXPECT_NE(Lower(run.output).find("too many open files"), std::string::npos) << descriptors << ":\n" << run.output;
-    EXPECT_EQ(run.output.find("No such file"), std::string::npos) << descriptors << ":\n" << run.output;
+    EXPECT_NE(Lower(run.output).find("too many open files"), std::string::npos)
+        << descriptors << ":\n"
+        << run.output;
+    EXPECT_EQ(run.output.find("No such file"), std::string::npos) << descriptors << ":\n"
+                                                                  << run.output;
     const std::string states = States(Snapshot(board.c("PB")), before, {});
     EXPECT_EQ(states.find("other bytes"), std::string::npos) << descriptors << ":\n" << states;
   }
@@ -123,13 +128,17 @@ TEST(ResourceLimitTest, HugeInputsAreRefusedFromTheirSizeWithMemoryFlat) {
     Board board;
     OutputsThatChange(board, 1);
     if (!Sparse(board.c(c.file), c.size)) {
-      GTEST_SKIP() << "the file system of " << board.c() << " takes no sparse file of " << c.size << " bytes";
+      GTEST_SKIP() << "the file system of " << board.c() << " takes no sparse file of " << c.size
+                   << " bytes";
     }
     const auto before = Snapshot(board.c("PB/TXT"));
     const BoundedRun run = RunBounded(board, {});
     EXPECT_TRUE(ExitedWithZero(run.end)) << c.name << ": wait status " << run.end.status;
-    EXPECT_TRUE(run.output.starts_with("\nOverflow in line 0 of module CORDVANE")) << c.name << ":\n" << run.output;
-    EXPECT_TRUE(run.output.ends_with(std::string(c.detail) + "\n")) << c.name << ":\n" << run.output;
+    EXPECT_TRUE(run.output.starts_with("\nOverflow in line 0 of module CORDVANE"))
+        << c.name << ":\n"
+        << run.output;
+    EXPECT_TRUE(run.output.ends_with(std::string(c.detail) + "\n")) << c.name << ":\n"
+                                                                    << run.output;
     // A whole run's peak and some room: not the gigabytes a read would take.
     EXPECT_LT(run.end.peak_kb, baseline.end.peak_kb + 16 * 1024) << c.name;
     EXPECT_EQ(Snapshot(board.c("PB/TXT")), before) << c.name;
@@ -146,8 +155,10 @@ TEST(ResourceLimitTest, FiftyMegabyteNumberGivesAShortReport) {
   };
   const std::string digits(50'000'000, '7');
   const Case cases[] = {
-      {"a 50 MB number", "-1 \r\n" + digits + " \r\n", "\nOut of string space in line 0 of module CORDVANE"},
-      {"a number beyond a real", "-1 \r\n1" + std::string(200, '0') + " \r\n", "\nOverflow in line 0 of module CORDVANE"},
+      {"a 50 MB number", "-1 \r\n" + digits + " \r\n",
+       "\nOut of string space in line 0 of module CORDVANE"},
+      {"a number beyond a real", "-1 \r\n1" + std::string(200, '0') + " \r\n",
+       "\nOverflow in line 0 of module CORDVANE"},
   };
   for (const Case& c : cases) {
     Board board;
@@ -157,7 +168,9 @@ TEST(ResourceLimitTest, FiftyMegabyteNumberGivesAShortReport) {
     const BoundedRun run = RunBounded(board, {});
     EXPECT_TRUE(ExitedWithZero(run.end)) << c.name;
     EXPECT_TRUE(run.output.starts_with(c.message)) << c.name << ":\n" << run.output.substr(0, 2000);
-    EXPECT_NE(run.output.find("DRIVES.CFG: the flag of drive B:"), std::string::npos) << c.name << ":\n" << run.output;
+    EXPECT_NE(run.output.find("DRIVES.CFG: the flag of drive B:"), std::string::npos)
+        << c.name << ":\n"
+        << run.output;
     EXPECT_LT(run.output.size(), 1024u) << c.name;
     EXPECT_EQ(Snapshot(board.c("PB")), before) << c.name;
   }
@@ -195,23 +208,28 @@ TEST(ResourceLimitTest, LockAnotherProgramKeepsEndsTheRunWithPermissionDenied) {
   };
   const Case cases[] = {
       {"CORDVANE.ANS", {}, nullptr},
-      {"CORDVANE.ASC", {"TXT/CORDVANE.ANS"},
-       "Already new: C:\\PB\\TXT\\CORDVANE.ANS. As they were: C:\\PB\\TXT\\CORDVANE.ASC, C:\\PB\\FGROUPS.PB.\n"},
+      {"CORDVANE.ASC",
+       {"TXT/CORDVANE.ANS"},
+       "Already new: C:\\PB\\TXT\\CORDVANE.ANS. As they were: C:\\PB\\TXT\\CORDVANE.ASC, "
+       "C:\\PB\\FGROUPS.PB.\n"},
   };
   for (const Case& c : cases) {
     LockedBoard locked(c.locked);
     const BoundedRun run = RunBounded(locked.board, locked.launch);
     EXPECT_TRUE(ExitedWithZero(run.end)) << c.locked << ": wait status " << run.end.status;
-    EXPECT_TRUE(run.output.starts_with("\nPermission denied in line 0 of module CORDVANE")) << c.locked << ":\n"
-                                                                                            << run.output;
-    EXPECT_NE(run.output.find(std::string("C:\\PB\\TXT\\") + c.locked + " ("), std::string::npos) << run.output;
+    EXPECT_TRUE(run.output.starts_with("\nPermission denied in line 0 of module CORDVANE"))
+        << c.locked << ":\n"
+        << run.output;
+    EXPECT_NE(run.output.find(std::string("C:\\PB\\TXT\\") + c.locked + " ("), std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find("locked by another program"), std::string::npos) << run.output;
     if (c.told != nullptr) {
       EXPECT_TRUE(run.output.ends_with(c.told)) << run.output;
     }
     const auto now = Snapshot(locked.board.c("PB"));
     for (const auto& [name, bytes] : locked.before) {
-      const bool replaced = std::find(c.replaced.begin(), c.replaced.end(), name) != c.replaced.end();
+      const bool replaced =
+          std::find(c.replaced.begin(), c.replaced.end(), name) != c.replaced.end();
       EXPECT_EQ(now.at(name) != bytes, replaced) << c.locked << ": " << name;
     }
   }

@@ -2,6 +2,7 @@
 // The drive layer's replacement files and the editor's save on a real small
 // tmpfs (root only): a full disk is failure 61 and a read-only one 70, and
 // the old file keeps its bytes with nothing left beside it.
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -12,17 +13,15 @@
 #include <functional>
 #include <optional>
 
-#include <gtest/gtest.h>
-
 #include "base/failure.h"
+#include "dos/input_file.h"
+#include "dos/record_file.h"
+#include "dos/replacement_file.h"
 #include "editor/editor_session.h"
 #include "kit/failure_of.h"
 #include "kit/files.h"
 #include "kit/process.h"
 #include "kit/scratch_dir.h"
-#include "dos/input_file.h"
-#include "dos/record_file.h"
-#include "dos/replacement_file.h"
 #include "platform/posix_fs.h"
 
 namespace cord::test {
@@ -110,7 +109,8 @@ TEST(ConfigEditorTest, SaveOnAFullDiskLeavesTheOldFileAndStops) {
   ScratchDir dir;
   std::string mnt = dir / "full";
   mkdir(mnt.c_str(), 0755);
-  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs";
+  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs";
   std::string catalogue(9760, 'c');
   WriteFile(mnt + "/DISCS.DAT", catalogue);
   // Fill the disk so that no second catalogue fits beside the first.
@@ -131,7 +131,8 @@ TEST(ConfigEditorTest, SaveOnAFullDiskLeavesTheOldFileAndStops) {
   EXPECT_EQ(left, (std::vector<std::string>{"DISCS.DAT", "filler"}));
   bool found = false;
   for (int row = 1; row <= 24; ++row) {
-    if (Trimmed(session.console, row).starts_with("Disk full in line 0 of module CORDCFG")) found = true;
+    if (Trimmed(session.console, row).starts_with("Disk full in line 0 of module CORDCFG"))
+      found = true;
   }
   EXPECT_TRUE(found);
   // The settings and the drive table were saved before the catalogue.

@@ -93,7 +93,8 @@ TEST(SpecialFileProcessTest, NoneIsOpenedOrWaitedOn) {
       if (!MakeSpecial(kind, board.c(c.where))) {
         ASSERT_STRNE(kind, "fifo");
         ASSERT_STRNE(kind, "socket");
-        std::printf("skipped: no %s can be made here (%s)\n", kind, RunningAsRoot() ? "root" : "not root");
+        std::printf("skipped: no %s can be made here (%s)\n", kind,
+                    RunningAsRoot() ? "root" : "not root");
         break;
       }
       bool ended = false;

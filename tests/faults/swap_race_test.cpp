@@ -68,7 +68,8 @@ TEST_P(RealSwapRaceTest, NothingOutsideIsCreatedReplacedOrLeft) {
     WriteFile(outside + "/" + name, std::string("root's ") + name);
   }
   const auto before = Contents(outside);
-  for (const char* dir : {"PB", "PB/TXT"}) ASSERT_EQ(chown(board.c(dir).c_str(), kAttacker, kAttacker), 0);
+  for (const char* dir : {"PB", "PB/TXT"})
+    ASSERT_EQ(chown(board.c(dir).c_str(), kAttacker, kAttacker), 0);
   const std::string folder = board.c(race.folder);
   const std::string swap = folder + ".swap";
   ASSERT_EQ(symlink(outside.c_str(), swap.c_str()), 0);
@@ -102,7 +103,8 @@ TEST_P(RealSwapRaceTest, NothingOutsideIsCreatedReplacedOrLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, RealSwapRaceTest,
-                         ::testing::Values(Race{"PB/TXT", false}, Race{"PB/TXT", true}, Race{"PB", false}),
+                         ::testing::Values(Race{"PB/TXT", false}, Race{"PB/TXT", true},
+                                           Race{"PB", false}),
                          [](const ::testing::TestParamInfo<Race>& info) {
                            std::string name = info.param.folder;
                            for (char& c : name) c = c == '/' ? '_' : c;

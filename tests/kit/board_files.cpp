@@ -8,7 +8,8 @@
 namespace cord::test {
 
 std::string Placeholder(char letter, int width) {
-  return "\x01" + std::string(1, letter) + std::string(static_cast<std::size_t>(width - 2), '.') + "\x02";
+  return "\x01" + std::string(1, letter) + std::string(static_cast<std::size_t>(width - 2), '.') +
+         "\x02";
 }
 
 std::string SettingsBytes(const std::string& text_dir, const std::string& cv_dir,

@@ -15,7 +15,8 @@ namespace {
 // to C:\OUT.TXT. The batch file ends by writing END there, so a DOSBox that
 // stopped early is told from one that found nothing.
 std::vector<std::string> RunBatch(const std::string& dosbox, DosBoxDrive kind,
-                                  const std::string& drive_path, const std::vector<std::string>& batch) {
+                                  const std::string& drive_path,
+                                  const std::vector<std::string>& batch) {
   // HOME takes the config DOSBox writes.
   ScratchDir scratch;
   const std::string c_drive = scratch / "c";
@@ -27,11 +28,11 @@ std::vector<std::string> RunBatch(const std::string& dosbox, DosBoxDrive kind,
   const std::string mount = kind == DosBoxDrive::kDirectory
                                 ? "mount d \"" + drive_path + "\""
                                 : "imgmount d \"" + drive_path + "\" -t iso";
-  ProcessResult run = RunProgram(
-      "/usr/bin/env", scratch.path(), "",
-      {"HOME=" + scratch.path() + "/home", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-       "timeout", "60", dosbox, "-c", "mount c \"" + c_drive + "\"", "-c", mount, "-c", "c:",
-       "-c", "T.BAT"});
+  ProcessResult run =
+      RunProgram("/usr/bin/env", scratch.path(), "",
+                 {"HOME=" + scratch.path() + "/home", "SDL_VIDEODRIVER=dummy",
+                  "SDL_AUDIODRIVER=dummy", "timeout", "60", dosbox, "-c",
+                  "mount c \"" + c_drive + "\"", "-c", mount, "-c", "c:", "-c", "T.BAT"});
   if (!FileExists(c_drive + "/OUT.TXT")) {
     throw std::runtime_error("DOSBox left no answers (exit " + std::to_string(run.exit_status) +
                              "): " + run.output + run.errors);
@@ -56,7 +57,8 @@ bool IsNumber(const std::string& line) {
 }  // namespace
 
 std::vector<bool> DosBoxFinds(const std::string& dosbox, DosBoxDrive kind,
-                              const std::string& drive_path, const std::vector<std::string>& names) {
+                              const std::string& drive_path,
+                              const std::vector<std::string>& names) {
   std::vector<std::string> batch;
   for (std::size_t i = 0; i < names.size(); ++i) {
     batch.push_back("IF EXIST D:\\" + names[i] + " ECHO " + std::to_string(i) + ">>C:\\OUT.TXT");

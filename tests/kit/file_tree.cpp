@@ -32,7 +32,9 @@ void DiskTree::Link(const std::string& path, const std::string& target) {
 
 void DiskTree::Remove(const std::string& path) { Check(unlink(path.c_str()), "unlink", path); }
 
-void DiskTree::SetMode(const std::string& path, mode_t mode) { Check(chmod(path.c_str(), mode), "chmod", path); }
+void DiskTree::SetMode(const std::string& path, mode_t mode) {
+  Check(chmod(path.c_str(), mode), "chmod", path);
+}
 
 mode_t DiskTree::Mode(const std::string& path) const {
   struct stat info;
@@ -49,6 +51,8 @@ bool DiskTree::IsLink(const std::string& path) const {
   return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-std::vector<std::string> DiskTree::List(const std::string& directory) const { return ListDir(directory); }
+std::vector<std::string> DiskTree::List(const std::string& directory) const {
+  return ListDir(directory);
+}
 
 }  // namespace cord::test

@@ -64,8 +64,9 @@ std::string ShortDiff(std::string_view a, std::string_view b) {
   if (a == b) return "";
   const auto [in_a, in_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
   const auto at = static_cast<std::size_t>(in_a - a.begin());
-  return std::to_string(a.size()) + " and " + std::to_string(b.size()) + " bytes, first difference at byte " +
-         std::to_string(at) + ": \"" + Excerpt(a, at) + "\" against \"" + Excerpt(b, at) + "\"";
+  return std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+         " bytes, first difference at byte " + std::to_string(at) + ": \"" + Excerpt(a, at) +
+         "\" against \"" + Excerpt(b, at) + "\"";
 }
 
 }  // namespace cord::test

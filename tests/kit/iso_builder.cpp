@@ -70,8 +70,8 @@ class Layout {
   }
 
   // A directory record at `at`: 33 bytes and the name, padded to even.
-  static std::size_t Record(std::string& out, std::size_t at, const std::string& name, bool directory,
-                            uint32_t extent, uint32_t length) {
+  static std::size_t Record(std::string& out, std::size_t at, const std::string& name,
+                            bool directory, uint32_t extent, uint32_t length) {
     std::size_t size = 33 + name.size() + (name.size() % 2 == 0 ? 1 : 0);
     if (at + size > out.size()) throw std::runtime_error("directory record past its sector");
     out[at] = static_cast<char>(size);
@@ -177,8 +177,8 @@ void WriteSampleDisc(const std::string& folder, int many, uint64_t large_bytes) 
   }
   for (int i = 0; i < many; ++i) {
     std::string number = std::to_string(i);
-    WriteFile(folder + "/Many/file" + std::string(4 - std::min<std::size_t>(4, number.size()), '0') +
-                  number + ".dat",
+    WriteFile(folder + "/Many/file" +
+                  std::string(4 - std::min<std::size_t>(4, number.size()), '0') + number + ".dat",
               "m");
   }
   const std::string big = folder + "/BIG/HUGE.BIN";
@@ -188,8 +188,10 @@ void WriteSampleDisc(const std::string& folder, int many, uint64_t large_bytes) 
   }
 }
 
-void MakeImage(const std::string& genisoimage, const std::string& folder, const std::string& image) {
-  ProcessResult run = RunProgram(genisoimage, folder, "", {"-quiet", "-J", "-R", "-o", image, folder});
+void MakeImage(const std::string& genisoimage, const std::string& folder,
+               const std::string& image) {
+  ProcessResult run =
+      RunProgram(genisoimage, folder, "", {"-quiet", "-J", "-R", "-o", image, folder});
   if (run.exit_status != 0 || !FileExists(image)) {
     throw std::runtime_error("genisoimage failed: " + run.errors);
   }

@@ -23,13 +23,13 @@ struct MemoryFs::Node {
   gid_t group = 0;
   int64_t modified = 0;
   ino_t inode = 0;
-  std::string data;                              // a file's bytes, a link's target
-  std::map<std::string, NodePtr> children;       // a directory's entries
-  std::weak_ptr<Node> parent;                    // a directory's "..": it has one name
-  int names = 0;                                 // entries naming the node
-  bool linkable = false;                         // unnamed O_TMPFILE file Link may name
-  mode_t special = 0;                            // S_IFIFO and so on for a kSpecial
-  uint64_t attributes = 0;                       // as SetAttributes set them
+  std::string data;                         // a file's bytes, a link's target
+  std::map<std::string, NodePtr> children;  // a directory's entries
+  std::weak_ptr<Node> parent;               // a directory's "..": it has one name
+  int names = 0;                            // entries naming the node
+  bool linkable = false;                    // unnamed O_TMPFILE file Link may name
+  mode_t special = 0;                       // S_IFIFO and so on for a kSpecial
+  uint64_t attributes = 0;                  // as SetAttributes set them
 };
 
 namespace {
@@ -39,9 +39,9 @@ constexpr int kMaxLinks = 40;
 constexpr dev_t kDevice = 0x801;
 
 constexpr const char* kCallNames[] = {
-    "open",  "close",  "read",  "readat", "write", "sync",   "fstat",  "stat",   "lstat", "readlink",
-    "list",  "mkstemp", "rename", "unlink", "chmod", "chown", "access", "link", "writeat", "truncate",
-    "lock",  "create", "writesynced", "lease",
+    "open",   "close",    "read",    "readat",   "write",  "sync",   "fstat",       "stat",
+    "lstat",  "readlink", "list",    "mkstemp",  "rename", "unlink", "chmod",       "chown",
+    "access", "link",     "writeat", "truncate", "lock",   "create", "writesynced", "lease",
 };
 static_assert(std::size(kCallNames) == static_cast<std::size_t>(FsCall::kLease) + 1);
 
@@ -134,7 +134,9 @@ bool MemoryFs::Permitted(const Node& node, int want) const {
     // Root passes every check but executing a file that no one may execute.
     return !(want & X_OK) || node.kind == Kind::kDirectory || (node.mode & 0111) != 0;
   }
-  mode_t bits = node.owner == user_ ? node.mode >> 6 : node.group == group_ ? node.mode >> 3 : node.mode;
+  mode_t bits = node.owner == user_    ? node.mode >> 6
+                : node.group == group_ ? node.mode >> 3
+                                       : node.mode;
   return (static_cast<int>(bits) & want) == want;
 }
 
@@ -241,13 +243,16 @@ T MemoryFs::Leave(T result) {
   return result;
 }
 
-void MemoryFs::FailCall(FsCall kind, int nth, int error) { failures_.push_back(Armed{kind, nth, error}); }
+void MemoryFs::FailCall(FsCall kind, int nth, int error) {
+  failures_.push_back(Armed{kind, nth, error});
+}
 
 void MemoryFs::ShortWrite(int nth, std::size_t bytes) { short_writes_.emplace_back(nth, bytes); }
 
 int MemoryFs::OpenFiles() const {
   int n = 0;
-  for (const auto& [fd, description] : descriptors_) n += description.node->kind != Kind::kDirectory;
+  for (const auto& [fd, description] : descriptors_)
+    n += description.node->kind != Kind::kDirectory;
   return n;
 }
 
@@ -372,7 +377,8 @@ int MemoryFs::Close(int fd) {
 
 ssize_t MemoryFs::ReadFrom(const Description* description, void* buffer, std::size_t size,
                            uint64_t offset) {
-  if (description == nullptr || (description->flags & O_ACCMODE) == O_WRONLY || (description->flags & O_PATH)) {
+  if (description == nullptr || (description->flags & O_ACCMODE) == O_WRONLY ||
+      (description->flags & O_PATH)) {
     return -EBADF;
   }
   if (description->node->kind == Kind::kDirectory) return -EISDIR;
@@ -409,9 +415,10 @@ std::optional<std::size_t> MemoryFs::TakeShortWrite() {
   return limit;
 }
 
-ssize_t MemoryFs::WriteInto(Description* description, const void* buffer, std::size_t size, uint64_t at,
-                            std::optional<std::size_t> limit) {
-  if (description == nullptr || (description->flags & O_ACCMODE) == O_RDONLY || (description->flags & O_PATH)) {
+ssize_t MemoryFs::WriteInto(Description* description, const void* buffer, std::size_t size,
+                            uint64_t at, std::optional<std::size_t> limit) {
+  if (description == nullptr || (description->flags & O_ACCMODE) == O_RDONLY ||
+      (description->flags & O_PATH)) {
     return -EBADF;
   }
   if (read_only_) return -EROFS;
@@ -438,7 +445,8 @@ ssize_t MemoryFs::WriteCounted(FsCall kind, int fd, const void* buffer, std::siz
   const std::optional<std::size_t> limit = TakeShortWrite();
   if (error != 0) return Leave<ssize_t>(-error);
   Description* description = Find(fd);
-  if (description != nullptr && (description->flags & O_APPEND)) description->offset = description->node->data.size();
+  if (description != nullptr && (description->flags & O_APPEND))
+    description->offset = description->node->data.size();
   ssize_t n = WriteInto(description, buffer, size, description ? description->offset : 0, limit);
   if (n > 0) description->offset += static_cast<uint64_t>(n);
   return Leave(n);
@@ -466,7 +474,8 @@ int MemoryFs::Lock(int fd, bool wait) {
   Description* description = Find(fd);
   if (description == nullptr) return Leave(-EBADF);
   for (const auto& [other_fd, other] : descriptors_) {
-    if (other_fd != fd && other.locked && other.node == description->node) return Leave(wait ? -EDEADLK : -EWOULDBLOCK);
+    if (other_fd != fd && other.locked && other.node == description->node)
+      return Leave(wait ? -EDEADLK : -EWOULDBLOCK);
   }
   description->locked = true;
   return Leave(0);
@@ -551,7 +560,9 @@ int MemoryFs::ListDirectory(int fd, std::vector<DirEntry>* entries) {
   if (dir.kind != Kind::kDirectory) return Leave(-ENOTDIR);
   if (description->offset != 0) return Leave(0);
   for (const auto& [name, child] : dir.children) {
-    unsigned char type = child->kind == Kind::kFile ? DT_REG : child->kind == Kind::kDirectory ? DT_DIR : DT_LNK;
+    unsigned char type = child->kind == Kind::kFile        ? DT_REG
+                         : child->kind == Kind::kDirectory ? DT_DIR
+                                                           : DT_LNK;
     if (child->kind == Kind::kSpecial) type = IFTODT(child->special);
     entries->push_back(DirEntry{name, type});
   }
@@ -562,9 +573,11 @@ int MemoryFs::ListDirectory(int fd, std::vector<DirEntry>* entries) {
 int MemoryFs::CreateTemporary(std::string* path_template, int flags) {
   if (int error = Enter(FsCall::kCreateTemporary, *path_template)) return Leave(-error);
   constexpr std::string_view kPlaceholder = "XXXXXX";
-  constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  constexpr std::string_view kDigits =
+      "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
   const std::string& pattern = *path_template;
-  if (pattern.size() < kPlaceholder.size() || !pattern.ends_with(kPlaceholder)) return Leave(-EINVAL);
+  if (pattern.size() < kPlaceholder.size() || !pattern.ends_with(kPlaceholder))
+    return Leave(-EINVAL);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = pattern.substr(0, pattern.size() - kPlaceholder.size());
     // A different name each time: the next serial number in base 62.
@@ -818,7 +831,8 @@ MemoryFs::NodePtr MemoryFs::MakeDirectories(const std::string& path) {
     prefix += "/" + parts.back();
     parts.pop_back();
     Walk walk;
-    if (Resolve(prefix, true, false, &walk) != 0) throw std::invalid_argument("no directory: " + prefix);
+    if (Resolve(prefix, true, false, &walk) != 0)
+      throw std::invalid_argument("no directory: " + prefix);
     if (!walk.node) {
       walk.node = NewNode(Kind::kDirectory, 0755);
       AddEntry(walk.parent, walk.name, walk.node);
@@ -858,7 +872,9 @@ void MemoryFs::AddFile(const std::string& path, std::string_view bytes, mode_t m
   Place(path, Kind::kFile, mode)->data = bytes;
 }
 
-void MemoryFs::AddDirectory(const std::string& path, mode_t mode) { Place(path, Kind::kDirectory, mode); }
+void MemoryFs::AddDirectory(const std::string& path, mode_t mode) {
+  Place(path, Kind::kDirectory, mode);
+}
 
 void MemoryFs::AddLink(const std::string& path, const std::string& target) {
   Place(path, Kind::kLink, 0777)->data = target;
@@ -883,7 +899,8 @@ void MemoryFs::Exchange(const std::string& a, const std::string& b) {
 
 void MemoryFs::AddHardLink(const std::string& path, const std::string& link) {
   Walk walk;
-  if (Resolve(path, false, false, &walk) != 0 || !walk.node || walk.node->kind == Kind::kDirectory) {
+  if (Resolve(path, false, false, &walk) != 0 || !walk.node ||
+      walk.node->kind == Kind::kDirectory) {
     throw std::invalid_argument("no file to link: " + path);
   }
   const std::size_t slash = link.find_last_of('/');
@@ -893,7 +910,8 @@ void MemoryFs::AddHardLink(const std::string& path, const std::string& link) {
 
 void MemoryFs::SetOwner(const std::string& path, uid_t owner, gid_t group) {
   Walk walk;
-  if (Resolve(path, false, false, &walk) != 0 || !walk.node) throw std::invalid_argument("missing: " + path);
+  if (Resolve(path, false, false, &walk) != 0 || !walk.node)
+    throw std::invalid_argument("missing: " + path);
   walk.node->owner = owner;
   walk.node->group = group;
 }
@@ -921,7 +939,8 @@ std::vector<std::string> MemoryFs::List(const std::string& dir) const {
 
 void MemoryFs::SetAttributes(const std::string& path, uint64_t attributes) {
   Walk walk;
-  if (Resolve(path, false, false, &walk) != 0 || !walk.node) throw std::invalid_argument("missing: " + path);
+  if (Resolve(path, false, false, &walk) != 0 || !walk.node)
+    throw std::invalid_argument("missing: " + path);
   walk.node->attributes = attributes;
 }
 

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace cord {
 namespace {
@@ -36,7 +35,9 @@ std::string ReadRest(MemoryFs& fs, int fd) {
   return text;
 }
 
-ssize_t WriteText(MemoryFs& fs, int fd, std::string_view text) { return fs.Write(fd, text.data(), text.size()); }
+ssize_t WriteText(MemoryFs& fs, int fd, std::string_view text) {
+  return fs.Write(fd, text.data(), text.size());
+}
 
 // 0 after opening `path` and closing it again, or the open's failure.
 int TryOpen(MemoryFs& fs, const std::string& path, int flags, mode_t mode = 0644) {
@@ -167,11 +168,8 @@ TEST_F(ResolutionTest, ReadLinkGivesTheTargetText) {
     const char* target;
   };
   const Case cases[] = {
-      {"/d/rel", 0, "file"},
-      {"/d/dangling", 0, "missing"},
-      {"/d/into/up", 0, "../file"},
-      {"/d/file", -EINVAL, ""},
-      {"/d/none", -ENOENT, ""},
+      {"/d/rel", 0, "file"},    {"/d/dangling", 0, "missing"}, {"/d/into/up", 0, "../file"},
+      {"/d/file", -EINVAL, ""}, {"/d/none", -ENOENT, ""},
   };
   for (const Case& c : cases) {
     std::string target;
@@ -248,14 +246,18 @@ TEST(MemoryFsPermissions, ChecksAsTheKernelDoes) {
   auto open = [](std::string path, int flags) {
     return Call([=](MemoryFs& fs) { return TryOpen(fs, path, flags); });
   };
-  auto access = [](std::string path, int mode) { return Call([=](MemoryFs& fs) { return fs.Access(path, mode); }); };
+  auto access = [](std::string path, int mode) {
+    return Call([=](MemoryFs& fs) { return fs.Access(path, mode); });
+  };
   auto chown = [](std::string path, uid_t owner, gid_t group) {
     return Call([=](MemoryFs& fs) {
       return WithFd(fs, path, [&](int fd) { return fs.ChangeOwner(fd, owner, group); });
     });
   };
   auto chmod = [](std::string path) {
-    return Call([=](MemoryFs& fs) { return WithFd(fs, path, [&](int fd) { return fs.ChangeMode(fd, 0666); }); });
+    return Call([=](MemoryFs& fs) {
+      return WithFd(fs, path, [&](int fd) { return fs.ChangeMode(fd, 0666); });
+    });
   };
   struct Case {
     const char* what;
@@ -279,8 +281,10 @@ TEST(MemoryFsPermissions, ChecksAsTheKernelDoes) {
       {"root creates in 0555", 0, open("/ro/new", O_WRONLY | O_CREAT), 0},
       {"a file in 0555 stays writable", 1000, open("/ro/f", O_WRONLY), 0},
       {"no unlinking in 0555", 1000, [](MemoryFs& fs) { return fs.Unlink("/ro/f"); }, -EACCES},
-      {"no renaming out of 0555", 1000, [](MemoryFs& fs) { return fs.Rename("/ro/f", "/p/f"); }, -EACCES},
-      {"no renaming into 0555", 1000, [](MemoryFs& fs) { return fs.Rename("/p/mine", "/ro/mine"); }, -EACCES},
+      {"no renaming out of 0555", 1000, [](MemoryFs& fs) { return fs.Rename("/ro/f", "/p/f"); },
+       -EACCES},
+      {"no renaming into 0555", 1000, [](MemoryFs& fs) { return fs.Rename("/p/mine", "/ro/mine"); },
+       -EACCES},
       {"root unlinks in 0555", 0, [](MemoryFs& fs) { return fs.Unlink("/ro/f"); }, 0},
       {"a directory for writing", 0, open("/p", O_WRONLY), -EISDIR},
       {"access to own", 1000, access("/p/mine", R_OK | W_OK), 0},
@@ -330,7 +334,8 @@ TEST(MemoryFsOpen, FlagsActOnAFile) {
       {"exclusive refuses an existing file", "/f", O_WRONLY | O_CREAT | O_EXCL, "", -EEXIST, "abc"},
       {"exclusive creates", "/new", O_WRONLY | O_CREAT | O_EXCL, "n", 0, "n"},
       {"missing without create", "/new", O_RDONLY, "", -ENOENT, std::nullopt},
-      {"create under a missing directory", "/none/new", O_WRONLY | O_CREAT, "", -ENOENT, std::nullopt},
+      {"create under a missing directory", "/none/new", O_WRONLY | O_CREAT, "", -ENOENT,
+       std::nullopt},
       {"create with a trailing slash", "/new/", O_WRONLY | O_CREAT, "", -EISDIR, std::nullopt},
       {"directory flag on a file", "/f", O_RDONLY | O_DIRECTORY, "", -ENOTDIR, "abc"},
       {"no such access mode", "/f", O_ACCMODE, "", -EINVAL, "abc"},
@@ -484,22 +489,14 @@ TEST(MemoryFsRename, ReplacesWhatMayBeReplaced) {
     int result;
   };
   const Case cases[] = {
-      {"/r/file", "/r/other", 0},
-      {"/r/file", "/r/new", 0},
-      {"/r/file", "/r/dir/new", 0},
-      {"/r/link", "/r/new", 0},
-      {"/r/dir", "/r/empty", 0},
-      {"/r/dir", "/r/full/dir", 0},
-      {"/r/file", "/r/file", 0},
-      {"/r/file", "/r/hard", 0},
-      {"/r/file", "/r/empty", -EISDIR},
-      {"/r/dir", "/r/file", -ENOTDIR},
-      {"/r/dir", "/r/full", -ENOTEMPTY},
-      {"/r/dir", "/r/dir/sub", -EINVAL},
-      {"/r/none", "/r/new", -ENOENT},
-      {"/r/file", "/r/none/new", -ENOENT},
-      {"/r/file", "/r/new/", -ENOTDIR},
-      {"/r/file/", "/r/new", -ENOTDIR},
+      {"/r/file", "/r/other", 0},        {"/r/file", "/r/new", 0},
+      {"/r/file", "/r/dir/new", 0},      {"/r/link", "/r/new", 0},
+      {"/r/dir", "/r/empty", 0},         {"/r/dir", "/r/full/dir", 0},
+      {"/r/file", "/r/file", 0},         {"/r/file", "/r/hard", 0},
+      {"/r/file", "/r/empty", -EISDIR},  {"/r/dir", "/r/file", -ENOTDIR},
+      {"/r/dir", "/r/full", -ENOTEMPTY}, {"/r/dir", "/r/dir/sub", -EINVAL},
+      {"/r/none", "/r/new", -ENOENT},    {"/r/file", "/r/none/new", -ENOENT},
+      {"/r/file", "/r/new/", -ENOTDIR},  {"/r/file/", "/r/new", -ENOTDIR},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
@@ -533,7 +530,8 @@ TEST(MemoryFsUnlink, RemovesNamesButNotDirectories) {
     int result;
   };
   const Case cases[] = {
-      {"/r/file", 0}, {"/r/link", 0}, {"/r/dir", -EISDIR}, {"/r/none", -ENOENT}, {"/r/file/x", -ENOTDIR},
+      {"/r/file", 0},       {"/r/link", 0},          {"/r/dir", -EISDIR},
+      {"/r/none", -ENOENT}, {"/r/file/x", -ENOTDIR},
   };
   for (const Case& c : cases) {
     MemoryFs fs;
@@ -541,7 +539,8 @@ TEST(MemoryFsUnlink, RemovesNamesButNotDirectories) {
     EXPECT_EQ(fs.Unlink(c.path), c.result) << c.path;
     EXPECT_EQ(fs.Exists(c.path), c.result == -EISDIR) << c.path;
     const bool removed = std::string(c.path) == "/r/file";
-    EXPECT_EQ(fs.Contents("/r/file"), removed ? std::nullopt : std::optional<std::string>("f")) << c.path;
+    EXPECT_EQ(fs.Contents("/r/file"), removed ? std::nullopt : std::optional<std::string>("f"))
+        << c.path;
   }
 }
 
@@ -590,8 +589,10 @@ TEST(MemoryFsTmpfile, Refusals) {
     };
   };
   const Case cases[] = {
-      {"on a file", [](MemoryFs& fs) { return TryOpen(fs, "/d/file", O_TMPFILE | O_RDWR); }, -ENOTDIR},
-      {"on a missing directory", [](MemoryFs& fs) { return TryOpen(fs, "/none", O_TMPFILE | O_RDWR); }, -ENOENT},
+      {"on a file", [](MemoryFs& fs) { return TryOpen(fs, "/d/file", O_TMPFILE | O_RDWR); },
+       -ENOTDIR},
+      {"on a missing directory",
+       [](MemoryFs& fs) { return TryOpen(fs, "/none", O_TMPFILE | O_RDWR); }, -ENOENT},
       {"read-only", [](MemoryFs& fs) { return TryOpen(fs, "/d", O_TMPFILE | O_RDONLY); }, -EINVAL},
       {"in a directory not writable",
        [](MemoryFs& fs) {
@@ -650,8 +651,10 @@ TEST(MemoryFsReadOnly, EveryChangeIsRefused) {
   };
   const Case cases[] = {
       {"open for writing", [](MemoryFs& fs, int) { return TryOpen(fs, "/d/f", O_WRONLY); }, -EROFS},
-      {"truncate", [](MemoryFs& fs, int) { return TryOpen(fs, "/d/f", O_RDONLY | O_TRUNC); }, -EROFS},
-      {"create", [](MemoryFs& fs, int) { return TryOpen(fs, "/d/new", O_WRONLY | O_CREAT); }, -EROFS},
+      {"truncate", [](MemoryFs& fs, int) { return TryOpen(fs, "/d/f", O_RDONLY | O_TRUNC); },
+       -EROFS},
+      {"create", [](MemoryFs& fs, int) { return TryOpen(fs, "/d/new", O_WRONLY | O_CREAT); },
+       -EROFS},
       {"unnamed", [](MemoryFs& fs, int) { return TryOpen(fs, "/d", O_TMPFILE | O_RDWR); }, -EROFS},
       {"write", [](MemoryFs& fs, int fd) { return WriteText(fs, fd, "x"); }, -EROFS},
       {"rename", [](MemoryFs& fs, int) { return fs.Rename("/d/f", "/d/g"); }, -EROFS},
@@ -709,7 +712,8 @@ TEST(MemoryFsFaults, AFailedCallHasNoEffect) {
   char buffer[2];
   const Case cases[] = {
       {FsCall::kOpen, [](MemoryFs& fs, int) { return fs.Open("/d/f", O_RDONLY); }},
-      {FsCall::kCreate, [](MemoryFs& fs, int) { return fs.Open("/d/new", O_WRONLY | O_CREAT, 0644); }},
+      {FsCall::kCreate,
+       [](MemoryFs& fs, int) { return fs.Open("/d/new", O_WRONLY | O_CREAT, 0644); }},
       {FsCall::kCreate, [](MemoryFs& fs, int) { return fs.Open("/d", O_TMPFILE | O_RDWR, 0644); }},
       {FsCall::kRead,
        [&](MemoryFs& fs, int fd) {
@@ -747,7 +751,8 @@ TEST(MemoryFsFaults, AFailedCallHasNoEffect) {
       {FsCall::kListDirectory,
        [](MemoryFs& fs, int) {
          std::vector<DirEntry> entries;
-         const int answer = WithFd(fs, "/d", [&](int dir) { return fs.ListDirectory(dir, &entries); });
+         const int answer =
+             WithFd(fs, "/d", [&](int dir) { return fs.ListDirectory(dir, &entries); });
          return WithDetail(answer, long(entries.size()));
        }},
       {FsCall::kCreateTemporary,

@@ -60,6 +60,8 @@ bool MemoryTree::IsLink(const std::string& path) const {
   return fs_.LinkStat(path, &info) == 0 && S_ISLNK(info.mode);
 }
 
-std::vector<std::string> MemoryTree::List(const std::string& directory) const { return fs_.List(directory); }
+std::vector<std::string> MemoryTree::List(const std::string& directory) const {
+  return fs_.List(directory);
+}
 
 }  // namespace cord::test

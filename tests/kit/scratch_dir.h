@@ -24,7 +24,9 @@ class ScratchDir {
 
   const std::string& path() const { return path_; }
   // path() + "/" + relative
-  std::string operator/(std::string_view relative) const { return path_ + "/" + std::string(relative); }
+  std::string operator/(std::string_view relative) const {
+    return path_ + "/" + std::string(relative);
+  }
 
  private:
   std::string path_;

@@ -22,7 +22,8 @@ class ScriptKeys : public KeySource {
   enum class PollAtEnd { kTerminate, kNothing };
 
   ScriptKeys() = default;
-  explicit ScriptKeys(const std::vector<KeyPress>& keys, PollAtEnd poll_at_end = PollAtEnd::kTerminate)
+  explicit ScriptKeys(const std::vector<KeyPress>& keys,
+                      PollAtEnd poll_at_end = PollAtEnd::kTerminate)
       : keys_(keys.begin(), keys.end()), poll_at_end_(poll_at_end) {}
 
   // Characters typed one by one ("\r" is Enter, "\x1b" Esc).

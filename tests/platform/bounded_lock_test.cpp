@@ -2,7 +2,6 @@
 #include "dos/bounded_lock.h"
 
 #include <fcntl.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>

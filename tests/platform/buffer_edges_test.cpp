@@ -11,12 +11,12 @@
 
 #include "base/failure.h"
 #include "dos/dos_drives.h"
-#include "platform/posix_fs.h"
 #include "dos/input_file.h"
 #include "dos/record_file.h"
 #include "dos/replacement_file.h"
 #include "kit/files.h"
 #include "kit/scratch_dir.h"
+#include "platform/posix_fs.h"
 
 namespace cord {
 namespace {
@@ -96,7 +96,8 @@ TEST_F(BufferEdgesTest, InputEndsAtA1AhNearABufferBoundary) {
     got.clear();
     {
       InputFile input(*drives_, "IN.TXT");
-      for (std::string_view run; !(run = input.Buffered()).empty(); input.Skip(run.size())) got += run;
+      for (std::string_view run; !(run = input.Buffered()).empty(); input.Skip(run.size()))
+        got += run;
       EXPECT_TRUE(input.AtEnd());
     }
     EXPECT_EQ(got, before) << at;
@@ -111,7 +112,8 @@ TEST_F(BufferEdgesTest, InputEndsAtA1AhNearABufferBoundary) {
 }
 
 TEST_F(BufferEdgesTest, WholeFilesLargerThanABufferAreReadWhole) {
-  for (std::size_t size : {std::size_t{0}, std::size_t{1}, kBuffer, std::size_t{4096 * 3 + 1}, std::size_t{100017}}) {
+  for (std::size_t size :
+       {std::size_t{0}, std::size_t{1}, kBuffer, std::size_t{4096 * 3 + 1}, std::size_t{100017}}) {
     const std::string bytes = Pattern(size);
     test::WriteFile(root_ + "/ALL.DAT", bytes);
     RecordFile file(*drives_, "ALL.DAT", 100, /*create=*/false);

@@ -2,18 +2,17 @@
 // A disc in a block device: a loop device holding an image reads as the
 // image does. Needs root (losetup) and genisoimage.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
-#include <gtest/gtest.h>
-
+#include "dos/iso_image.h"
 #include "kit/files.h"
 #include "kit/iso_builder.h"
 #include "kit/process.h"
 #include "kit/scratch_dir.h"
-#include "dos/iso_image.h"
 #include "platform/posix_fs.h"
 #include "updater/board_fixture.h"
 
@@ -25,7 +24,8 @@ class LoopDevice {
  public:
   LoopDevice(const std::string& losetup, const std::string& image) : losetup_(losetup) {
     test::ProcessResult run = test::RunProgram(losetup, "/", "", {"-f", "--show", "-r", image});
-    if (run.exit_status == 0 && !run.output.empty()) path_ = run.output.substr(0, run.output.find('\n'));
+    if (run.exit_status == 0 && !run.output.empty())
+      path_ = run.output.substr(0, run.output.find('\n'));
     error_ = run.errors;
   }
   ~LoopDevice() {
@@ -53,7 +53,8 @@ TEST(CdDevice, LoopDeviceReadsAsItsImage) {
   const std::string genisoimage = test::FindProgram("genisoimage");
   std::string losetup = test::FindProgram("losetup");
   if (losetup.empty() && access("/usr/sbin/losetup", X_OK) == 0) losetup = "/usr/sbin/losetup";
-  if (genisoimage.empty()) GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
+  if (genisoimage.empty())
+    GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
   if (losetup.empty()) GTEST_SKIP() << "losetup is not installed (Debian package mount)";
   test::ScratchDir scratch;
   const std::string image = scratch / "disc.iso";
@@ -89,7 +90,8 @@ TEST(CdDevice, TheUpdaterFindsTheDiscOfADeviceDrive) {
   const std::string genisoimage = test::FindProgram("genisoimage");
   std::string losetup = test::FindProgram("losetup");
   if (losetup.empty() && access("/usr/sbin/losetup", X_OK) == 0) losetup = "/usr/sbin/losetup";
-  if (genisoimage.empty()) GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
+  if (genisoimage.empty())
+    GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
   if (losetup.empty()) GTEST_SKIP() << "losetup is not installed (Debian package mount)";
   test::Board board;
   test::OutputsThatChange(board, 1);
@@ -104,7 +106,8 @@ TEST(CdDevice, TheUpdaterFindsTheDiscOfADeviceDrive) {
   EXPECT_EQ(test::RunProgram(CORDVANE_BIN, board.c()).output, "");
   EXPECT_NE(board.Read("PB/TXT/CORDVANE.ASC").find("GAMES"), std::string::npos);
   const test::ProcessResult check = test::RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
-  EXPECT_NE(check.output.find("Drive D: (" + device.path() + ", CD device) GAMES"), std::string::npos)
+  EXPECT_NE(check.output.find("Drive D: (" + device.path() + ", CD device) GAMES"),
+            std::string::npos)
       << check.output;
 }
 

@@ -3,17 +3,16 @@
 // Ridge names beside the primary ones.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 
-#include <gtest/gtest.h>
-
+#include "dos/iso_image.h"
 #include "kit/files.h"
 #include "kit/iso_builder.h"
 #include "kit/process.h"
 #include "kit/scratch_dir.h"
-#include "dos/iso_image.h"
 #include "platform/posix_fs.h"
 #include "updater/board_fixture.h"
 
@@ -42,7 +41,8 @@ class CdImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     genisoimage_ = test::FindProgram("genisoimage");
-    if (genisoimage_.empty()) GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
+    if (genisoimage_.empty())
+      GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
   }
   std::string genisoimage_;
 };
@@ -120,11 +120,13 @@ TEST_F(CdImageTest, TheUpdaterFindsTheDiscOfAnImageDrive) {
   EXPECT_EQ(run.output, "");
   EXPECT_NE(board.Read("PB/TXT/CORDVANE.ASC").find("GAMES"), std::string::npos);
   const test::ProcessResult check = test::RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
-  EXPECT_NE(check.output.find("Drive D: (" + image + ", CD image) GAMES"), std::string::npos) << check.output;
+  EXPECT_NE(check.output.find("Drive D: (" + image + ", CD image) GAMES"), std::string::npos)
+      << check.output;
   // A file that holds no image is an empty drive, and the check says why.
   test::WriteFile(image, std::string(100000, 'x'));
   const test::ProcessResult empty = test::RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
-  EXPECT_NE(empty.output.find("Drive D: (" + image + ", not a CD image) Unrecognized CD!"), std::string::npos)
+  EXPECT_NE(empty.output.find("Drive D: (" + image + ", not a CD image) Unrecognized CD!"),
+            std::string::npos)
       << empty.output;
 }
 

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/cp437.h"
 
+#include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace cord {
 namespace {
@@ -18,13 +17,13 @@ struct KnownGlyph {
 // Glyphs a PC screen shows for codes that are control codes elsewhere, and a
 // few of the upper half.
 constexpr KnownGlyph kKnown[] = {
-    {0, " "},    {1, "☺"},   {2, "☻"},   {3, "♥"},   {4, "♦"},   {5, "♣"},  {6, "♠"},
-    {7, "•"},    {8, "◘"},   {9, "○"},   {10, "◙"},  {11, "♂"},  {12, "♀"}, {13, "♪"},
-    {14, "♫"},   {15, "☼"},  {16, "►"},  {17, "◄"},  {18, "↕"},  {19, "‼"}, {20, "¶"},
-    {21, "§"},   {22, "▬"},  {23, "↨"},  {24, "↑"},  {25, "↓"},  {26, "→"}, {27, "←"},
-    {28, "∟"},   {29, "↔"},  {30, "▲"},  {31, "▼"},  {32, " "},  {65, "A"}, {126, "~"},
-    {127, "⌂"},  {128, "Ç"}, {130, "é"}, {176, "░"}, {179, "│"}, {196, "─"}, {201, "╔"},
-    {219, "█"},  {224, "α"}, {225, "ß"}, {227, "π"}, {254, "■"}, {255, "\u00A0"},
+    {0, " "},   {1, "☺"},   {2, "☻"},   {3, "♥"},   {4, "♦"},   {5, "♣"},        {6, "♠"},
+    {7, "•"},   {8, "◘"},   {9, "○"},   {10, "◙"},  {11, "♂"},  {12, "♀"},       {13, "♪"},
+    {14, "♫"},  {15, "☼"},  {16, "►"},  {17, "◄"},  {18, "↕"},  {19, "‼"},       {20, "¶"},
+    {21, "§"},  {22, "▬"},  {23, "↨"},  {24, "↑"},  {25, "↓"},  {26, "→"},       {27, "←"},
+    {28, "∟"},  {29, "↔"},  {30, "▲"},  {31, "▼"},  {32, " "},  {65, "A"},       {126, "~"},
+    {127, "⌂"}, {128, "Ç"}, {130, "é"}, {176, "░"}, {179, "│"}, {196, "─"},      {201, "╔"},
+    {219, "█"}, {224, "α"}, {225, "ß"}, {227, "π"}, {254, "■"}, {255, "\u00A0"},
 };
 
 TEST(Cp437Test, KnownGlyphs) {
@@ -55,7 +54,8 @@ TEST(Cp437Test, UpperHalfMatchesSystemConverter) {
     size_t in_left = 1;
     size_t out_left = sizeof out;
     ASSERT_NE(iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left), static_cast<size_t>(-1));
-    EXPECT_EQ(Cp437ToUtf8(static_cast<uint8_t>(code)), std::string(out, out_ptr)) << "code " << code;
+    EXPECT_EQ(Cp437ToUtf8(static_cast<uint8_t>(code)), std::string(out, out_ptr))
+        << "code " << code;
   }
   iconv_close(cd);
 }
@@ -66,9 +66,9 @@ TEST(Cp437Test, ReverseMapping) {
     int code;
   };
   constexpr Case kCases[] = {
-      {U'A', 65},      {U' ', 32},  {U'~', 126}, {0x7F, 127},    {0x00, 0},   {0x1B, 27},
-      {U'é', 130},     {U'☺', 1},   {U'⌂', 127}, {U'α', 224},    {U'β', 225}, {0x00A0, 255},
-      {U'€', -1},      {U'ø', -1},  {0x4E2D, -1}, {0x1F600, -1}, {0x110000, -1},
+      {U'A', 65},  {U' ', 32}, {U'~', 126},  {0x7F, 127},   {0x00, 0},      {0x1B, 27},
+      {U'é', 130}, {U'☺', 1},  {U'⌂', 127},  {U'α', 224},   {U'β', 225},    {0x00A0, 255},
+      {U'€', -1},  {U'ø', -1}, {0x4E2D, -1}, {0x1F600, -1}, {0x110000, -1},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(Utf8CodepointToCp437(c.cp), c.code) << "U+" << std::hex << uint32_t(c.cp);
@@ -81,7 +81,10 @@ TEST(Cp437Test, AppendUtf8Lengths) {
     const char* utf8;
   };
   constexpr Case kCases[] = {
-      {U'a', "a"}, {0xE9, "\xC3\xA9"}, {0x263A, "\xE2\x98\xBA"}, {0x1F600, "\xF0\x9F\x98\x80"},
+      {U'a', "a"},
+      {0xE9, "\xC3\xA9"},
+      {0x263A, "\xE2\x98\xBA"},
+      {0x1F600, "\xF0\x9F\x98\x80"},
   };
   for (const Case& c : kCases) {
     std::string out = "x";
@@ -99,11 +102,13 @@ TEST(Cp437Test, AppendUtf8Lengths) {
 TEST(Cp437Test, HostTextToScreenCodes) {
   const std::pair<std::string, std::string> cases[] = {
       {"/srv/bbs/CV", "/srv/bbs/CV"},
-      {"/srv/Caf\xC3\xA9", "/srv/Caf\x82"},            // é
-      {"\xE2\x82\xAC", "?"},                            // the euro sign
-      {"a\xFF" "b\xC3", "a?b?"},                           // a stray byte, a cut sequence
-      {"\xF0\x9F\x98\x80!", "?!"},                      // beyond code page 437
-      {"line\nend", "line\nend"},                       // control codes as they are
+      {"/srv/Caf\xC3\xA9", "/srv/Caf\x82"},  // é
+      {"\xE2\x82\xAC", "?"},                 // the euro sign
+      {"a\xFF"
+       "b\xC3",
+       "a?b?"},                     // a stray byte, a cut sequence
+      {"\xF0\x9F\x98\x80!", "?!"},  // beyond code page 437
+      {"line\nend", "line\nend"},   // control codes as they are
   };
   for (const auto& [host, screen] : cases) EXPECT_EQ(HostTextToCp437(host), screen) << host;
 }
@@ -135,7 +140,8 @@ TEST(Cp437Test, GlyphSetsOfOtherCharacterSets) {
   EXPECT_EQ(latin1.Bytes('A'), "A");
   GlyphSet unknown("NO-SUCH-SET");
   for (int code = 0; code < 256; ++code) {
-    EXPECT_EQ(unknown.Bytes(static_cast<uint8_t>(code)), std::string(1, Cp437ToAscii(static_cast<uint8_t>(code))));
+    EXPECT_EQ(unknown.Bytes(static_cast<uint8_t>(code)),
+              std::string(1, Cp437ToAscii(static_cast<uint8_t>(code))));
   }
   GlyphSet utf8("utf8");
   for (int code = 0; code < 256; ++code) {

@@ -1,22 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "dos/dos_drives.h"
-#include "platform/posix_fs.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
 #include "base/failure.h"
-#include "kit/files.h"
-#include "kit/process.h"
-#include "kit/scratch_dir.h"
 #include "dos/input_file.h"
 #include "dos/probed_file.h"
 #include "dos/replacement_file.h"
+#include "kit/files.h"
 #include "kit/memory_fs.h"
+#include "kit/process.h"
+#include "kit/scratch_dir.h"
+#include "platform/posix_fs.h"
 
 namespace cord {
 namespace {
@@ -117,9 +116,10 @@ TEST_F(DosDrivesTest, ResolvesNamesInsideTheirDrives) {
 
 TEST_F(DosDrivesTest, RefusesMalformedNames) {
   const std::string refused[] = {
-      "A\"B", "A+B", "A,B", "A;B", "A<B", "A=B", "A>B", "A[B", "A]B", "A|B",
-      "A\x01", std::string("A\0B", 3), "A\tB", "\x1F", "C:A:B", "1:X", ":X", "AB:", "C::",
-      "", "   ",
+      "A\"B", "A+B",  "A,B",   "A;B", "A<B",   "A=B",
+      "A>B",  "A[B",  "A]B",   "A|B", "A\x01", std::string("A\0B", 3),
+      "A\tB", "\x1F", "C:A:B", "1:X", ":X",    "AB:",
+      "C::",  "",     "   ",
   };
   DosDrives drives = OpenDrives();
   for (const std::string& name : refused) {
@@ -144,11 +144,11 @@ TEST_F(DosDrivesTest, FailuresOfDrivesAndDirectories) {
     int failure;
   };
   const Case cases[] = {
-      {"Q:\\X", Access::kRead, 68},          {"q:x", Access::kWrite, 68},
-      {"C:\\NODIR\\X", Access::kRead, 76},    {"NODIR\\X", Access::kWrite, 76},
-      {"C:\\PLAIN\\X", Access::kRead, 76},    {"C:\\DATA\\README.TXT\\X", Access::kRead, 76},
-      {"F:\\X", Access::kRead, 53},           {"F:\\X", Access::kWrite, 71},
-      {"f:x", Access::kRead, 53},             {"F:", Access::kWrite, 71},
+      {"Q:\\X", Access::kRead, 68},        {"q:x", Access::kWrite, 68},
+      {"C:\\NODIR\\X", Access::kRead, 76}, {"NODIR\\X", Access::kWrite, 76},
+      {"C:\\PLAIN\\X", Access::kRead, 76}, {"C:\\DATA\\README.TXT\\X", Access::kRead, 76},
+      {"F:\\X", Access::kRead, 53},        {"F:\\X", Access::kWrite, 71},
+      {"f:x", Access::kRead, 53},          {"F:", Access::kWrite, 71},
   };
   DosDrives drives = OpenDrives();
   for (const Case& c : cases) {
@@ -193,7 +193,8 @@ TEST_F(DosDrivesTest, StartDirectoryOutsideCIsRefused) {
   fs::create_directory_symlink(base_ + "/nowhere", start_ + "/dosdevices/c:");
   error.clear();
   EXPECT_FALSE(DosDrives::Open(RealFs(), start_, &error).has_value());
-  EXPECT_EQ(error, "ERROR: the c: entry of dosdevices leads to " + base_ + "/nowhere, which does not exist");
+  EXPECT_EQ(error, "ERROR: the c: entry of dosdevices leads to " + base_ +
+                       "/nowhere, which does not exist");
 }
 
 TEST_F(DosDrivesTest, HostDirectoryComparesPrefixes) {
@@ -311,14 +312,16 @@ TEST_F(MemoryDrivesTest, ProbesAskTheHostOnlyWhatNoListingTells) {
     const char* why;
   };
   const Case cases[] = {
-      {"D:\\DATA\\DISC01.ID", 53, 2, 1, 0, "exact try, then the folder opened and listed, kept as its handle"},
+      {"D:\\DATA\\DISC01.ID", 53, 2, 1, 0,
+       "exact try, then the folder opened and listed, kept as its handle"},
       {"D:\\DATA\\DISC02.ID", 53, 0, 0, 0, "a miss in a kept listing costs nothing"},
       {"D:\\DATA\\DISC05.ID", 0, 0, 0, 1, "a hit costs one lstat through the folder's handle"},
       {"D:\\DATA\\DATA", 53, 0, 0, 0, "missing again"},
       {"D:\\NODIR\\X.ID", 76, 3, 1, 0, "exact try, the folder as spelled, then the root listed"},
       {"D:\\NODIR\\Y.ID", 76, 0, 0, 0, "a folder missing from a kept listing"},
       {"d:\\data\\disc05.id", 0, 0, 0, 1, "another spelling, from the kept listings"},
-      {"D:\\GAMES\\SETUP.EXE", 0, 1, 0, 2, "spelled as on the host: open, a stat for its kind, close"},
+      {"D:\\GAMES\\SETUP.EXE", 0, 1, 0, 2,
+       "spelled as on the host: open, a stat for its kind, close"},
       {"D:\\GAMES\\SETUP.EXE", 0, 1, 0, 2, "a handle again, its kind asked again"},
       {"D:\\GAMES", 75, 0, 0, 0, "a folder where a file is wanted, as the listing says"},
       {"C:\\CV\\CORDVANE.CFG", 0, 1, 0, 2, "the start directory is known to exist"},
@@ -378,21 +381,23 @@ TEST_F(MemoryDrivesTest, LinksAreFollowedOnlyAsThePolicyAllows) {
       {"/board/c/PB/TXT/ROOTS.TXT", "/outside/secret", 0, "C:\\PB\\TXT\\ROOTS.TXT", true,
        "/outside/secret"},
       // Inside the drives, but to files of another user than the link's.
-      {"/board/c/PB/TXT/DISC.TXT", "/cd/d/DATA/DISC05.ID", kOther, "C:\\PB\\TXT\\DISC.TXT", false, ""},
+      {"/board/c/PB/TXT/DISC.TXT", "/cd/d/DATA/DISC05.ID", kOther, "C:\\PB\\TXT\\DISC.TXT", false,
+       ""},
       {"/board/c/PB/TXT/UP.TXT", "../FILE.TXT", kOther, "c:\\pb\\txt\\up.txt", false, ""},
       // To the link owner's own file, wherever it is.
-      {"/board/c/PB/TXT/HIS.TXT", "/outside/his", kOther, "C:\\PB\\TXT\\HIS.TXT", true, "/outside/his"},
+      {"/board/c/PB/TXT/HIS.TXT", "/outside/his", kOther, "C:\\PB\\TXT\\HIS.TXT", true,
+       "/outside/his"},
       // Root's links on a disc stay on it: inside D: followed, off it not.
       {"/cd/d/DATA/IN.ID", "DISC05.ID", 0, "D:\\DATA\\IN.ID", true, "/cd/d/DATA/DISC05.ID"},
       {"/cd/d/DATA/OFF.ID", "/board/c/PB/FILE.TXT", 0, "D:\\DATA\\OFF.ID", false, ""},
-      {"/board/c/PB/TXT/ESCAPE.TXT", "../../../../outside/secret", kOther, "C:\\PB\\TXT\\ESCAPE.TXT",
-       false, ""},
+      {"/board/c/PB/TXT/ESCAPE.TXT", "../../../../outside/secret", kOther,
+       "C:\\PB\\TXT\\ESCAPE.TXT", false, ""},
       {"/board/c/PB/ODIR", "/outside/dir", kOther, "C:\\PB\\ODIR\\SECRET", false, ""},
       {"/board/c/PB/MYDIR", "/outside/dir", kSysop, "C:\\PB\\MYDIR\\SECRET", true,
        "/outside/dir/SECRET"},
       {"/board/c/PB/DDIR", "/cd/d/DATA", kOther, "C:\\PB\\DDIR\\DISC05.ID", false, ""},
-      {"/board/c/PB/TXT/HOP.TXT", "/board/c/PB/TXT/OTHER.TXT", kSysop, "C:\\PB\\TXT\\HOP.TXT", false,
-       ""},  // the sysop's link to another user's link outside
+      {"/board/c/PB/TXT/HOP.TXT", "/board/c/PB/TXT/OTHER.TXT", kSysop, "C:\\PB\\TXT\\HOP.TXT",
+       false, ""},  // the sysop's link to another user's link outside
       {"/board/c/PB/TXT/VIA.TXT", "/board/c/PB/TXT/OWN.TXT", kOther, "C:\\PB\\TXT\\VIA.TXT", false,
        ""},  // another user's link through the sysop's own to outside
   };
@@ -412,16 +417,20 @@ TEST_F(MemoryDrivesTest, LinksAreFollowedOnlyAsThePolicyAllows) {
     std::string detail;
     if (c.followed) {
       EXPECT_EQ(drives.Resolve(c.dos_name, Access::kRead).path, c.leads_to);
-      EXPECT_EQ(FailureIn([&] { EXPECT_EQ(drives.ResolveForReplacing(c.dos_name).path, c.leads_to); }), 0);
+      EXPECT_EQ(
+          FailureIn([&] { EXPECT_EQ(drives.ResolveForReplacing(c.dos_name).path, c.leads_to); }),
+          0);
       continue;
     }
-    EXPECT_NE(drives.last_refusal().find("not followed"), std::string::npos) << drives.last_refusal();
+    EXPECT_NE(drives.last_refusal().find("not followed"), std::string::npos)
+        << drives.last_refusal();
     EXPECT_EQ(FailureIn([&] { drives.Resolve(c.dos_name, Access::kWrite); }, &detail), 75);
     EXPECT_EQ(detail, drives.last_refusal());
     EXPECT_EQ(FailureIn([&] { ReplacementFile file(drives, c.dos_name); }, &detail), 75);
     // Read, the name is not there, and the detail line says which link was
     // not followed rather than that nothing is there.
-    EXPECT_EQ(FailureIn([&] { InputFile file(drives, c.dos_name); }, &detail), on_the_way ? 76 : 53);
+    EXPECT_EQ(FailureIn([&] { InputFile file(drives, c.dos_name); }, &detail),
+              on_the_way ? 76 : 53);
     EXPECT_EQ(detail, drives.last_refusal());
     EXPECT_NE(detail.find("not followed"), std::string::npos) << detail;
     if (!on_the_way) {
@@ -431,17 +440,19 @@ TEST_F(MemoryDrivesTest, LinksAreFollowedOnlyAsThePolicyAllows) {
   EXPECT_EQ(fs_.Contents("/outside/secret"), "secret bytes");
   EXPECT_EQ(fs_.List("/board/c/PB/TXT").size(), 10u);  // WELCOME.ASC and the links, nothing new
   drives.Resolve("C:\\PB\\TXT\\OTHER.TXT", Access::kRead);
-  EXPECT_EQ(drives.last_refusal(),
-            "C:\\PB\\TXT\\OTHER.TXT is a link to /outside/secret, owned by uid 1001 (what it leads to "
-            "by uid 1000): not followed");
+  EXPECT_EQ(
+      drives.last_refusal(),
+      "C:\\PB\\TXT\\OTHER.TXT is a link to /outside/secret, owned by uid 1001 (what it leads to "
+      "by uid 1000): not followed");
   drives.Resolve("D:\\DATA\\OFF.ID", Access::kRead);
-  EXPECT_EQ(drives.last_refusal(),
-            "D:\\DATA\\OFF.ID is a link to /board/c/PB/FILE.TXT outside drive D: (/cd/d): not followed");
+  EXPECT_EQ(
+      drives.last_refusal(),
+      "D:\\DATA\\OFF.ID is a link to /board/c/PB/FILE.TXT outside drive D: (/cd/d): not followed");
 }
 
 TEST_F(MemoryDrivesTest, DanglingLinksAndLoops) {
-  fs_.AddLink("/board/c/PB/TXT/NEW.ANS", "LATER.ANS");                // inside, the user's
-  fs_.AddLink("/board/c/PB/TXT/GONE.ANS", "/outside/nothing");         // outside, another's
+  fs_.AddLink("/board/c/PB/TXT/NEW.ANS", "LATER.ANS");          // inside, the user's
+  fs_.AddLink("/board/c/PB/TXT/GONE.ANS", "/outside/nothing");  // outside, another's
   fs_.SetOwner("/board/c/PB/TXT/GONE.ANS", 1001, 1001);
   fs_.AddLink("/board/c/PB/TXT/NODIR.ANS", "/board/c/NOWHERE/X.ANS");  // its folder missing
   fs_.AddLink("/board/c/PB/TXT/LOOP1", "LOOP2");
@@ -453,10 +464,8 @@ TEST_F(MemoryDrivesTest, DanglingLinksAndLoops) {
     int replace;  // failure of ResolveForReplacing
   };
   const Case cases[] = {
-      {"C:\\PB\\TXT\\NEW.ANS", 53, 0},
-      {"C:\\PB\\TXT\\GONE.ANS", 53, 75},
-      {"C:\\PB\\TXT\\NODIR.ANS", 53, 76},
-      {"C:\\PB\\TXT\\LOOP1", 53, 75},
+      {"C:\\PB\\TXT\\NEW.ANS", 53, 0},    {"C:\\PB\\TXT\\GONE.ANS", 53, 75},
+      {"C:\\PB\\TXT\\NODIR.ANS", 53, 76}, {"C:\\PB\\TXT\\LOOP1", 53, 75},
       {"C:\\PB\\TXT\\LOOP1\\X", 76, 76},
   };
   for (const Case& c : cases) {
@@ -488,11 +497,13 @@ TEST_F(DosDrivesTest, AnotherUsersLinksDoNotSteerARootRun) {
 
   // The screen is not written through the planted link.
   std::string detail;
-  EXPECT_EQ(FailureIn([&] {
-              ReplacementFile screen(drives, "C:\\PB\\TXT\\CORDVANE.ASC");
-              screen.Write("screen");
-              screen.Commit();
-            }, &detail),
+  EXPECT_EQ(FailureIn(
+                [&] {
+                  ReplacementFile screen(drives, "C:\\PB\\TXT\\CORDVANE.ASC");
+                  screen.Write("screen");
+                  screen.Commit();
+                },
+                &detail),
             75);
   EXPECT_EQ(detail, "C:\\PB\\TXT\\CORDVANE.ASC is a link to " + outside +
                         "/target, owned by uid 1001 (what it leads to by uid 0): not followed");

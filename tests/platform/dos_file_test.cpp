@@ -1,12 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "dos/input_file.h"
-#include "dos/probed_file.h"
-#include "dos/record_file.h"
-#include "dos/replacement_file.h"
-#include "dos/failure_details.h"
-#include "platform/posix_fs.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,13 +9,17 @@
 #include <filesystem>
 #include <functional>
 
-#include <gtest/gtest.h>
-
 #include "base/failure.h"
+#include "dos/failure_details.h"
+#include "dos/input_file.h"
+#include "dos/probed_file.h"
+#include "dos/record_file.h"
+#include "dos/replacement_file.h"
 #include "kit/failure_of.h"
 #include "kit/files.h"
-#include "kit/scratch_dir.h"
 #include "kit/memory_fs.h"
+#include "kit/scratch_dir.h"
+#include "platform/posix_fs.h"
 
 namespace cord {
 namespace {
@@ -72,9 +70,8 @@ class DosFileTest : public ::testing::Test {
 TEST_F(DosFileTest, OpeningForReadingFails) {
   test::WriteFile(root_ + "/Sub/Here.txt", "x");
   const std::pair<const char*, int> cases[] = {
-      {"SUB\\HERE.TXT", 0}, {"SUB\\GONE.TXT", 53}, {"NODIR\\HERE.TXT", 76},
-      {"SUB", 75},          {"F:\\HERE.TXT", 53},  {"Q:\\HERE.TXT", 68},
-      {"SUB\\HE;RE", 64},
+      {"SUB\\HERE.TXT", 0}, {"SUB\\GONE.TXT", 53}, {"NODIR\\HERE.TXT", 76}, {"SUB", 75},
+      {"F:\\HERE.TXT", 53}, {"Q:\\HERE.TXT", 68},  {"SUB\\HE;RE", 64},
   };
   for (auto [name, failure] : cases) {
     EXPECT_EQ(FailureOf([&] { OpenAndClose(drives(), name); }), failure) << "probe " << name;
@@ -101,10 +98,12 @@ TEST_F(DosFileTest, DetailSaysWhatFailedInTheBoardsTermsAndTheHosts) {
       {"F:\\GAMES\\SETUP.EXE", Access::kRead, "F: (ROOT/nowhere): No such file or directory"},
       {"NODIR\\DEEPER\\X.TXT", Access::kWrite, "C:\\NODIR (ROOT/NODIR): No such file or directory"},
       {"FILE.TXT\\X.TXT", Access::kRead, "C:\\FILE.TXT (ROOT/File.txt): Not a directory"},
-      {"SUB\\GONE.TXT", Access::kRead, "C:\\SUB\\GONE.TXT (ROOT/Sub/GONE.TXT): No such file or directory"},
+      {"SUB\\GONE.TXT", Access::kRead,
+       "C:\\SUB\\GONE.TXT (ROOT/Sub/GONE.TXT): No such file or directory"},
       {"sub", Access::kRead, "C:\\SUB (ROOT/Sub): Is a directory"},
       {"SUB\\A+B.TXT", Access::kRead, "SUB\\A+B.TXT: not a name DOS accepts"},
-      {"SUB\\HERE.TXT  ", Access::kRead, "C:\\SUB\\HERE.TXT (ROOT/Sub/Here.txt): could not be read"},
+      {"SUB\\HERE.TXT  ", Access::kRead,
+       "C:\\SUB\\HERE.TXT (ROOT/Sub/Here.txt): could not be read"},
   };
   for (const Case& c : cases) {
     int failure = 0;
@@ -117,7 +116,8 @@ TEST_F(DosFileTest, DetailSaysWhatFailedInTheBoardsTermsAndTheHosts) {
         EXPECT_EQ(raised.detail(), Rooted(c.detail)) << c.name;
       }
     }
-    EXPECT_EQ(DescribeFailure(drives(), c.name, failure == 0 ? kDeviceIoError : failure, c.access), Rooted(c.detail))
+    EXPECT_EQ(DescribeFailure(drives(), c.name, failure == 0 ? kDeviceIoError : failure, c.access),
+              Rooted(c.detail))
         << c.name;
   }
 }
@@ -155,7 +155,9 @@ TEST_F(DosFileTest, CheckWritableFindsWhatWritingWouldMeet) {
 }
 
 TEST_F(DosFileTest, InputEndsAtTheFirst1AhByte) {
-  test::WriteFile(root_ + "/A.TXT", std::string("AB\x1A" "CD", 5));
+  test::WriteFile(root_ + "/A.TXT", std::string("AB\x1A"
+                                                "CD",
+                                                5));
   InputFile input(drives(), "A.TXT");
   EXPECT_FALSE(input.AtEnd());
   EXPECT_EQ(input.ReadByte(), 'A');
@@ -247,7 +249,8 @@ TEST_F(DosFileTest, ReplacementNotCommittedLeavesNothing) {
     // The new file has no name while it is written, where the file system
     // has unnamed files; elsewhere one hidden name beside the old file.
     std::vector<std::string> names = test::ListDir(root_ + "/Sub");
-    EXPECT_EQ(names.size(), UnnamedFiles(root_ + "/Sub") ? 1u : 2u) << testing::PrintToString(names);
+    EXPECT_EQ(names.size(), UnnamedFiles(root_ + "/Sub") ? 1u : 2u)
+        << testing::PrintToString(names);
   }
   EXPECT_EQ(test::ListDir(root_ + "/Sub"), std::vector<std::string>{"Data.txt"});
   EXPECT_EQ(test::ReadFile(root_ + "/Sub/Data.txt"), "old");
@@ -444,9 +447,11 @@ TEST_F(DosFileMemoryDiskTest, ReadingWholeStopsOneBytePastTheBound) {
     for (std::size_t i = 0; i < bytes.size(); i += 997) bytes[i] = static_cast<char>('a' + i % 23);
     fs_.AddFile("/r/DISK/" + name, std::string(c.heard, 'h'));
     ProbedFile probed;
-    ASSERT_EQ(c.probed ? TryOpenToRead(drives(), dos, &probed) : TryOpenAndClose(drives(), dos), 0) << c.name;
+    ASSERT_EQ(c.probed ? TryOpenToRead(drives(), dos, &probed) : TryOpenAndClose(drives(), dos), 0)
+        << c.name;
     fs_.AddFile("/r/DISK/" + name, bytes);
-    const std::string want = bytes.substr(0, static_cast<std::size_t>(std::min<uint64_t>(c.now, c.most + 1)));
+    const std::string want =
+        bytes.substr(0, static_cast<std::size_t>(std::min<uint64_t>(c.now, c.most + 1)));
     if (c.probed) {
       RecordFile record(std::move(probed), 10);
       EXPECT_EQ(record.ReadAll(c.most), std::string(c.heard, 'h').substr(0, want.size())) << c.name;
@@ -523,7 +528,8 @@ TEST_F(DosFileMemoryDiskTest, ProbedFilesAreReadFromTheProbesOwnRead) {
   fs_.AddDirectory("/r/DISK/FOLDER.DAT");
   ProbedFile probed;
   EXPECT_EQ(TryOpenToRead(drives(), "DISK\\FOLDER.DAT", &probed), kPathFileAccessError);
-  EXPECT_EQ(FailureOf([&] { InputFile input(drives(), "DISK\\FOLDER.DAT"); }), kPathFileAccessError);
+  EXPECT_EQ(FailureOf([&] { InputFile input(drives(), "DISK\\FOLDER.DAT"); }),
+            kPathFileAccessError);
   EXPECT_EQ(fs_.OpenFiles(), 0);
 }
 
@@ -534,8 +540,8 @@ TEST(DosFileErrnoTest, HostErrorsBecomeFailureNumbers) {
     int writing;
   };
   const Case cases[] = {
-      {EACCES, 75, 75}, {EPERM, 75, 75},     {EROFS, 70, 70},  {ENOSPC, 61, 61},
-      {EDQUOT, 61, 61}, {EIO, 57, 57},       {EMFILE, 67, 67}, {ENFILE, 67, 67},
+      {EACCES, 75, 75},    {EPERM, 75, 75},  {EROFS, 70, 70},   {ENOSPC, 61, 61},
+      {EDQUOT, 61, 61},    {EIO, 57, 57},    {EMFILE, 67, 67},  {ENFILE, 67, 67},
       {ENOMEDIUM, 53, 71}, {ENOENT, 53, 76}, {ENOTDIR, 76, 76},
   };
   for (const Case& c : cases) {

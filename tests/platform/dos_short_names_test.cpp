@@ -2,11 +2,10 @@
 #include "dos/dos_short_names.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace cord {
 namespace {
@@ -39,7 +38,8 @@ TEST(DosShortNames, ShowsWhatDosBoxShows) {
        {"plain.txt", "trail.", "LongFile.txt", "SUB/", "e.e.e", "a+b.txt", "x;1", "\xc3\xbc.txt"},
        {"PLAIN.TXT", "TRAIL", "LONGFILE.TXT", "SUB", "E.E.E", "A+B.TXT", "X;1", "\xc3\xbc.TXT"}},
       {"numbered in listing order, not by name",
-       {"longfilea.txt", "LongFileNameC.txt", "LongFileName.txt", "LongFileNameB.txt", "Long Directory/"},
+       {"longfilea.txt", "LongFileNameC.txt", "LongFileName.txt", "LongFileNameB.txt",
+        "Long Directory/"},
        {"LONGFI~1.TXT", "LONGFI~2.TXT", "LONGFI~3.TXT", "LONGFI~4.TXT", "LONGDI~1"}},
       {"one count for every extension and kind",
        {"LongFileName.doc", "LongFileName.txt", "LongDir/", "LongFileNameX.txt", "LongFolderName/"},
@@ -56,8 +56,12 @@ TEST(DosShortNames, ShowsWhatDosBoxShows) {
        {"x y.z", "xy .z", "a b.txt", "ab .doc"},
        {"XY~1.Z", "XY~2.Z", "AB~1.TXT", "AB~2.DOC"}},
       {"bytes counted, only ASCII upper-cased",
-       {"\xc3\xa9\xc3\xa9 ab.txt", "Stra\xc3\x9f" "e lang.txt"},
-       {"\xc3\xa9\xc3\xa9" "AB~1.TXT", "STRA\xc3\x9f~1.TXT"}},
+       {"\xc3\xa9\xc3\xa9 ab.txt",
+        "Stra\xc3\x9f"
+        "e lang.txt"},
+       {"\xc3\xa9\xc3\xa9"
+        "AB~1.TXT",
+        "STRA\xc3\x9f~1.TXT"}},
   };
   for (const ShownCase& c : cases) {
     EXPECT_EQ(DosShortNames(Listing(c.host)), c.dos) << c.what;
@@ -86,10 +90,14 @@ TEST(DosShortNames, NoTwoEntriesShowTheSameName) {
 
 TEST(DosShortNames, CutsTypedNamesAsDosDoes) {
   const std::pair<const char*, const char*> cases[] = {
-      {"ABCDEFGH.IJKL", "ABCDEFGH.IJK"}, {"ABCDEFGHXYZ.IJKL", "ABCDEFGH.IJK"},
-      {"noext.", "NOEXT"},               {"plain.txt", "PLAIN.TXT"},
-      {"NOEXT..", ""},                   {"E.E.E", ""},
-      {"ABCDEFGH .IJK", ""},             {".TXT", ""},
+      {"ABCDEFGH.IJKL", "ABCDEFGH.IJK"},
+      {"ABCDEFGHXYZ.IJKL", "ABCDEFGH.IJK"},
+      {"noext.", "NOEXT"},
+      {"plain.txt", "PLAIN.TXT"},
+      {"NOEXT..", ""},
+      {"E.E.E", ""},
+      {"ABCDEFGH .IJK", ""},
+      {".TXT", ""},
       {"", ""},
   };
   for (const auto& [typed, cut] : cases) EXPECT_EQ(CutDosName(typed), cut) << typed;
@@ -98,9 +106,9 @@ TEST(DosShortNames, CutsTypedNamesAsDosDoes) {
 // Each row's answer is what `IF EXIST D:\NAME` said in DOSBox over the same
 // names, but for the whole host name typed in full, found here first.
 TEST(DosShortNames, FindsTypedNames) {
-  DosDirectoryNames names(Listing({"LongFileName.txt", "ABCDEFGH.IJK", "ABCDEFGH.IJKL", "trail.",
-                                   "noext", "Long Directory/", "README.TXT", "readme.txt", "e.e.e",
-                                   "con"}));
+  DosDirectoryNames names(
+      Listing({"LongFileName.txt", "ABCDEFGH.IJK", "ABCDEFGH.IJKL", "trail.", "noext",
+               "Long Directory/", "README.TXT", "readme.txt", "e.e.e", "con"}));
   struct Row {
     const char* typed;
     DosNameMatch::Kind kind;

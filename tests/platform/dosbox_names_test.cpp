@@ -3,6 +3,7 @@
 // the names the DOS-name rules find there, but for the documented deviations.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,15 +12,13 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "kit/dosbox.h"
-#include "kit/files.h"
-#include "kit/scratch_dir.h"
-#include "kit/iso_builder.h"
 #include "dos/dos_drives.h"
 #include "dos/dos_short_names.h"
 #include "dos/iso_image.h"
+#include "kit/dosbox.h"
+#include "kit/files.h"
+#include "kit/iso_builder.h"
+#include "kit/scratch_dir.h"
 #include "platform/posix_fs.h"
 
 namespace cord {
@@ -37,7 +36,8 @@ std::vector<DirEntry> HostListing(const std::string& path) {
 
 // The listing of a folder given by the entry names on the way to it from
 // the drive's root; nothing when there is no such folder.
-using ListingOf = std::function<std::optional<std::vector<DirEntry>>(const std::vector<std::string>&)>;
+using ListingOf =
+    std::function<std::optional<std::vector<DirEntry>>(const std::vector<std::string>&)>;
 
 // Whether DOS path `typed` (below the root, "\" between parts) is found by
 // the DOS-name rules, one part at a time, each in its folder's listing; ".."
@@ -128,30 +128,96 @@ struct Probe {
 TEST_F(DosBoxNamesTest, HostDirectoryNamesAreWhatDosFinds) {
   test::ScratchDir scratch;
   const std::string d = scratch / "d";
-  for (const char* name :
-       {"LongFileName.txt", "LongFileNameB.txt", "LongFileNameC.txt", "longfilea.txt",
-        "two words.txt", "ABCDEFGH.IJKL", "ABCDEFGHIJ.TXT", "trail.", "noext", "plain.txt",
-        "README.TXT", "readme.txt", "x.tar.gz", "my.file.name.txt", "e.e.e", ".hidden",
-        "Long Directory/inner file.txt", "SUB/LongInnerName.txt", "SUB/Deep Folder/x.txt",
-        "SUB/inner.txt", "short.c"}) {
+  for (const char* name : {"LongFileName.txt",
+                           "LongFileNameB.txt",
+                           "LongFileNameC.txt",
+                           "longfilea.txt",
+                           "two words.txt",
+                           "ABCDEFGH.IJKL",
+                           "ABCDEFGHIJ.TXT",
+                           "trail.",
+                           "noext",
+                           "plain.txt",
+                           "README.TXT",
+                           "readme.txt",
+                           "x.tar.gz",
+                           "my.file.name.txt",
+                           "e.e.e",
+                           ".hidden",
+                           "Long Directory/inner file.txt",
+                           "SUB/LongInnerName.txt",
+                           "SUB/Deep Folder/x.txt",
+                           "SUB/inner.txt",
+                           "short.c"}) {
     test::WriteFile(d + "/" + name, "x");
   }
-  for (int i = 1; i <= 11; ++i) test::WriteFile(d + "/Many Names " + std::to_string(i) + ".dat", "x");
+  for (int i = 1; i <= 11; ++i)
+    test::WriteFile(d + "/Many Names " + std::to_string(i) + ".dat", "x");
   mkdir((d + "/Empty").c_str(), 0755);
 
   const Probe probes[] = {
-      {"LONGFI~1.TXT"}, {"LONGFI~2.TXT"}, {"LONGFI~3.TXT"}, {"LONGFI~4.TXT"}, {"LONGFI~5.TXT"},
-      {"TWOWOR~1.TXT"}, {"TWOWOR~2.TXT"}, {"ABCDEF~1.IJK"}, {"ABCDEF~2.TXT"}, {"ABCDEF~3.TXT"},
-      {"ABCDEFGH.IJK"}, {"ABCDEFGHIJ.TXT", true}, {"ABCDEFGH.TXT"}, {"TRAIL"}, {"TRAIL."}, {"NOEXT"},
-      {"NOEXT."}, {"noext"}, {"NOEXT.."}, {"PLAIN.TXT"}, {"plain.txt"}, {"PLAIN.TX"},
-      {"README.TXT"}, {"README~1.TXT"}, {"README~2.TXT"}, {"X~1.GZ"}, {"MY~1.TXT"}, {"HIDDEN~1"},
-      {"E.E.E", true}, {"x.tar.gz", true}, {"LongFileName.txt", true}, {"LONGFILENAME.TXT", true},
-      {"LONGFILE.TXT"}, {"SHORT.C"}, {"SHORT.CPP"}, {"SHORT"}, {"LONGDI~1"}, {"LONGDI~1\\NUL"},
-      {"LONGDI~1\\INNERF~1.TXT"}, {"LONGDI~1\\INNER.TXT"}, {"SUB"}, {"SUB\\NUL"}, {"SUB\\NUL.TXT"},
-      {"SUB\\INNER.TXT"}, {"SUB\\LONGIN~1.TXT"}, {"SUB\\DEEPFO~1\\NUL"}, {"SUB\\DEEPFO~1\\X.TXT"},
-      {"SUB\\DEEPFO~1\\Y.TXT"}, {"SUB\\LONGIN~1.TXT\\NUL"}, {"SUB\\..\\NOEXT"}, {"EMPTY\\NUL"},
-      {"NOSUCH\\NUL"}, {"PLAIN.TXT\\NUL"}, {"NUL"}, {"CON", true}, {"AUX", true}, {"PRN", true},
-      {"MANYNA~1.DAT"}, {"MANYNA~9.DAT"}, {"MANYN~10.DAT"}, {"MANYN~11.DAT"}, {"MANYN~12.DAT"},
+      {"LONGFI~1.TXT"},
+      {"LONGFI~2.TXT"},
+      {"LONGFI~3.TXT"},
+      {"LONGFI~4.TXT"},
+      {"LONGFI~5.TXT"},
+      {"TWOWOR~1.TXT"},
+      {"TWOWOR~2.TXT"},
+      {"ABCDEF~1.IJK"},
+      {"ABCDEF~2.TXT"},
+      {"ABCDEF~3.TXT"},
+      {"ABCDEFGH.IJK"},
+      {"ABCDEFGHIJ.TXT", true},
+      {"ABCDEFGH.TXT"},
+      {"TRAIL"},
+      {"TRAIL."},
+      {"NOEXT"},
+      {"NOEXT."},
+      {"noext"},
+      {"NOEXT.."},
+      {"PLAIN.TXT"},
+      {"plain.txt"},
+      {"PLAIN.TX"},
+      {"README.TXT"},
+      {"README~1.TXT"},
+      {"README~2.TXT"},
+      {"X~1.GZ"},
+      {"MY~1.TXT"},
+      {"HIDDEN~1"},
+      {"E.E.E", true},
+      {"x.tar.gz", true},
+      {"LongFileName.txt", true},
+      {"LONGFILENAME.TXT", true},
+      {"LONGFILE.TXT"},
+      {"SHORT.C"},
+      {"SHORT.CPP"},
+      {"SHORT"},
+      {"LONGDI~1"},
+      {"LONGDI~1\\NUL"},
+      {"LONGDI~1\\INNERF~1.TXT"},
+      {"LONGDI~1\\INNER.TXT"},
+      {"SUB"},
+      {"SUB\\NUL"},
+      {"SUB\\NUL.TXT"},
+      {"SUB\\INNER.TXT"},
+      {"SUB\\LONGIN~1.TXT"},
+      {"SUB\\DEEPFO~1\\NUL"},
+      {"SUB\\DEEPFO~1\\X.TXT"},
+      {"SUB\\DEEPFO~1\\Y.TXT"},
+      {"SUB\\LONGIN~1.TXT\\NUL"},
+      {"SUB\\..\\NOEXT"},
+      {"EMPTY\\NUL"},
+      {"NOSUCH\\NUL"},
+      {"PLAIN.TXT\\NUL"},
+      {"NUL"},
+      {"CON", true},
+      {"AUX", true},
+      {"PRN", true},
+      {"MANYNA~1.DAT"},
+      {"MANYNA~9.DAT"},
+      {"MANYN~10.DAT"},
+      {"MANYN~11.DAT"},
+      {"MANYN~12.DAT"},
   };
   std::vector<std::string> typed;
   for (const Probe& probe : probes) typed.push_back(probe.typed);
@@ -172,7 +238,8 @@ TEST_F(DosBoxNamesTest, HostDirectoryNamesAreWhatDosFinds) {
 
 TEST_F(DosBoxNamesTest, ImageNamesAreWhatDosFinds) {
   const std::string genisoimage = test::FindProgram("genisoimage");
-  if (genisoimage.empty()) GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
+  if (genisoimage.empty())
+    GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
   test::ScratchDir scratch;
   const std::string image = scratch / "disc.iso";
   test::WriteSampleDisc(scratch / "disc", 30, 1 << 20);
@@ -197,11 +264,25 @@ TEST_F(DosBoxNamesTest, ImageNamesAreWhatDosFinds) {
 
   // Each name found, NUL in each folder, and names a host shows for the
   // disc that DOS does not.
-  std::vector<std::string> typed = {
-      "LongFileName.txt", "LONGFI~1.TXT", "LONGFILENAME.TXT", "TWOWOR~1.TXT", "A.B.C", "X.TAR.GZ",
-      "X~1.GZ", "ABCDEFGHIJKL.MNOP", "ABCDEF~1.MNO", "SHAREWARE\\NUL", "ShareWare\\read_me_please.txt",
-      "SHAREWAR\\READ_ME_PLEASE.TXT", "SHAREWAR\\LONGDI~1\\NUL", "SHAREWAR\\A\\B\\C\\D\\E\\F\\G\\H\\NUL",
-      "NOSUCH\\NUL", "README\\NUL", "NUL", "MANY\\FILE0030.DAT", "BIG\\HUGE.BIN\\NUL"};
+  std::vector<std::string> typed = {"LongFileName.txt",
+                                    "LONGFI~1.TXT",
+                                    "LONGFILENAME.TXT",
+                                    "TWOWOR~1.TXT",
+                                    "A.B.C",
+                                    "X.TAR.GZ",
+                                    "X~1.GZ",
+                                    "ABCDEFGHIJKL.MNOP",
+                                    "ABCDEF~1.MNO",
+                                    "SHAREWARE\\NUL",
+                                    "ShareWare\\read_me_please.txt",
+                                    "SHAREWAR\\READ_ME_PLEASE.TXT",
+                                    "SHAREWAR\\LONGDI~1\\NUL",
+                                    "SHAREWAR\\A\\B\\C\\D\\E\\F\\G\\H\\NUL",
+                                    "NOSUCH\\NUL",
+                                    "README\\NUL",
+                                    "NUL",
+                                    "MANY\\FILE0030.DAT",
+                                    "BIG\\HUGE.BIN\\NUL"};
   for (const auto& [folder, listing] : disc.tree.listings) {
     const std::string prefix = folder.empty() ? "" : folder + "\\";
     typed.push_back(prefix + "NUL");

@@ -70,12 +70,12 @@ TEST_F(ImageDriveTest, NamesAreTheDiscsAsDosSeesThem) {
     int probe;
   };
   const Case cases[] = {
-      {"D:\\DATA\\DISC05.ID", 0},       {"d:\\data\\disc05.id", 0},  {"D:\\DATA\\LONG_FIL.TXT", 0},
-      {"D:\\DATA\\SUB\\DEEP.TXT", 0},   {"D:\\README.TXT", 0},       {"D:\\DATA\\DISC01.ID", 53},
-      {"D:\\NODIR\\X.ID", 76},          {"D:\\DATA", 75},            {"D:\\DATA\\NUL", 0},
-      {"D:\\DATA\\SUB\\NUL", 0},        {"D:\\NOSUCH\\NUL", 76},     {"D:\\README.TXT\\X", 76},
-      {"D:\\DATA\\LONG_FILE.TXT", 0},   // cut to 8.3 as DOS cuts it
-      {"D:\\DATA\\LONGFILE.TXT", 53},   // the Joliet name a host would show is not DOS's
+      {"D:\\DATA\\DISC05.ID", 0},     {"d:\\data\\disc05.id", 0}, {"D:\\DATA\\LONG_FIL.TXT", 0},
+      {"D:\\DATA\\SUB\\DEEP.TXT", 0}, {"D:\\README.TXT", 0},      {"D:\\DATA\\DISC01.ID", 53},
+      {"D:\\NODIR\\X.ID", 76},        {"D:\\DATA", 75},           {"D:\\DATA\\NUL", 0},
+      {"D:\\DATA\\SUB\\NUL", 0},      {"D:\\NOSUCH\\NUL", 76},    {"D:\\README.TXT\\X", 76},
+      {"D:\\DATA\\LONG_FILE.TXT", 0},  // cut to 8.3 as DOS cuts it
+      {"D:\\DATA\\LONGFILE.TXT", 53},  // the Joliet name a host would show is not DOS's
   };
   for (const Case& c : cases) EXPECT_EQ(drives.Probe(c.name), c.probe) << c.name;
   EXPECT_EQ(drives.DriveKind(4), "CD image");
@@ -92,8 +92,10 @@ TEST_F(ImageDriveTest, ADiscIsNeverWrittenOrReadFrom) {
   EXPECT_EQ(test::FailureOf([&] { ReplacementFile file(drives, "D:\\DATA\\DISC05.ID"); }, &detail),
             kPermissionDenied);
   EXPECT_NE(detail.find("read-only"), std::string::npos) << detail;
-  EXPECT_EQ(test::FailureOf([&] { ReplacementFile file(drives, "D:\\NEW.TXT"); }), kPermissionDenied);
-  EXPECT_EQ(test::FailureOf([&] { InputFile file(drives, "D:\\README.TXT"); }), kPathFileAccessError);
+  EXPECT_EQ(test::FailureOf([&] { ReplacementFile file(drives, "D:\\NEW.TXT"); }),
+            kPermissionDenied);
+  EXPECT_EQ(test::FailureOf([&] { InputFile file(drives, "D:\\README.TXT"); }),
+            kPathFileAccessError);
   EXPECT_EQ(fs_.Contents("/isos/disc.iso")->size() % 2048, 0u);
 }
 

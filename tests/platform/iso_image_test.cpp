@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "dos/iso_image.h"
-#include "dos/iso_volume_guard.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "dos/iso_volume_guard.h"
 #include "kit/iso_builder.h"
 #include "kit/memory_fs.h"
 
@@ -51,19 +50,22 @@ std::vector<std::string> Names(const IsoImage& image, const std::string& folder)
   std::vector<std::string> names;
   auto found = image.tree.listings.find(folder);
   if (found == image.tree.listings.end()) return {"<no listing>"};
-  for (const DirEntry& entry : found->second) names.push_back(entry.name + (entry.type == DT_DIR ? "/" : ""));
+  for (const DirEntry& entry : found->second)
+    names.push_back(entry.name + (entry.type == DT_DIR ? "/" : ""));
   return names;
 }
 
 IsoNode SampleRoot() {
-  return Folder("", {File("README.TXT;1"), File("TRAIL.;1"), File("lower.c;1"), File("NOVER"),
-                     Folder("SHAREWAR", {File("READ_ME_.TXT;1"), Folder("DEEP", {File("X.TGZ;1")})})});
+  return Folder("",
+                {File("README.TXT;1"), File("TRAIL.;1"), File("lower.c;1"), File("NOVER"),
+                 Folder("SHAREWAR", {File("READ_ME_.TXT;1"), Folder("DEEP", {File("X.TGZ;1")})})});
 }
 
 TEST(IsoImage, ReadsThePrimaryNamesAsDosShowsThem) {
   IsoImage image = ReadBytes(test::BuildIsoImage(SampleRoot()));
   ASSERT_EQ(image.status, IsoImage::kRead) << image.reason;
-  EXPECT_EQ(Names(image, ""), (std::vector<std::string>{"LOWER.C", "NOVER", "README.TXT", "SHAREWAR/", "TRAIL"}));
+  EXPECT_EQ(Names(image, ""),
+            (std::vector<std::string>{"LOWER.C", "NOVER", "README.TXT", "SHAREWAR/", "TRAIL"}));
   EXPECT_EQ(Names(image, "SHAREWAR"), (std::vector<std::string>{"DEEP/", "READ_ME_.TXT"}));
   EXPECT_EQ(Names(image, "SHAREWAR\\DEEP"), (std::vector<std::string>{"X.TGZ"}));
 }
@@ -107,8 +109,10 @@ TEST(IsoImage, DamagedImagesAreBoundedOrRefused) {
       {"a folder of no bytes", Folder("", {with(Folder("NONE", {}), std::nullopt, 0u)}),
        IsoImage::kUnreadable},
       {"folders nested deeper than DOS goes", Folder("", {deep}), IsoImage::kUnreadable},
-      {"a root folder of 4 GB", with(SampleRoot(), std::nullopt, 0xffffffffu), IsoImage::kUnreadable},
-      {"a root folder past the end", with(SampleRoot(), 1u << 30, std::nullopt), IsoImage::kUnreadable},
+      {"a root folder of 4 GB", with(SampleRoot(), std::nullopt, 0xffffffffu),
+       IsoImage::kUnreadable},
+      {"a root folder past the end", with(SampleRoot(), 1u << 30, std::nullopt),
+       IsoImage::kUnreadable},
   };
   for (const Case& c : cases) {
     IsoImage image = ReadBytes(test::BuildIsoImage(c.root));
@@ -121,8 +125,10 @@ TEST(IsoImage, DamagedImagesAreBoundedOrRefused) {
 }
 
 TEST(IsoImage, NamesDosCannotShowAreLeftOut) {
-  IsoNode root = Folder("", {File("GOOD.TXT;1"), File(std::string("A\x01" "B.TXT;1")), File("A\\B.TXT;1"),
-                             Folder("BAD\x1b", {File("UNDER.TXT;1")})});
+  IsoNode root = Folder("", {File("GOOD.TXT;1"),
+                             File(std::string("A\x01"
+                                              "B.TXT;1")),
+                             File("A\\B.TXT;1"), Folder("BAD\x1b", {File("UNDER.TXT;1")})});
   IsoImage image = ReadBytes(test::BuildIsoImage(root));
   ASSERT_EQ(image.status, IsoImage::kRead) << image.reason;
   EXPECT_EQ(Names(image, ""), (std::vector<std::string>{"GOOD.TXT"}));
@@ -150,7 +156,8 @@ TEST(IsoImage, WhatIsNoImageSaysSo) {
     const char* reason;
   };
   std::vector<IsoNode> folders;
-  for (int i = 0; i < 10; ++i) folders.push_back(Folder("F" + std::to_string(i), {File("A.TXT;1")}));
+  for (int i = 0; i < 10; ++i)
+    folders.push_back(Folder("F" + std::to_string(i), {File("A.TXT;1")}));
   const std::string many_folders = test::BuildIsoImage(Folder("", folders));
   std::string no_magic = good;
   no_magic[16 * test::kIsoSector + 1] = 'X';
@@ -163,8 +170,8 @@ TEST(IsoImage, WhatIsNoImageSaysSo) {
        IsoImage::kNotAnImage, "not a CD image"},
       {"cut before the root folder", good.substr(0, test::kIsoRootSector * test::kIsoSector),
        IsoImage::kNotAnImage, "not a CD image"},
-      {"cut among the folders", many_folders.substr(0, 26 * test::kIsoSector), IsoImage::kUnreadable,
-       nullptr},
+      {"cut among the folders", many_folders.substr(0, 26 * test::kIsoSector),
+       IsoImage::kUnreadable, nullptr},
   };
   for (const Case& c : cases) {
     IsoImage image = ReadBytes(c.bytes);

@@ -4,13 +4,12 @@
 // directory that takes no new name rewritten in place, failures at each call
 // of a commit, and the leftovers of killed runs.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <functional>
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "base/failure.h"
 #include "dos/probed_file.h"
@@ -224,7 +223,8 @@ TEST_F(ReplacementTest, ProtectedFileIsRefusedAsAnInPlaceWriteWouldBe) {
     EXPECT_EQ(raised.number, c.failure) << c.name;
     EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), c.failure != 0 ? "old bytes" : "new") << c.name;
     if (c.failure != 0) {
-      EXPECT_NE(raised.detail.find("/c/DATA.TXT"), std::string::npos) << c.name << ": " << raised.detail;
+      EXPECT_NE(raised.detail.find("/c/DATA.TXT"), std::string::npos)
+          << c.name << ": " << raised.detail;
       EXPECT_EQ(fs_.Calls(FsCall::kCreate) + fs_.Calls(FsCall::kCreateTemporary), 0) << c.name;
     }
     EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"}) << c.name;
@@ -239,7 +239,8 @@ TEST_F(ReplacementTest, ProtectedFileIsRefusedAsAnInPlaceWriteWouldBe) {
 TEST_F(ReplacementTest, DirectoryThatTakesNoNewNameGetsItsFileRewrittenInPlace) {
   fs_.AddDirectory("/c", 0555);
   const ino_t inode = Inode("/c/DATA.TXT");
-  for (const std::string& bytes : {std::string("longer new bytes"), std::string("short"), std::string()}) {
+  for (const std::string& bytes :
+       {std::string("longer new bytes"), std::string("short"), std::string()}) {
     {
       const std::string before = fs_.Contents("/c/DATA.TXT").value();
       ReplacementFile file(drives(), "DATA.TXT");
@@ -257,9 +258,7 @@ TEST_F(ReplacementTest, DirectoryThatTakesNoNewNameGetsItsFileRewrittenInPlace) 
   }
   // A name the directory does not have cannot be made, and nowhere to
   // prepare the content is as if the directory had refused it.
-  EXPECT_EQ(RaisedBy([&] {
-              ReplacementFile file(drives(), "NEW.TXT");
-            }).number,
+  EXPECT_EQ(RaisedBy([&] { ReplacementFile file(drives(), "NEW.TXT"); }).number,
             kPathFileAccessError);
   fs_.AddDirectory("/tmp", 0555);
   EXPECT_EQ(RaisedBy([&] { Replace("new"); }).number, kPathFileAccessError);
@@ -291,10 +290,8 @@ TEST_F(ReplacementTest, FailureAtEachCallOfACommitKeepsTheOldFileAndLeavesNothin
     mode_t umask = 022;  // 077 takes a bit of the old 0640: the mode is set once written
   };
   const Case cases[] = {
-      {FsCall::kWriteSynced, EIO, kDeviceIoError},
-      {FsCall::kWriteSynced, ENOSPC, kDiskFull},
-      {FsCall::kChangeMode, EIO, kDeviceIoError, 077},
-      {FsCall::kLink, ENOSPC, kDiskFull},
+      {FsCall::kWriteSynced, EIO, kDeviceIoError},     {FsCall::kWriteSynced, ENOSPC, kDiskFull},
+      {FsCall::kChangeMode, EIO, kDeviceIoError, 077}, {FsCall::kLink, ENOSPC, kDiskFull},
       {FsCall::kRename, EIO, kDeviceIoError},
   };
   for (const Case& c : cases) {
@@ -333,7 +330,7 @@ TEST_F(ReplacementTest, BegunWhenWrittenAnUnchangedContentLeavesTheOldFile) {
     std::optional<std::string> old;  // none: no old file
     std::string content;
     bool replaced;
-    int reads;                   // of the old file
+    int reads;                     // of the old file
     bool known_to_change = false;  // ExpectChange
   };
   const Case cases[] = {
@@ -438,7 +435,9 @@ TEST_F(ReplacementTest, LeftoversOfKilledRunsGoOnceOldOrUnheld) {
     for (const Planted& p : planted) {
       fs_.SetClock(kNow - p.age);
       fs_.AddFile(std::string("/c/") + p.name, "left");
-      if (p.open != kNobody) held.push_back(fs_.Open(std::string("/c/") + p.name, p.open == kWriting ? O_WRONLY : O_RDONLY));
+      if (p.open != kNobody)
+        held.push_back(
+            fs_.Open(std::string("/c/") + p.name, p.open == kWriting ? O_WRONLY : O_RDONLY));
     }
     fs_.AddLink("/c/.DATA.TXT.Link01", "DATA.TXT");
     fs_.SetClock(kNow);
@@ -448,7 +447,8 @@ TEST_F(ReplacementTest, LeftoversOfKilledRunsGoOnceOldOrUnheld) {
     }
     Replace("new");
     for (const Planted& p : planted) {
-      EXPECT_EQ(fs_.Exists(std::string("/c/") + p.name), !p.removed[host]) << p.name << " (" << kHostNames[host] << ")";
+      EXPECT_EQ(fs_.Exists(std::string("/c/") + p.name), !p.removed[host])
+          << p.name << " (" << kHostNames[host] << ")";
     }
     EXPECT_TRUE(fs_.Exists("/c/.DATA.TXT.Link01"));
     EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "new");

@@ -18,7 +18,8 @@ TEST(SizeNoticeTest, FitsEveryWidthAndNamesBothSizes) {
       const std::string notice = SizeNotice(80, 25, size.columns, size.rows, width);
       EXPECT_LE(notice.size(), static_cast<std::size_t>(width)) << notice;
       // Both sizes whole, in one of the two spellings.
-      const std::string has = std::to_string(size.columns) + (notice.find(" x ") != std::string::npos ? " x " : "x") +
+      const std::string has = std::to_string(size.columns) +
+                              (notice.find(" x ") != std::string::npos ? " x " : "x") +
                               std::to_string(size.rows);
       EXPECT_NE(notice.find("80"), std::string::npos) << width << ": " << notice;
       EXPECT_TRUE(notice.ends_with(has)) << width << ": " << notice;

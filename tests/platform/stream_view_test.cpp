@@ -2,11 +2,10 @@
 #include "platform/stream_view.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "base/console.h"
 
@@ -29,7 +28,8 @@ class StreamViewTest : public ::testing::Test {
     std::string out;
     char buffer[4096];
     ssize_t n;
-    while ((n = read(fds_[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    while ((n = read(fds_[0], buffer, sizeof buffer)) > 0)
+      out.append(buffer, static_cast<size_t>(n));
     return out;
   }
   int write_fd() const { return fds_[1]; }
@@ -119,7 +119,8 @@ TEST_F(StreamViewTest, BrightCharactersStandInBrackets) {
   console.WriteText("!", Ending::kLineEnd);
   console.Refresh();
   EXPECT_EQ(Written(), "Drives: A[B][C]D[E][!]\n");
-  EXPECT_EQ(console.RowText(1).substr(0, 14), "Drives: ABCDE!");  // the screen itself keeps its text
+  EXPECT_EQ(console.RowText(1).substr(0, 14),
+            "Drives: ABCDE!");  // the screen itself keeps its text
 }
 
 // A whole line (the programs' own messages, failure details) stays one line

@@ -3,6 +3,7 @@
 // inside tmux as a small program on the view (below) and reads the pane back.
 #include "platform/terminal_view.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/console.h"
 #include "base/program_end.h"
@@ -48,7 +47,8 @@ int RunDemo() {
   console.SetColour(15, 0);
   console.WriteText("Bright white", Ending::kLineEnd);
   console.SetColour(7, 0);
-  console.WriteText("Grey \x01\x02\x03 \xc9\xcd\xbb \xe0\xe1 \xb0\xb1\xb2\xdb \x7f\x10", Ending::kLineEnd);
+  console.WriteText("Grey \x01\x02\x03 \xc9\xcd\xbb \xe0\xe1 \xb0\xb1\xb2\xdb \x7f\x10",
+                    Ending::kLineEnd);
   console.SetColour(20, 1);
   console.WriteText("Blink red on blue", Ending::kLineEnd);
   console.SetColour(14, 6);
@@ -69,8 +69,9 @@ int RunDemo() {
       KeyPress key = view.Next();
       if (key == KeyPress::Char('q')) break;
       if (key == KeyPress::Char('i')) {
-        console.SetCursorShape(console.cursor_shape() == CursorShape::kHalfBlock ? CursorShape::kUnderline
-                                                                                 : CursorShape::kHalfBlock);
+        console.SetCursorShape(console.cursor_shape() == CursorShape::kHalfBlock
+                                   ? CursorShape::kUnderline
+                                   : CursorShape::kHalfBlock);
       } else if (key == KeyPress::Char('h')) {
         console.SetCursorShape(CursorShape::kHidden);
       } else if (key == KeyPress::Char('b')) {
@@ -145,12 +146,14 @@ class TerminalViewTest : public ::testing::Test {
   void Start(const std::string& term = "tmux-256color") {
     if (!test::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     session_ = std::make_unique<TmuxSession>(
-        "exec env -u LC_ALL LANG=C.UTF-8 " + std::string(kDemoVariable) + "=1 '" + SelfPath() + "'", term);
+        "exec env -u LC_ALL LANG=C.UTF-8 " + std::string(kDemoVariable) + "=1 '" + SelfPath() + "'",
+        term);
     ASSERT_TRUE(session_->started());
     ASSERT_TRUE(session_->WaitFor("Keys:")) << session_->Capture();
   }
   // Sends a key and waits for the demo to show `expected`.
-  ::testing::AssertionResult KeyShows(const std::vector<std::string>& key, const std::string& expected) {
+  ::testing::AssertionResult KeyShows(const std::vector<std::string>& key,
+                                      const std::string& expected) {
     session_->SendKeys(key);
     if (session_->WaitFor(expected)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no " << expected << " after " << key.back() << "\n"
@@ -226,27 +229,27 @@ struct KeyCase {
 
 // Keys as tmux sends them for its terminal type; the terminal descriptions
 // differ in which modified keys they name, so both ways of reading are used.
-class TerminalKeysTest : public TerminalViewTest, public ::testing::WithParamInterface<const char*> {};
+class TerminalKeysTest : public TerminalViewTest,
+                         public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(TerminalKeysTest, ReadsPcKeys) {
   Start(GetParam());
   const std::vector<KeyCase> cases = {
-      {{"Up"}, "X72"},       {{"Down"}, "X80"},      {{"Left"}, "X75"},    {{"Right"}, "X77"},
-      {{"Home"}, "X71"},     {{"End"}, "X79"},       {{"PPage"}, "X73"},   {{"NPage"}, "X81"},
-      {{"IC"}, "X82"},       {{"DC"}, "X83"},        {{"C-Left"}, "X115"}, {{"C-Right"}, "X116"},
-      {{"C-Home"}, "X119"},  {{"C-End"}, "X117"},    {{"C-PPage"}, "X132"}, {{"C-NPage"}, "X118"},
-      {{"S-Left"}, "X75"},   {{"C-Up"}, ""},         {{"M-Up"}, ""},       {{"C-DC"}, ""},
-      {{"F1"}, "X59"},       {{"F5"}, "X63"},        {{"F10"}, "X68"},     {{"F11"}, "X133"},
-      {{"F12"}, "X134"},     {{"S-F1"}, "X84"},      {{"S-F10"}, "X93"},   {{"C-F2"}, "X95"},
-      {{"M-F3"}, "X106"},    {{"S-F11"}, "X135"},    {{"C-F12"}, "X138"},  {{"M-F12"}, "X140"},
-      {{"C-S-F1"}, ""},      {{"M-a"}, "X30"},       {{"M-q"}, "X16"},     {{"M-1"}, "X120"},
-      {{"M-0"}, "X129"},     {{"M--"}, "X130"},      {{"M-="}, "X131"},    {{"M-Enter"}, ""},
-      {{"M-BSpace"}, ""},    {{"BTab"}, "X15"},      {{"BSpace"}, "C8"},   {{"Enter"}, "C13"},
-      {{"Tab"}, "C9"},       {{"C-c"}, "C3"},        {{"C-a"}, "C1"},      {{"C-@"}, "X3"},
-      {{"C-s"}, "C19"},      {{"C-q"}, "C17"},       {{"C-z"}, "C26"},     {{"C-\\"}, "C28"},
-      {{"C-]"}, "C29"},      {{"C-j"}, "C10"},
-      {{"Escape"}, "C27"},   {{"-l", "é"}, "C130"}, {{"-l", "€"}, ""},    {{"-l", "☺x"}, "C1"},
-      {{}, "C120"},
+      {{"Up"}, "X72"},      {{"Down"}, "X80"},    {{"Left"}, "X75"},     {{"Right"}, "X77"},
+      {{"Home"}, "X71"},    {{"End"}, "X79"},     {{"PPage"}, "X73"},    {{"NPage"}, "X81"},
+      {{"IC"}, "X82"},      {{"DC"}, "X83"},      {{"C-Left"}, "X115"},  {{"C-Right"}, "X116"},
+      {{"C-Home"}, "X119"}, {{"C-End"}, "X117"},  {{"C-PPage"}, "X132"}, {{"C-NPage"}, "X118"},
+      {{"S-Left"}, "X75"},  {{"C-Up"}, ""},       {{"M-Up"}, ""},        {{"C-DC"}, ""},
+      {{"F1"}, "X59"},      {{"F5"}, "X63"},      {{"F10"}, "X68"},      {{"F11"}, "X133"},
+      {{"F12"}, "X134"},    {{"S-F1"}, "X84"},    {{"S-F10"}, "X93"},    {{"C-F2"}, "X95"},
+      {{"M-F3"}, "X106"},   {{"S-F11"}, "X135"},  {{"C-F12"}, "X138"},   {{"M-F12"}, "X140"},
+      {{"C-S-F1"}, ""},     {{"M-a"}, "X30"},     {{"M-q"}, "X16"},      {{"M-1"}, "X120"},
+      {{"M-0"}, "X129"},    {{"M--"}, "X130"},    {{"M-="}, "X131"},     {{"M-Enter"}, ""},
+      {{"M-BSpace"}, ""},   {{"BTab"}, "X15"},    {{"BSpace"}, "C8"},    {{"Enter"}, "C13"},
+      {{"Tab"}, "C9"},      {{"C-c"}, "C3"},      {{"C-a"}, "C1"},       {{"C-@"}, "X3"},
+      {{"C-s"}, "C19"},     {{"C-q"}, "C17"},     {{"C-z"}, "C26"},      {{"C-\\"}, "C28"},
+      {{"C-]"}, "C29"},     {{"C-j"}, "C10"},     {{"Escape"}, "C27"},   {{"-l", "é"}, "C130"},
+      {{"-l", "€"}, ""},    {{"-l", "☺x"}, "C1"}, {{}, "C120"},
   };
   int count = 0;
   for (const KeyCase& c : cases) {
@@ -283,7 +286,8 @@ TEST_F(TerminalViewTest, CursorStopsAtColumnEighty) {
   Start();
   // Ten descriptions of 8 characters fill row 6 to column 80: the row-full
   // state, whose cursor is shown on column 80.
-  for (int i = 1; i <= 9; ++i) ASSERT_TRUE(KeyShows({"C-Left"}, "[" + std::to_string(i) + ":X115]"));
+  for (int i = 1; i <= 9; ++i)
+    ASSERT_TRUE(KeyShows({"C-Left"}, "[" + std::to_string(i) + ":X115]"));
   ASSERT_TRUE(KeyShows({"Up"}, "[10:X72]\n"));
   test::PaneCursor cursor = session().Cursor();
   EXPECT_EQ(cursor.row, 6);
@@ -332,7 +336,8 @@ TEST_P(TerminalSignalTest, SignalEndsTheKeyWait) {
   ASSERT_GT(pid, 0);
   kill(pid, GetParam());
   EXPECT_EQ(session().WaitForExit(), 0);
-  EXPECT_NE(session().CaptureWithHistory().find("Keys:\nTerminated\nBye\nclosed\n"), std::string::npos)
+  EXPECT_NE(session().CaptureWithHistory().find("Keys:\nTerminated\nBye\nclosed\n"),
+            std::string::npos)
       << session().CaptureWithHistory();
 }
 
@@ -343,7 +348,8 @@ TEST_F(TerminalViewTest, RedrawsAfterResize) {
   session().Resize(30, 4);
   ASSERT_TRUE(session().WaitFor("Yellow on brownBlack on greyhi\n")) << session().Capture();
   session().Resize(80, 25);
-  ASSERT_TRUE(session().WaitFor("Yellow on brownBlack on greyhiddendark grey\nKeys:")) << session().Capture();
+  ASSERT_TRUE(session().WaitFor("Yellow on brownBlack on greyhiddendark grey\nKeys:"))
+      << session().Capture();
   ASSERT_TRUE(KeyShows({"Down"}, "[1:X80]"));
 }
 

@@ -2,6 +2,7 @@
 // The terminfo reader against the terminal library's own reading: for every
 // entry installed on this machine, the clear sequence and cursor addressing
 // are what tput (ncurses) finds.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -9,11 +10,9 @@
 #include <set>
 #include <string>
 
-#include <gtest/gtest.h>
-
+#include "kit/files.h"
 #include "platform/posix_fs.h"
 #include "platform/terminfo.h"
-#include "kit/files.h"
 
 namespace cord {
 namespace {
@@ -38,7 +37,8 @@ TEST(TerminfoSystemTest, EveryInstalledEntryReadsAsTputReadsIt) {
       const std::string path = std::string(directory) + "/" + folder;
       struct stat info;
       if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
-      for (const std::string& name : test::ListDir(std::string(directory) + "/" + folder)) names.insert(name);
+      for (const std::string& name : test::ListDir(std::string(directory) + "/" + folder))
+        names.insert(name);
     }
   }
   if (names.empty()) GTEST_SKIP() << "no terminfo entries installed";

@@ -3,14 +3,14 @@
 // absent and cancelled strings, broken entries, and the directory search.
 #include "platform/terminfo.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "platform/posix_fs.h"
 #include "kit/files.h"
 #include "kit/scratch_dir.h"
+#include "platform/posix_fs.h"
 
 namespace cord {
 namespace {
@@ -18,8 +18,8 @@ namespace {
 // A compiled entry: `strings` maps string numbers to their text, and a
 // number in `cancelled` gets the offset -2.
 std::string Entry(int magic, const std::map<int, std::string>& strings, int string_count = 20,
-                  std::initializer_list<int> cancelled = {}, std::string names = "test|a test terminal",
-                  int booleans = 3, int numbers = 2) {
+                  std::initializer_list<int> cancelled = {},
+                  std::string names = "test|a test terminal", int booleans = 3, int numbers = 2) {
   auto put = [](std::string& out, int value) {
     out += static_cast<char>(value & 0xFF);
     out += static_cast<char>((value >> 8) & 0xFF);
@@ -57,7 +57,8 @@ TEST(TerminfoTest, ReadsClearAndCursorAddressing) {
     bool cursor;
   };
   const Case cases[] = {
-      {"legacy numbers", Entry(0432, {{5, "\x1b[H\x1b[2J"}, {10, "\x1b[%i%p1%d;%p2%dH"}}), "\x1b[H\x1b[2J", true},
+      {"legacy numbers", Entry(0432, {{5, "\x1b[H\x1b[2J"}, {10, "\x1b[%i%p1%d;%p2%dH"}}),
+       "\x1b[H\x1b[2J", true},
       {"32-bit numbers", Entry(01036, {{5, "\x1b[H\x1b[J"}, {10, "cup"}}), "\x1b[H\x1b[J", true},
       {"odd names and booleans pad", Entry(0432, {{5, "C"}}, 20, {}, "ab", 2), "C", false},
       {"padding removed", Entry(0432, {{5, "\x1b[H$<50>\x1b[J$<2*/>"}}), "\x1b[H\x1b[J", false},
@@ -80,8 +81,8 @@ TEST(TerminfoTest, RefusesWhatIsNoEntry) {
   bad_magic[0] = 0x1B;
   std::string string_beyond_table = Entry(0432, {{5, "C"}});
   string_beyond_table[10] = 0x7F;  // the table said longer than the file
-  for (const std::string& bytes : {std::string(), good.substr(0, 11), bad_magic, good.substr(0, good.size() - 1),
-                                   string_beyond_table}) {
+  for (const std::string& bytes : {std::string(), good.substr(0, 11), bad_magic,
+                                   good.substr(0, good.size() - 1), string_beyond_table}) {
     EXPECT_FALSE(ParseTerminfo(bytes)) << testing::PrintToString(bytes);
   }
   // A string without its ending NUL is left out, not read beyond the table.
@@ -100,14 +101,16 @@ TEST(TerminfoTest, SearchesTheDirectoriesInOrderByLetterOrHexFolder) {
   test::WriteFile(dir / "system/b/broken", "not an entry");
   test::WriteFile(dir / "later/b/broken", Entry(0432, {{5, "later"}}));
   test::WriteFile(dir / "system/e/etc", Entry(0432, {{5, "outside"}}));
-  const std::vector<std::string> dirs = {dir / "missing", dir / "own", dir / "system", dir / "later"};
+  const std::vector<std::string> dirs = {dir / "missing", dir / "own", dir / "system",
+                                         dir / "later"};
   struct Case {
     const char* name;
     std::optional<std::string> clear;
   };
   const Case cases[] = {
-      {"vt", "own"},          {"hexonly", std::nullopt}, {"broken", "later"},
-      {"nothing", std::nullopt}, {"", std::nullopt},     {"../e/etc", std::nullopt},
+      {"vt", "own"},       {"hexonly", std::nullopt},
+      {"broken", "later"}, {"nothing", std::nullopt},
+      {"", std::nullopt},  {"../e/etc", std::nullopt},
       {".", std::nullopt},
   };
   for (const Case& c : cases) {

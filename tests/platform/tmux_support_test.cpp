@@ -5,16 +5,17 @@
 
 #include "tmux_support.h"
 
-#include <csignal>
-
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace cord::test {
 namespace {
 
 TEST(PaneScreenTest, ReadsCharactersAndAttributes) {
   // Attributes carry over the line end, as capture-pane writes them.
-  PaneScreen screen("a\033[31;44mb\033[1m☺\n\033[0mc\033[38;5;200;48;5;17md\033[39;49;5me\033[7;2mf", 4);
+  PaneScreen screen(
+      "a\033[31;44mb\033[1m☺\n\033[0mc\033[38;5;200;48;5;17md\033[39;49;5me\033[7;2mf", 4);
   ASSERT_EQ(screen.rows(), 2);
   EXPECT_EQ(screen.Text(1, 1, 4), "ab☺ ");
   EXPECT_EQ(screen.cell(1, 1).fg, -1);

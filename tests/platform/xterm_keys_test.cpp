@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/xterm_keys.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/program_end.h"
 
@@ -22,7 +21,9 @@ KeyPress X(uint8_t scan) { return KeyPress::Extended(scan); }
 std::string Describe(const std::vector<KeyPress>& keys) {
   std::string out;
   for (const KeyPress& k : keys) {
-    out += k.kind == KeyPress::Kind::kCharacter ? "C" : k.kind == KeyPress::Kind::kExtended ? "X" : "B";
+    out += k.kind == KeyPress::Kind::kCharacter  ? "C"
+           : k.kind == KeyPress::Kind::kExtended ? "X"
+                                                 : "B";
     out += std::to_string(k.code) + " ";
   }
   return out;
@@ -62,26 +63,42 @@ const std::vector<DecodeCase>& DecodeCases() {
       {"lone esc at end", "\x1b", {C(27)}},
       {"two escs", "\x1b\x1b", {C(27), C(27)}},
       {"esc then sequence", "\x1b\x1b[A", {C(27), X(72)}},
-      {"alt letters", "\x1bq\x1b" "A\x1bm\x1bz", {X(16), X(30), X(50), X(44)}},
-      {"alt digits minus equals", "\x1b" "1\x1b" "9\x1b" "0\x1b-\x1b=", {X(120), X(128), X(129), X(130), X(131)}},
+      {"alt letters",
+       "\x1bq\x1b"
+       "A\x1bm\x1bz",
+       {X(16), X(30), X(50), X(44)}},
+      {"alt digits minus equals",
+       "\x1b"
+       "1\x1b"
+       "9\x1b"
+       "0\x1b-\x1b=",
+       {X(120), X(128), X(129), X(130), X(131)}},
       {"alt enter and backspace discarded", "\x1b\r\x1b\x7f\x1b,x", {C('x')}},
       {"alt non-ascii discarded", "\x1b\xc3\xa9y", {C('y')}},
       {"esc O alone is alt-o", "\x1bO", {X(24)}},
       {"esc O then non-final is alt-o", "\x1bO!", {X(24), C('!')}},
       // Cursor keys, plain, shifted and with Ctrl.
       {"csi arrows", "\x1b[A\x1b[B\x1b[D\x1b[C", {X(72), X(80), X(75), X(77)}},
-      {"ss3 arrows", "\x1bOA\x1bOB\x1bOD\x1bOC\x1bOH\x1bOF", {X(72), X(80), X(75), X(77), X(71), X(79)}},
-      {"csi home end", "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {X(71), X(79), X(71), X(79), X(71), X(79)}},
+      {"ss3 arrows",
+       "\x1bOA\x1bOB\x1bOD\x1bOC\x1bOH\x1bOF",
+       {X(72), X(80), X(75), X(77), X(71), X(79)}},
+      {"csi home end",
+       "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+       {X(71), X(79), X(71), X(79), X(71), X(79)}},
       {"editing block", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {X(82), X(83), X(73), X(81)}},
       {"shift keeps the key", "\x1b[1;2A\x1b[1;2D\x1b[5;2~", {X(72), X(75), X(73)}},
-      {"ctrl cursor keys", "\x1b[1;5D\x1b[1;5C\x1b[1;5F\x1b[6;5~\x1b[1;5H\x1b[5;5~",
+      {"ctrl cursor keys",
+       "\x1b[1;5D\x1b[1;5C\x1b[1;5F\x1b[6;5~\x1b[1;5H\x1b[5;5~",
        {X(115), X(116), X(117), X(118), X(119), X(132)}},
       {"rxvt forms", "\x1bOd\x1bOc\x1b[5^\x1b[a\x1b[2$", {X(115), X(116), X(132), X(72), X(82)}},
-      {"no pc meaning discarded", "\x1b[1;5A\x1b[1;5B\x1b[1;3D\x1b[3;5~\x1b[1;6D\x1b[1;2Dz", {X(75), C('z')}},
+      {"no pc meaning discarded",
+       "\x1b[1;5A\x1b[1;5B\x1b[1;3D\x1b[3;5~\x1b[1;6D\x1b[1;2Dz",
+       {X(75), C('z')}},
       {"shift-tab", "\x1b[Z", {X(15)}},
       // Function keys.
       {"f1-f4 ss3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {X(59), X(60), X(61), X(62)}},
-      {"f5-f12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+      {"f5-f12",
+       "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
        {X(63), X(64), X(65), X(66), X(67), X(68), X(133), X(134)}},
       {"vt220 f1-f4", "\x1b[11~\x1b[14~", {X(59), X(62)}},
       {"linux console f1 f5", "\x1b[[A\x1b[[E", {X(59), X(63)}},
@@ -168,10 +185,17 @@ TEST(EscapeWaitTest, EscdelayValues) {
     int ms;
   };
   const Case cases[] = {
-      {nullptr, kEscapeWaitMs}, {"", kEscapeWaitMs},    {"0", 0},
-      {"300", 300},             {"10000", 10000},       {"10001", kEscapeWaitMs},
-      {"-5", kEscapeWaitMs},    {"25ms", kEscapeWaitMs}, {" 40", kEscapeWaitMs},
-      {"abc", kEscapeWaitMs},   {"99999999999999999999", kEscapeWaitMs},
+      {nullptr, kEscapeWaitMs},
+      {"", kEscapeWaitMs},
+      {"0", 0},
+      {"300", 300},
+      {"10000", 10000},
+      {"10001", kEscapeWaitMs},
+      {"-5", kEscapeWaitMs},
+      {"25ms", kEscapeWaitMs},
+      {" 40", kEscapeWaitMs},
+      {"abc", kEscapeWaitMs},
+      {"99999999999999999999", kEscapeWaitMs},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EscapeWaitFrom(c.value), c.ms) << (c.value == nullptr ? "(unset)" : c.value);

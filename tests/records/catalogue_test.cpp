@@ -33,8 +33,8 @@ TEST(CatalogueTest, RecordLayoutIsFixed) {
 }
 
 TEST(CatalogueTest, UpdaterCountsRecordsByRounding) {
-  const std::pair<std::size_t, std::size_t> cases[] = {
-      {0, 0}, {121, 0}, {122, 0}, {123, 1}, {250, 1}, {400, 2}, {9760, 40}, {12200, 50}};
+  const std::pair<std::size_t, std::size_t> cases[] = {{0, 0},   {121, 0}, {122, 0},   {123, 1},
+                                                       {250, 1}, {400, 2}, {9760, 40}, {12200, 50}};
   for (auto [length, entries] : cases) {
     EXPECT_EQ(CatalogueFromBytes(std::string(length, 'x')).size(), entries) << length;
   }

@@ -79,7 +79,8 @@ TEST(DriveTableTest, TellsHowManyFlagsItRead) {
       {"a line more than a table", lines_27, 26, "XXXXXXXXXXXXXXXXXXXXXXXXXX"},
       // A CR without its LF is never taken: every later item is empty there.
       {"a CR alone", "-1\r-1 \r\n", 26, "X........................."},
-      {"blanks before an item take no room", std::string(100'000, ' ') + "0", 1, ".XXXXXXXXXXXXXXXXXXXXXXXXX"},
+      {"blanks before an item take no room", std::string(100'000, ' ') + "0", 1,
+       ".XXXXXXXXXXXXXXXXXXXXXXXXX"},
   };
   for (const Case& c : cases) {
     DriveTable table;
@@ -87,7 +88,8 @@ TEST(DriveTableTest, TellsHowManyFlagsItRead) {
     EXPECT_EQ(ParseDriveTable(c.text, table), c.flags) << c.name;
     EXPECT_EQ(Flags(table), c.set) << c.name;
   }
-  EXPECT_EQ(ShortTableNote(3), "DRIVES.CFG ends after 3 flags, 26 expected: drives D: to Z: read as not enabled");
+  EXPECT_EQ(ShortTableNote(3),
+            "DRIVES.CFG ends after 3 flags, 26 expected: drives D: to Z: read as not enabled");
   EXPECT_EQ(ShortTableNote(26), "");
 }
 
@@ -101,12 +103,13 @@ TEST(DriveTableTest, LongItemsAreReadInBoundedRoomAndQuotedCut) {
   const std::string digits(40'000, '7');
   const Case cases[] = {
       {"a number longer than a DOS text", "0," + digits, kOutOfStringSpace,
-       "DRIVES.CFG: the flag of drive B: an item of 40000 bytes, more than 32767: (" + std::string(40, '7') +
-           "... (32767 bytes))"},
+       "DRIVES.CFG: the flag of drive B: an item of 40000 bytes, more than 32767: (" +
+           std::string(40, '7') + "... (32767 bytes))"},
       {"a long word after a number is not kept", "0,1x" + std::string(40'000, 'y'), 0, "X"},
       {"a long word reads as 0", "0," + std::string(40'000, 'y'), 0, "."},
       {"a number beyond a real, quoted cut", "0,1" + std::string(200, '0'), kOverflow,
-       "DRIVES.CFG: the flag of drive B: (1" + std::string(39, '0') + "... (201 bytes)) is beyond the range of a real"},
+       "DRIVES.CFG: the flag of drive B: (1" + std::string(39, '0') +
+           "... (201 bytes)) is beyond the range of a real"},
   };
   for (const Case& c : cases) {
     DriveTable table;

@@ -26,8 +26,8 @@ std::string Tail(std::size_t n) {
 TEST(RecordTailTest, SavesKeepTheBytesBeyondTheirRecords) {
   constexpr std::size_t kSlotBytes = kEditorSlots * kDiscRecordSize;
   constexpr std::size_t kPiece = 96 * 1024;
-  for (std::size_t tail : {std::size_t{0}, std::size_t{1}, kPiece - kSlotBytes, kPiece - kSlotBytes + 1,
-                           kPiece - kSettingsSize, std::size_t{300'001}}) {
+  for (std::size_t tail : {std::size_t{0}, std::size_t{1}, kPiece - kSlotBytes,
+                           kPiece - kSlotBytes + 1, kPiece - kSettingsSize, std::size_t{300'001}}) {
     MemoryFs fs;
     fs.AddFile("/c/CV/DISCS.DAT", std::string(kSlotBytes, 'd') + Tail(tail));
     fs.AddFile("/c/CORDVANE.CFG", std::string(kSettingsSize, 's') + Tail(tail));
@@ -41,7 +41,8 @@ TEST(RecordTailTest, SavesKeepTheBytesBeyondTheirRecords) {
     std::string slot_bytes;
     for (const DiscRecord& slot : slots) slot_bytes += EncodeDisc(slot);
     EXPECT_EQ(fs.Contents("/c/CV/DISCS.DAT").value(), slot_bytes + Tail(tail)) << tail;
-    EXPECT_EQ(fs.Contents("/c/CORDVANE.CFG").value(), EncodeSettings(settings) + Tail(tail)) << tail;
+    EXPECT_EQ(fs.Contents("/c/CORDVANE.CFG").value(), EncodeSettings(settings) + Tail(tail))
+        << tail;
   }
 }
 

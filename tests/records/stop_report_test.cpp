@@ -43,22 +43,26 @@ TEST(StopReportTest, EveryWayOutEndsWithStatusZeroAndTheRightText) {
        true, true},
       {"unknown number", [] { Fail(99); }, "^before\n\nUnprintable error in line 0 of", true, true},
       // The detail line stands right below the report, the prompt after it.
-      {"failure with its detail", [] { Fail(53, "C:\\CV\\CORDVANE.ASC (/srv/bbs/CV/CORDVANE.ASC): No such file"); },
+      {"failure with its detail",
+       [] { Fail(53, "C:\\CV\\CORDVANE.ASC (/srv/bbs/CV/CORDVANE.ASC): No such file"); },
        "^before\n\nFile not found in line 0 of module CORDVANE at address [0-9A-F]{4}:[0-9A-F]{4}\n"
        "C:\\\\CV\\\\CORDVANE\\.ASC \\(/srv/bbs/CV/CORDVANE\\.ASC\\): No such file\n"
        "\nHit any key to return to system\n$",
        true, true},
       // A detail of several lines is a line each; a monstrous one is cut.
-      {"detail of two lines", [] { Fail(75, "C:\\PB\\FGROUPS.PB: Permission denied\nCORDVANE.CFG is 0 bytes"); },
+      {"detail of two lines",
+       [] { Fail(75, "C:\\PB\\FGROUPS.PB: Permission denied\nCORDVANE.CFG is 0 bytes"); },
        "at address [0-9A-F]{4}:[0-9A-F]{4}\nC:\\\\PB\\\\FGROUPS\\.PB: Permission denied\n"
        "CORDVANE\\.CFG is 0 bytes\n\nHit any key",
        true, true},
       {"detail of 50 MB", [] { Fail(6, std::string(50'000'000, '7')); },
-       "at address [0-9A-F]{4}:[0-9A-F]{4}\n7{300,400}\\.\\.\\. \\(50000000 bytes\\)\n\nHit any key",
+       "at address [0-9A-F]{4}:[0-9A-F]{4}\n7{300,400}\\.\\.\\. \\(50000000 bytes\\)\n\nHit any "
+       "key",
        true, true},
       {"stop", [] { throw StopRequested{}; },
        "^before\n\n\nSTOP in line 0 of module CORDVANE at address ", true, true},
-      {"stop with its detail", [] {
+      {"stop with its detail",
+       [] {
          StopRequested stop;
          stop.detail = "G: has no entry in dosdevices";
          throw stop;
@@ -66,7 +70,8 @@ TEST(StopReportTest, EveryWayOutEndsWithStatusZeroAndTheRightText) {
        "\nSTOP in line 0 of module CORDVANE at address [0-9A-F]{4}:[0-9A-F]{4}\n"
        "G: has no entry in dosdevices\n\nHit any key to return to system\n$",
        true, true},
-      {"break", [] { throw BreakRequested{}; }, "^before\n\nHit any key to return to system\n$", true, false},
+      {"break", [] { throw BreakRequested{}; }, "^before\n\nHit any key to return to system\n$",
+       true, false},
       {"run ended", [] { throw RunEnded{}; }, "^before\n$", false, true},
       {"terminated", [] { throw Terminated{}; }, "^before\n$", false, false},
       {"normal", [] {}, "^before\n$", false, false},
@@ -81,7 +86,8 @@ TEST(StopReportTest, EveryWayOutEndsWithStatusZeroAndTheRightText) {
     int status = RunToEnd(console, UpdaterRules(), &keys, c.body, &failed);
     EXPECT_EQ(status, 0) << c.name;
     EXPECT_EQ(failed, c.reported) << c.name;
-    EXPECT_TRUE(std::regex_search(view.text, std::regex(c.expected))) << c.name << ":\n" << view.text;
+    EXPECT_TRUE(std::regex_search(view.text, std::regex(c.expected))) << c.name << ":\n"
+                                                                      << view.text;
     EXPECT_EQ(keys.reads, c.prompts ? 1 : 0) << c.name;
     EXPECT_EQ(keys.discards, c.prompts ? 1 : 0) << c.name;
   }

@@ -26,14 +26,16 @@ Board::Board(Where where) : where_(where) {
 Board::~Board() = default;
 
 std::string Board::MapDrive(char letter) {
-  if (letter == 'C' || letter == 'c') throw std::invalid_argument("drive C: is the board's own tree");
+  if (letter == 'C' || letter == 'c')
+    throw std::invalid_argument("drive C: is the board's own tree");
   const std::string root = base_ + "/drive_" + letter;
   tree_->MakeDirectory(root);
   tree_->Link(c(std::string("dosdevices/") + static_cast<char>(letter | 0x20) + ":"), root);
   return root;
 }
 
-void Board::Settings(const std::string& text_dir, const std::string& cv_dir, const std::string& pb_dir) {
+void Board::Settings(const std::string& text_dir, const std::string& cv_dir,
+                     const std::string& pb_dir) {
   Write("CORDVANE.CFG", SettingsBytes(text_dir, cv_dir, pb_dir));
 }
 
@@ -86,10 +88,11 @@ void OutputsThatChange(Board& board, std::size_t scale) {
   board.Catalogue({Board::Disc(2.0f, "Games (online)", "Games (offline)", "GAMES", "\\GAMES.ID"),
                    Board::Disc(5.0f, "Tools (online)", "Tools (offline)", "TOOLS", "\\TOOLS.ID")});
   board.GroupFile(Board::Groups(60));
-  board.Templates(Lines(4000 * scale, 0) + "C: " + Placeholder('C', 20) + "\r\n" + Lines(4000 * scale, 1) +
-                      "D: " + Placeholder('D', 20) + "\r\n" + Lines(2000 * scale, 2),
-                  "C: " + Placeholder('C', 20) + "\r\n" + Lines(5000 * scale, 3) + "D: " + Placeholder('D', 20) +
-                      "\r\n");
+  board.Templates(Lines(4000 * scale, 0) + "C: " + Placeholder('C', 20) + "\r\n" +
+                      Lines(4000 * scale, 1) + "D: " + Placeholder('D', 20) + "\r\n" +
+                      Lines(2000 * scale, 2),
+                  "C: " + Placeholder('C', 20) + "\r\n" + Lines(5000 * scale, 3) +
+                      "D: " + Placeholder('D', 20) + "\r\n");
   board.Write("TOOLS.ID", "");
   board.tree().Write(board.MapDrive('D') + "/GAMES.ID", "");
   board.Write("PB/TXT/CORDVANE.ANS", "old ansi");

@@ -14,9 +14,9 @@
 
 #include "kit/board_files.h"
 #include "kit/file_tree.h"
+#include "kit/memory_fs.h"
 #include "kit/process.h"
 #include "kit/scratch_dir.h"
-#include "kit/memory_fs.h"
 #include "records/catalogue.h"
 
 namespace cord::test {
@@ -54,13 +54,19 @@ class Board {
   void Templates(const std::string& ansi, const std::string& ascii);
 
   // Files below C:, named relative to its root.
-  void Write(const std::string& relative, const std::string& bytes) { tree_->Write(c(relative), bytes); }
+  void Write(const std::string& relative, const std::string& bytes) {
+    tree_->Write(c(relative), bytes);
+  }
   std::string Read(const std::string& relative) const { return tree_->Read(c(relative)); }
   bool Exists(const std::string& relative) const { return tree_->Exists(c(relative)); }
-  std::vector<std::string> List(const std::string& relative = "") const { return tree_->List(c(relative)); }
+  std::vector<std::string> List(const std::string& relative = "") const {
+    return tree_->List(c(relative));
+  }
   void Remove(const std::string& relative) { tree_->Remove(c(relative)); }
   // A symbolic link below C: with the link text `target`.
-  void Link(const std::string& relative, const std::string& target) { tree_->Link(c(relative), target); }
+  void Link(const std::string& relative, const std::string& target) {
+    tree_->Link(c(relative), target);
+  }
   // The whole tree, for what lies outside C: (other drives' roots).
   FileTree& tree() { return *tree_; }
 
@@ -73,8 +79,8 @@ class Board {
 
  private:
   Where where_;
-  std::optional<ScratchDir> dir_;       // on disk
-  std::unique_ptr<MemoryFs> fs_;  // in memory
+  std::optional<ScratchDir> dir_;  // on disk
+  std::unique_ptr<MemoryFs> fs_;   // in memory
   std::unique_ptr<FileTree> tree_;
   std::string base_;  // host path holding "c" and the other drives' roots
 };

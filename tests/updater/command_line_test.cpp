@@ -20,7 +20,8 @@ namespace {
 
 // A placeholder for `letter` whose field is `width` wide.
 std::string Placeholder(char letter, int width) {
-  return "\x01" + std::string(1, letter) + std::string(static_cast<std::size_t>(width - 2), '.') + "\x02";
+  return "\x01" + std::string(1, letter) + std::string(static_cast<std::size_t>(width - 2), '.') +
+         "\x02";
 }
 
 // Every file below `root` with its bytes (directories as "<dir>").
@@ -59,7 +60,8 @@ std::vector<Program> Programs() {
 }
 
 TEST(CommandLineTest, HelpAndVersionAnswerAndTouchNothing) {
-  const std::vector<std::vector<std::string>> help = {{"--help"}, {"-h"}, {"--check", "--help"}, {"x", "-h", "-V"}};
+  const std::vector<std::vector<std::string>> help = {
+      {"--help"}, {"-h"}, {"--check", "--help"}, {"x", "-h", "-V"}};
   const std::vector<std::vector<std::string>> version = {{"--version"}, {"-V"}, {"-V", "--help"}};
   for (const Program& program : Programs()) {
     for (bool asks_version : {false, true}) {
@@ -67,14 +69,17 @@ TEST(CommandLineTest, HelpAndVersionAnswerAndTouchNothing) {
         ScratchDir dir;  // an empty start directory: nothing may be created in it
         ProcessResult result = RunProgram(program.binary, dir.path(), "q", args);
         EXPECT_EQ(result.exit_status, 0) << program.name << " " << args[0];
-        EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{}) << program.name << " " << args[0];
+        EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{})
+            << program.name << " " << args[0];
         EXPECT_EQ(result.errors, "");
         if (asks_version) {
           EXPECT_EQ(result.output, std::string(program.name) + " 1.0\n") << args[0];
         } else {
-          EXPECT_TRUE(result.output.starts_with(std::string("Usage: ") + program.name)) << result.output;
+          EXPECT_TRUE(result.output.starts_with(std::string("Usage: ") + program.name))
+              << result.output;
           EXPECT_NE(result.output.find("Any other argument is ignored."), std::string::npos);
-          EXPECT_NE(result.output.find(std::string("See ") + program.name + "(1)"), std::string::npos);
+          EXPECT_NE(result.output.find(std::string("See ") + program.name + "(1)"),
+                    std::string::npos);
           // Every line fits an 80-column terminal.
           std::istringstream lines(result.output);
           for (std::string text; std::getline(lines, text);) EXPECT_LE(text.size(), 80u) << text;
@@ -123,12 +128,14 @@ TEST(CommandLineTest, CheckReportsTheRunAndWritesNothing) {
   ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
   EXPECT_EQ(result.exit_status, 0);
   const std::string drives = std::filesystem::canonical(board.c("..")).string();
-  EXPECT_EQ(WithoutKernelWarnings(result.output),
-            "Drive D: (" + drives + "/drive_D, directory) GAMES\n"
-            "Drive E: (" + drives + "/drive_E, directory) Unrecognized CD!\n"
-            "Group 2: \"Group 2\" -> \"Games (online)\"\n"
-            "Group 3: \"Group 3\" -> \"Docs (offline)\"\n"
-            "Check finished: nothing was written.\n");
+  EXPECT_EQ(WithoutKernelWarnings(result.output), "Drive D: (" + drives +
+                                                      "/drive_D, directory) GAMES\n"
+                                                      "Drive E: (" +
+                                                      drives +
+                                                      "/drive_E, directory) Unrecognized CD!\n"
+                                                      "Group 2: \"Group 2\" -> \"Games (online)\"\n"
+                                                      "Group 3: \"Group 3\" -> \"Docs (offline)\"\n"
+                                                      "Check finished: nothing was written.\n");
   EXPECT_EQ(Files(root + "/.."), before);  // not a byte written, not a file made
 }
 
@@ -143,7 +150,8 @@ TEST(CommandLineTest, CheckReportsAFailureAfterWhatItFound) {
   ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_TRUE(WithoutKernelWarnings(result.output)
-                  .starts_with("the text-files directory C:\\NOWHERE\\ does not exist: correct it in cordcfg (T) or create it\n"
+                  .starts_with("the text-files directory C:\\NOWHERE\\ does not exist: correct it "
+                               "in cordcfg (T) or create it\n"
                                "\nPath not found in line 0 of module CORDVANE at address "))
       << result.output;
   EXPECT_TRUE(WithoutKernelWarnings(result.output)
@@ -158,9 +166,14 @@ TEST(CommandLineTest, CheckReportsAFailureAfterWhatItFound) {
   std::string screen = Placeholder('D', 10) + Placeholder('E', 10) + Placeholder('Q', 10);
   late.Templates(screen, screen);
   result = RunProgram(CORDVANE_BIN, late.c(), "", {"--check"});
-  EXPECT_EQ(WithoutKernelWarnings(result.output), " 68            0 \nQ: has no entry in dosdevices\n"
-                           "Drive D: (" + std::filesystem::canonical(late.c("..")).string() + "/drive_D, directory) GAMES\n"
-                           "Drive E: (" + std::filesystem::canonical(late.c("..")).string() + "/drive_E, directory) Unrecognized CD!\n");
+  EXPECT_EQ(WithoutKernelWarnings(result.output),
+            " 68            0 \nQ: has no entry in dosdevices\n"
+            "Drive D: (" +
+                std::filesystem::canonical(late.c("..")).string() +
+                "/drive_D, directory) GAMES\n"
+                "Drive E: (" +
+                std::filesystem::canonical(late.c("..")).string() +
+                "/drive_E, directory) Unrecognized CD!\n");
 }
 
 TEST(CommandLineTest, CheckTellsASettingsFileOfAnotherLengthAndAShortDriveTable) {
@@ -173,17 +186,19 @@ TEST(CommandLineTest, CheckTellsASettingsFileOfAnotherLengthAndAShortDriveTable)
   ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
   // E: is cut off with the table: its placeholders are what the run would
   // publish as they stand.
-  const std::string lint = ", which is not enabled: callers would see its bytes; enable the drive in cordcfg (D) "
-                           "or remove the placeholder\n";
+  const std::string lint =
+      ", which is not enabled: callers would see its bytes; enable the drive in cordcfg (D) "
+      "or remove the placeholder\n";
   EXPECT_EQ(WithoutKernelWarnings(result.output),
             "template C:\\CV\\CORDVANE.ANS has a placeholder for drive E: (offset 19)" + lint +
-            "template C:\\CV\\CORDVANE.ASC has a placeholder for drive E: (offset 19)" + lint +
-            "Drive D: (" + drives + "/drive_D, directory) GAMES\n"
-            "Group 2: \"Group 2\" -> \"Games (online)\"\n"
-            "Group 3: \"Group 3\" -> \"Docs (offline)\"\n"
-            "CORDVANE.CFG is 300 bytes, 240 expected: the bytes after the 240th are not read\n"
-            "DRIVES.CFG ends after 4 flags, 26 expected: drives E: to Z: read as not enabled\n"
-            "Check finished: nothing was written.\n");
+                "template C:\\CV\\CORDVANE.ASC has a placeholder for drive E: (offset 19)" + lint +
+                "Drive D: (" + drives +
+                "/drive_D, directory) GAMES\n"
+                "Group 2: \"Group 2\" -> \"Games (online)\"\n"
+                "Group 3: \"Group 3\" -> \"Docs (offline)\"\n"
+                "CORDVANE.CFG is 300 bytes, 240 expected: the bytes after the 240th are not read\n"
+                "DRIVES.CFG ends after 4 flags, 26 expected: drives E: to Z: read as not enabled\n"
+                "Check finished: nothing was written.\n");
 }
 
 // The checking run finds what a real run would publish wrong without a
@@ -198,31 +213,40 @@ TEST(CommandLineTest, CheckFindsTheMistakesARunWouldPublish) {
   const Case cases[] = {
       {"a placeholder for a drive not enabled",
        [&](Board& board) {
-         const std::string screen = "D: " + Placeholder('D', 10) + "\r\nE: " + Placeholder('E', 10) + "\r\nF: " +
-                                    Placeholder('F', 10) + tail;
+         const std::string screen = "D: " + Placeholder('D', 10) +
+                                    "\r\nE: " + Placeholder('E', 10) +
+                                    "\r\nF: " + Placeholder('F', 10) + tail;
          board.Templates(screen, screen);
        },
-       {"template C:\\CV\\CORDVANE.ANS has a placeholder for drive F: (offset 35), which is not enabled: "
+       {"template C:\\CV\\CORDVANE.ANS has a placeholder for drive F: (offset 35), which is not "
+        "enabled: "
         "callers would see its bytes; enable the drive in cordcfg (D) or remove the placeholder",
-        "template C:\\CV\\CORDVANE.ASC has a placeholder for drive F: (offset 35), which is not enabled: "
+        "template C:\\CV\\CORDVANE.ASC has a placeholder for drive F: (offset 35), which is not "
+        "enabled: "
         "callers would see its bytes; enable the drive in cordcfg (D) or remove the placeholder"}},
       {"a 02h outside a placeholder",
        [&](Board& board) {
-         const std::string screen = "D: " + Placeholder('D', 10) + "\r\nE: " + Placeholder('E', 10) + "\r\n\x02";
-         board.Templates(screen, "D: " + Placeholder('D', 10) + "\r\nE: " + Placeholder('E', 10) + tail);
+         const std::string screen =
+             "D: " + Placeholder('D', 10) + "\r\nE: " + Placeholder('E', 10) + "\r\n\x02";
+         board.Templates(screen,
+                         "D: " + Placeholder('D', 10) + "\r\nE: " + Placeholder('E', 10) + tail);
        },
-       {"template C:\\CV\\CORDVANE.ANS has a 02h byte outside a placeholder (offset 32): callers would see it; "
+       {"template C:\\CV\\CORDVANE.ANS has a 02h byte outside a placeholder (offset 32): callers "
+        "would see it; "
         "remove it"}},
       {"a drive whose folder is gone",
        [&](Board& board) { std::filesystem::remove(board.c("../drive_E")); },
-       {"drive E: leads to ROOT/drive_E, which does not exist: every disc there shows as unrecognized; mount the "
+       {"drive E: leads to ROOT/drive_E, which does not exist: every disc there shows as "
+        "unrecognized; mount the "
         "drive there or correct dosdevices/e:"}},
       {"a catalogue entry without its group",
        [&](Board& board) {
-         board.Catalogue({Board::Disc(2.0f, "Games (online)", "Games (offline)", "GAMES", "\\GAMES.ID"),
-                          Board::Disc(9.0f, "Docs (online)", "Docs (offline)", "DOCS", "\\DOCS.ID")});
+         board.Catalogue(
+             {Board::Disc(2.0f, "Games (online)", "Games (offline)", "GAMES", "\\GAMES.ID"),
+              Board::Disc(9.0f, "Docs (online)", "Docs (offline)", "DOCS", "\\DOCS.ID")});
        },
-       {"disc entry 2 of the catalogue names group 9, which FGROUPS.PB has no record for (it has 3): its group is "
+       {"disc entry 2 of the catalogue names group 9, which FGROUPS.PB has no record for (it has "
+        "3): its group is "
         "never renamed; correct the group number in cordcfg (E)"}},
       {"a ProBoard directory that does not exist",
        [&](Board& board) { board.Settings("C:\\PB\\TXT\\", "C:\\CV\\", "C:\\BP\\"); },
@@ -279,12 +303,15 @@ TEST(CommandLineTest, UnknownOptionChangesNothingAndEndsWithTwo) {
     CheckBoard(board);
     const std::string root = std::filesystem::canonical(board.c()).string();
     const auto before = Files(root + "/..");
-    const std::string binary = std::string(c.program) == "cordvane" ? CORDVANE_BIN : CORDCFG_BIN_OR_EMPTY;
+    const std::string binary =
+        std::string(c.program) == "cordvane" ? CORDVANE_BIN : CORDCFG_BIN_OR_EMPTY;
     ProcessResult result = RunProgram(binary, board.c(), "q", c.args);
     EXPECT_EQ(result.exit_status, 2) << c.program << " " << c.named;
     EXPECT_EQ(result.output, "") << c.program << " " << c.named;
-    EXPECT_EQ(result.errors, std::string(c.program) + ": unknown option " + c.named + "\nUsage: " + c.program +
-                                 (std::string(c.program) == "cordvane" ? " [--check] [--exit-status]" : "") + "\n");
+    EXPECT_EQ(result.errors,
+              std::string(c.program) + ": unknown option " + c.named + "\nUsage: " + c.program +
+                  (std::string(c.program) == "cordvane" ? " [--check] [--exit-status]" : "") +
+                  "\n");
     EXPECT_EQ(Files(root + "/.."), before) << c.program << " " << c.named;
   }
 }
@@ -326,7 +353,8 @@ TEST(CommandLineTest, ExitStatusTellsAFailureWhenAsked) {
     ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", c.args);
     EXPECT_EQ(result.exit_status, c.status) << c.name << ":\n" << result.output;
     const bool check = std::find(c.args.begin(), c.args.end(), "--check") != c.args.end();
-    EXPECT_EQ(result.output.empty(), c.board == kWhole && !check) << c.name << ":\n" << result.output;
+    EXPECT_EQ(result.output.empty(), c.board == kWhole && !check) << c.name << ":\n"
+                                                                  << result.output;
   }
 }
 
@@ -334,13 +362,15 @@ TEST(CommandLineTest, ExitStatusTellsAFailureWhenAsked) {
 // paths in them, and say which problem it is.
 TEST(CommandLineTest, StartUpLinesAreOneLineEach) {
   ScratchDir dir;
-  const std::string deep = std::filesystem::canonical(dir.path()).string() + "/" + std::string(60, 'd');
+  const std::string deep =
+      std::filesystem::canonical(dir.path()).string() + "/" + std::string(60, 'd');
   WriteFile(deep + "/start/dosdevices/.keep", "");
   const std::string gone = deep + "/" + std::string(40, 'g');
   std::filesystem::create_directory_symlink(gone, deep + "/start/dosdevices/c:");
   for (const Program& program : Programs()) {
     ProcessResult result = RunProgram(program.binary, deep + "/start", "q");
-    EXPECT_EQ(result.output, "ERROR: the c: entry of dosdevices leads to " + gone + ", which does not exist\n")
+    EXPECT_EQ(result.output,
+              "ERROR: the c: entry of dosdevices leads to " + gone + ", which does not exist\n")
         << program.name;
   }
   std::filesystem::remove(deep + "/start/dosdevices/c:");
@@ -348,7 +378,8 @@ TEST(CommandLineTest, StartUpLinesAreOneLineEach) {
   std::filesystem::create_directory_symlink(deep + "/elsewhere", deep + "/start/dosdevices/c:");
   for (const Program& program : Programs()) {
     ProcessResult result = RunProgram(program.binary, deep + "/start", "q");
-    EXPECT_EQ(result.output, "ERROR: the start directory " + deep + "/start lies outside drive C: (" + deep +
+    EXPECT_EQ(result.output, "ERROR: the start directory " + deep +
+                                 "/start lies outside drive C: (" + deep +
                                  "/elsewhere) of dosdevices\n")
         << program.name;
   }

@@ -2,13 +2,12 @@
 // cordvane on a real terminal (tmux): the clear it sends is the terminal's
 // own, and the closing prompt, which holds the terminal raw, gives the
 // terminal's settings back however it ends: a key, SIGTERM, SIGHUP or SIGINT.
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "board_fixture.h"
 #include "kit/files.h"
@@ -46,8 +45,10 @@ void FailingBoard(Board& board) {
 std::unique_ptr<TmuxSession> StartRecorded(const Board& board, const std::string& term) {
   const std::string dir = board.c();
   auto session = std::make_unique<TmuxSession>(
-      "cd '" + dir + "' && while [ ! -e go ]; do sleep 0.02; done; stty -g > before; "
-      "sh -c 'echo $$ > cordvane.pid; exec " + std::string(CORDVANE_BIN) + "'; echo $? > status; stty -g > after",
+      "cd '" + dir +
+          "' && while [ ! -e go ]; do sleep 0.02; done; stty -g > before; "
+          "sh -c 'echo $$ > cordvane.pid; exec " +
+          std::string(CORDVANE_BIN) + "'; echo $? > status; stty -g > after",
       term);
   EXPECT_TRUE(session->started());
   session->RecordOutput();
@@ -72,7 +73,8 @@ TEST_F(CordvaneTmuxTest, ClosingPromptGivesTheTerminalBackHoweverItEnds) {
     Board board;
     FailingBoard(board);
     auto session = StartRecorded(board, "tmux-256color");
-    ASSERT_TRUE(session->WaitFor("Hit any key to return to system")) << c.name << ":\n" << session->Capture();
+    ASSERT_TRUE(session->WaitFor("Hit any key to return to system")) << c.name << ":\n"
+                                                                     << session->Capture();
     // Raw now: the prompt has switched the terminal before it reads the key.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     if (c.signal == 0) {
@@ -87,7 +89,8 @@ TEST_F(CordvaneTmuxTest, ClosingPromptGivesTheTerminalBackHoweverItEnds) {
     const std::string before = WaitForLine(board.c("before"));
     ASSERT_FALSE(before.empty()) << c.name;
     EXPECT_EQ(WaitForLine(board.c("after")), before) << c.name;
-    EXPECT_NE(session->CaptureWithHistory().find("File not found in line 0 of module CORDVANE"), std::string::npos)
+    EXPECT_NE(session->CaptureWithHistory().find("File not found in line 0 of module CORDVANE"),
+              std::string::npos)
         << c.name;
   }
 }
@@ -109,7 +112,8 @@ TEST_F(CordvaneTmuxTest, ClearsWithTheTerminalsOwnSequenceOrNotAtAll) {
       EXPECT_EQ(output.rfind(std::string(c.clear) + "ERROR: DRIVES.CFG not found", 0), 0u)
           << c.term << ": " << testing::PrintToString(output);
     } else {
-      EXPECT_EQ(output.find('\x1b'), std::string::npos) << c.term << ": " << testing::PrintToString(output);
+      EXPECT_EQ(output.find('\x1b'), std::string::npos)
+          << c.term << ": " << testing::PrintToString(output);
     }
   }
 }

@@ -11,8 +11,8 @@
 
 #include "base/program_end.h"
 #include "kit/board_files.h"
-#include "kit/recording_view.h"
 #include "kit/memory_fs.h"
+#include "kit/recording_view.h"
 
 namespace cord {
 namespace {
@@ -43,10 +43,10 @@ DosDrives TwoDrives(MemoryFs& fs, const std::vector<std::string>& files) {
 struct DetectCase {
   const char* name;
   std::vector<DiscRecord> catalogue;
-  std::vector<std::string> files;         // on the drives
-  std::string on_d;                       // what D: is found to hold (a DiscName field)
-  std::string on_e;                       // and then E:
-  std::vector<std::string> group_names;   // groups 1 to 4 afterwards
+  std::vector<std::string> files;        // on the drives
+  std::string on_d;                      // what D: is found to hold (a DiscName field)
+  std::string on_e;                      // and then E:
+  std::vector<std::string> group_names;  // groups 1 to 4 afterwards
 };
 
 TEST(DiscDetectorTest, WhichDiscEachDriveHoldsAndTheGroupsNames) {
@@ -56,29 +56,57 @@ TEST(DiscDetectorTest, WhichDiscEachDriveHoldsAndTheGroupsNames) {
   DiscRecord never_written = Disc(3.0f, "never on", "never off", "NEVER", "");
   never_written.UniqueFile = Text40();
   const DetectCase cases[] = {
-      {"each drive holds one catalogued disc", {alpha, beta}, {"/d/ALPHA.ID", "/e/BETA.ID"},
-       Field40("ALPHA"), Field40("BETA"), {"alpha on", "beta on", "Group 3", "Group 4"}},
-      {"no disc found: every catalogued group offline", {alpha, beta}, {"/d/OTHER.ID"},
-       unknown, unknown, {"alpha off", "beta off", "Group 3", "Group 4"}},
-      {"a disc found stays online when a later drive finds none", {alpha, beta}, {"/d/BETA.ID"},
-       Field40("BETA"), unknown, {"alpha off", "beta on", "Group 3", "Group 4"}},
+      {"each drive holds one catalogued disc",
+       {alpha, beta},
+       {"/d/ALPHA.ID", "/e/BETA.ID"},
+       Field40("ALPHA"),
+       Field40("BETA"),
+       {"alpha on", "beta on", "Group 3", "Group 4"}},
+      {"no disc found: every catalogued group offline",
+       {alpha, beta},
+       {"/d/OTHER.ID"},
+       unknown,
+       unknown,
+       {"alpha off", "beta off", "Group 3", "Group 4"}},
+      {"a disc found stays online when a later drive finds none",
+       {alpha, beta},
+       {"/d/BETA.ID"},
+       Field40("BETA"),
+       unknown,
+       {"alpha off", "beta on", "Group 3", "Group 4"}},
       {"two entries with one unique file: the first wins",
        {Disc(1.0f, "first on", "first off", "FIRST", "\\SAME.ID"),
         Disc(2.0f, "second on", "second off", "SECOND", "\\SAME.ID")},
-       {"/e/SAME.ID"}, unknown, Field40("FIRST"), {"first on", "second off", "Group 3", "Group 4"}},
+       {"/e/SAME.ID"},
+       unknown,
+       Field40("FIRST"),
+       {"first on", "second off", "Group 3", "Group 4"}},
       {"blank and never-written unique files are skipped",
-       {Disc(1.0f, "blank on", "blank off", "BLANK", ""), never_written, beta}, {"/d/BETA.ID"},
-       Field40("BETA"), unknown, {"blank off", "beta on", "never off", "Group 4"}},
+       {Disc(1.0f, "blank on", "blank off", "BLANK", ""), never_written, beta},
+       {"/d/BETA.ID"},
+       Field40("BETA"),
+       unknown,
+       {"blank off", "beta on", "never off", "Group 4"}},
       {"unique file spelled in another case on the host, in a folder",
-       {Disc(4.0f, "deep on", "deep off", "DEEP", "\\Sub\\Disc.Id")}, {"/e/SUB/disc.id"},
-       unknown, Field40("DEEP"), {"Group 1", "Group 2", "Group 3", "deep on"}},
+       {Disc(4.0f, "deep on", "deep off", "DEEP", "\\Sub\\Disc.Id")},
+       {"/e/SUB/disc.id"},
+       unknown,
+       Field40("DEEP"),
+       {"Group 1", "Group 2", "Group 3", "deep on"}},
       {"a name without a backslash is looked up in the drive's root",
-       {Disc(1.0f, "rel on", "rel off", "REL", "REL.ID")}, {"/d/REL.ID"},
-       Field40("REL"), unknown, {"rel on", "Group 2", "Group 3", "Group 4"}},
+       {Disc(1.0f, "rel on", "rel off", "REL", "REL.ID")},
+       {"/d/REL.ID"},
+       Field40("REL"),
+       unknown,
+       {"rel on", "Group 2", "Group 3", "Group 4"}},
       {"group numbers rounded halves to even; 0 and beyond the file change nothing",
-       {Disc(2.5f, "two on", "two off", "TWO", "\\TWO.ID"), Disc(0.0f, "zero on", "zero off", "Z", "\\Z.ID"),
-        Disc(9.0f, "nine on", "nine off", "NINE", "\\NINE.ID"), Disc(3.5f, "four on", "four off", "F", "\\F.ID")},
-       {"/d/Z.ID", "/d/NINE.ID", "/e/TWO.ID"}, Field40("Z"), Field40("TWO"),
+       {Disc(2.5f, "two on", "two off", "TWO", "\\TWO.ID"),
+        Disc(0.0f, "zero on", "zero off", "Z", "\\Z.ID"),
+        Disc(9.0f, "nine on", "nine off", "NINE", "\\NINE.ID"),
+        Disc(3.5f, "four on", "four off", "F", "\\F.ID")},
+       {"/d/Z.ID", "/d/NINE.ID", "/e/TWO.ID"},
+       Field40("Z"),
+       Field40("TWO"),
        {"Group 1", "two on", "Group 3", "four off"}},
   };
   for (const DetectCase& c : cases) {
@@ -101,7 +129,8 @@ TEST(DiscDetectorTest, WhichDiscEachDriveHoldsAndTheGroupsNames) {
       name.resize(80, ' ');
       EXPECT_EQ(std::string(groups.slot(k).bytes.data(), 80), name) << "group " << k;
       // The ProBoard data after the name is never touched.
-      EXPECT_EQ(std::string(groups.slot(k).bytes.data() + 80, 20), test::GroupRecords(4).substr((k - 1) * 100 + 80, 20));
+      EXPECT_EQ(std::string(groups.slot(k).bytes.data() + 80, 20),
+                test::GroupRecords(4).substr((k - 1) * 100 + 80, 20));
     }
     // Each unique file was cleaned in place: no NUL byte is left in one.
     for (const DiscRecord& entry : catalogue) {

@@ -2,18 +2,17 @@
 // The bundled example board: its files are what the README says, and a run
 // on a copy of it gives the documented result.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "records/catalogue.h"
-#include "records/drive_table.h"
-#include "records/settings.h"
 #include "kit/files.h"
 #include "kit/process.h"
 #include "kit/scratch_dir.h"
+#include "records/catalogue.h"
+#include "records/drive_table.h"
+#include "records/settings.h"
 
 namespace cord::test {
 namespace {
@@ -27,9 +26,9 @@ std::string Name80(const std::string& text) {
 class ExampleBoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::copy(std::string(CORD_SOURCE_DIR) + "/examples/board", work_.path(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::copy_symlinks);
+    std::filesystem::copy(
+        std::string(CORD_SOURCE_DIR) + "/examples/board", work_.path(),
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
     mkdir((work_ / "cdrom3").c_str(), 0755);
   }
   std::string Path(const std::string& relative) const { return work_ / relative; }
@@ -58,7 +57,8 @@ TEST_F(ExampleBoardTest, FilesHoldTheDocumentedBoard) {
   std::string groups = ReadFile(Path("c/PB/FGROUPS.PB"));
   ASSERT_EQ(groups.size(), 1000u);
   for (int k = 0; k < 10; ++k) {
-    EXPECT_NE(groups.substr(static_cast<std::size_t>(k) * 100 + 80, 20), std::string(20, '\0')) << k;
+    EXPECT_NE(groups.substr(static_cast<std::size_t>(k) * 100 + 80, 20), std::string(20, '\0'))
+        << k;
   }
 }
 
@@ -86,9 +86,13 @@ TEST_F(ExampleBoardTest, RunSetsTheFoundDiscOnlineAndTheOthersOffline) {
   }
 
   std::string ascii = ReadFile(Path("c/PB/TXT/CORDVANE.ASC"));
-  EXPECT_NE(ascii.find("Drive D:  Ultimate Shareware Games                      |"), std::string::npos) << ascii;
-  EXPECT_NE(ascii.find("Drive E:  Unrecognized CD!                              |"), std::string::npos);
-  EXPECT_NE(ascii.find("Drive F:  Unrecognized CD!                              |"), std::string::npos);
+  EXPECT_NE(ascii.find("Drive D:  Ultimate Shareware Games                      |"),
+            std::string::npos)
+      << ascii;
+  EXPECT_NE(ascii.find("Drive E:  Unrecognized CD!                              |"),
+            std::string::npos);
+  EXPECT_NE(ascii.find("Drive F:  Unrecognized CD!                              |"),
+            std::string::npos);
   EXPECT_TRUE(ascii.ends_with("Disc status by CORDVANE v1.0\xe0\r\n"));
 
   std::string ansi = ReadFile(Path("c/PB/TXT/CORDVANE.ANS"));
@@ -103,19 +107,23 @@ TEST_F(ExampleBoardTest, RunSetsTheFoundDiscOnlineAndTheOthersOffline) {
 // lines, and the ANSI one with its colours.
 TEST(SampleTemplatesTest, HoldOneLineForEachOfTheDrivesDToG) {
   for (const char* name : {"CORDVANE.ANS", "CORDVANE.ASC"}) {
-    const std::string bytes = ReadFile(std::string(CORD_SOURCE_DIR) + "/examples/templates/" + name);
+    const std::string bytes =
+        ReadFile(std::string(CORD_SOURCE_DIR) + "/examples/templates/" + name);
     std::string letters;
     std::size_t from = 0;
     for (std::size_t at; (at = bytes.find('\x01', from)) != std::string::npos; from = at + 1) {
       ASSERT_LT(at + 1, bytes.size()) << name;
       letters += bytes[at + 1];
-      EXPECT_EQ(bytes.find('\x02', at), at + 40) << name << " " << bytes[at + 1];  // a field 40 wide
+      EXPECT_EQ(bytes.find('\x02', at), at + 40)
+          << name << " " << bytes[at + 1];  // a field 40 wide
     }
     EXPECT_EQ(letters, "DEFG") << name;
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\x02'), 4) << name;
     EXPECT_EQ(bytes.find('\x1a'), std::string::npos) << name;
     EXPECT_TRUE(bytes.ends_with("\r\n")) << name;
-    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), std::count(bytes.begin(), bytes.end(), '\r')) << name;
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'),
+              std::count(bytes.begin(), bytes.end(), '\r'))
+        << name;
     // Each placeholder on its own line.
     std::size_t lines_with_placeholders = 0;
     for (std::size_t start = 0; start < bytes.size();) {
@@ -127,7 +135,8 @@ TEST(SampleTemplatesTest, HoldOneLineForEachOfTheDrivesDToG) {
     }
     EXPECT_EQ(lines_with_placeholders, 4u) << name;
   }
-  EXPECT_NE(ReadFile(std::string(CORD_SOURCE_DIR) + "/examples/templates/CORDVANE.ANS").find("\x1b[1;33m"),
+  EXPECT_NE(ReadFile(std::string(CORD_SOURCE_DIR) + "/examples/templates/CORDVANE.ANS")
+                .find("\x1b[1;33m"),
             std::string::npos);
 }
 

@@ -6,7 +6,9 @@
 namespace cord {
 namespace {
 
-std::string Record(char fill) { return std::string(80, fill) + std::string(20, static_cast<char>(fill + 1)); }
+std::string Record(char fill) {
+  return std::string(80, fill) + std::string(20, static_cast<char>(fill + 1));
+}
 
 TEST(GroupFileTest, RoundTripsWholeRecordsAndPartialTail) {
   for (std::size_t tail : {0u, 1u, 50u, 99u}) {

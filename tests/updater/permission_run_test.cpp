@@ -4,26 +4,25 @@
 // 75 and nothing is replaced; a directory that takes no new name gets its
 // files rewritten in place, by the updater and by the editor's saves.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "base/console.h"
 #include "base/failure.h"
 #include "editor/config_editor.h"
+#include "kit/failure_of.h"
 #include "kit/memory_fs.h"
+#include "kit/script_keys.h"
+#include "platform/host_fs.h"
 #include "records/catalogue.h"
 #include "records/drive_table.h"
 #include "records/settings.h"
-#include "kit/failure_of.h"
-#include "kit/script_keys.h"
 #include "updater/group_file.h"
 #include "updater/update_run.h"
-#include "platform/host_fs.h"
 
 namespace cord {
 namespace {
@@ -51,8 +50,12 @@ class PermissionRunTest : public ::testing::Test {
     fs_.AddFile("/c/CV/DISCS.DAT", EncodeDisc(disc));
     fs_.AddFile("/c/GAMES.ID", "");
     fs_.AddFile("/c/PB/FGROUPS.PB", std::string(400, 'g'));
-    fs_.AddFile("/c/CV/CORDVANE.ANS", "ansi \x01" "C........\x02\r\n");
-    fs_.AddFile("/c/CV/CORDVANE.ASC", "ascii \x01" "C........\x02\r\n");
+    fs_.AddFile("/c/CV/CORDVANE.ANS",
+                "ansi \x01"
+                "C........\x02\r\n");
+    fs_.AddFile("/c/CV/CORDVANE.ASC",
+                "ascii \x01"
+                "C........\x02\r\n");
     fs_.AddFile("/c/PB/TXT/CORDVANE.ANS", "old ansi");
     fs_.AddFile("/c/PB/TXT/CORDVANE.ASC", "old ascii");
     fs_.AddDirectory("/tmp", 01777);
@@ -82,7 +85,8 @@ class PermissionRunTest : public ::testing::Test {
 };
 
 TEST_F(PermissionRunTest, UpdaterStopsOnAProtectedOutputAndReplacesNothing) {
-  for (const char* path : {"/c/PB/FGROUPS.PB", "/c/PB/TXT/CORDVANE.ASC", "/c/PB/TXT/CORDVANE.ANS"}) {
+  for (const char* path :
+       {"/c/PB/FGROUPS.PB", "/c/PB/TXT/CORDVANE.ASC", "/c/PB/TXT/CORDVANE.ANS"}) {
     fs_.AddFile(path, fs_.Contents(path).value(), 0444);
     const std::map<std::string, std::string> before = Files();
     DosDrives drives = Drives();
@@ -112,11 +116,13 @@ TEST_F(PermissionRunTest, UpdaterRefusesGuardedOutputsBeforeReplacingAny) {
   };
   const Case cases[] = {
       {"/c/PB/TXT/CORDVANE.ASC", HostFs::kAppendOnly, true,
-       "75 C:\\PB\\TXT\\CORDVANE.ASC (/c/PB/TXT/CORDVANE.ASC): append-only (chattr +a), so it cannot be replaced"},
+       "75 C:\\PB\\TXT\\CORDVANE.ASC (/c/PB/TXT/CORDVANE.ASC): append-only (chattr +a), so it "
+       "cannot be replaced"},
       {"/c/PB/FGROUPS.PB", HostFs::kImmutable, true,
        "75 C:\\PB\\FGROUPS.PB (/c/PB/FGROUPS.PB): immutable (chattr +i), so it cannot be replaced"},
       {"/c/PB/TXT", HostFs::kAppendOnly, false,
-       "75 C:\\PB\\TXT\\CORDVANE.ASC (/c/PB/TXT/CORDVANE.ASC): its directory is append-only (chattr +a), "
+       "75 C:\\PB\\TXT\\CORDVANE.ASC (/c/PB/TXT/CORDVANE.ASC): its directory is append-only "
+       "(chattr +a), "
        "so no new file can be put there"},
   };
   for (const Case& c : cases) {
@@ -142,8 +148,10 @@ TEST_F(PermissionRunTest, UpdaterRewritesInPlaceWhereTheDirectoryLetsNoNameBeRen
     DosDrives drives = Drives();
     EXPECT_EQ(FailureText([&] { UpdateRun(drives, console_); }), "0") << attributes;
     fs_.SetAttributes("/c/PB/TXT", 0);
-    EXPECT_EQ(fs_.Contents("/c/PB/TXT/CORDVANE.ANS").value().substr(0, 16), "ansi GAMES     \r") << attributes;
-    EXPECT_EQ(fs_.List("/c/PB/TXT"), (std::vector<std::string>{"CORDVANE.ANS", "CORDVANE.ASC"})) << attributes;
+    EXPECT_EQ(fs_.Contents("/c/PB/TXT/CORDVANE.ANS").value().substr(0, 16), "ansi GAMES     \r")
+        << attributes;
+    EXPECT_EQ(fs_.List("/c/PB/TXT"), (std::vector<std::string>{"CORDVANE.ANS", "CORDVANE.ASC"}))
+        << attributes;
     EXPECT_EQ(fs_.List("/tmp"), std::vector<std::string>{}) << attributes;
   }
 }
@@ -196,9 +204,11 @@ TEST_F(PermissionRunTest, UpdaterRewritesInPlaceWhereTheDirectoryTakesNoNewName)
     DosDrives drives = Drives();
     EXPECT_EQ(FailureOf([&] { UpdateRun(drives, console_); }), 0) << dir;
     fs_.AddDirectory(dir, 0755);
-    EXPECT_EQ(fs_.Contents("/c/PB/TXT/CORDVANE.ANS").value().substr(0, 16), "ansi GAMES     \r") << dir;
+    EXPECT_EQ(fs_.Contents("/c/PB/TXT/CORDVANE.ANS").value().substr(0, 16), "ansi GAMES     \r")
+        << dir;
     EXPECT_EQ(fs_.Contents("/c/PB/FGROUPS.PB").value().substr(100, 14), "Games (online)") << dir;
-    EXPECT_EQ(fs_.List("/c/PB/TXT"), (std::vector<std::string>{"CORDVANE.ANS", "CORDVANE.ASC"})) << dir;
+    EXPECT_EQ(fs_.List("/c/PB/TXT"), (std::vector<std::string>{"CORDVANE.ANS", "CORDVANE.ASC"}))
+        << dir;
     EXPECT_EQ(fs_.List("/tmp"), std::vector<std::string>{}) << dir;
     EXPECT_EQ(fs_.OpenFiles(), 0) << dir;
   }
@@ -219,7 +229,8 @@ TEST_F(PermissionRunTest, EditorSavesInPlaceWhereTheDirectoryTakesNoNewName) {
   EXPECT_EQ(fs_.Contents("/c/DRIVES.CFG").value().substr(0, 15), " 0 \r\n 0 \r\n-1 \r\n");
   EXPECT_EQ(fs_.Contents("/c/CV/DISCS.DAT").value().size(), 40 * kDiscRecordSize);
   EXPECT_EQ(fs_.Contents("/c/CV/DISCS.DAT").value().substr(0, catalogue.size()), catalogue);
-  EXPECT_EQ(fs_.List("/c"), (std::vector<std::string>{"CORDVANE.CFG", "CV", "DRIVES.CFG", "GAMES.ID", "PB"}));
+  EXPECT_EQ(fs_.List("/c"),
+            (std::vector<std::string>{"CORDVANE.CFG", "CV", "DRIVES.CFG", "GAMES.ID", "PB"}));
   EXPECT_EQ(fs_.OpenFiles(), 0);
 }
 

@@ -86,8 +86,8 @@ TEST_P(SwapRaceTest, NothingOutsideIsCreatedReplacedOrLeftAtAnyCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, SwapRaceTest,
-                         ::testing::Values(Swap{"PB/TXT", true}, Swap{"PB/TXT", false}, Swap{"PB", true},
-                                           Swap{"PB", false}),
+                         ::testing::Values(Swap{"PB/TXT", true}, Swap{"PB/TXT", false},
+                                           Swap{"PB", true}, Swap{"PB", false}),
                          [](const ::testing::TestParamInfo<Swap>& info) {
                            std::string name = info.param.folder;
                            for (char& c : name) c = c == '/' ? '_' : c;
@@ -168,7 +168,7 @@ TEST(PlantedLinkTest, HardLinkToRootsSymbolicLinkIsNotFollowed) {
 // to a device: none is ever opened, and each reads as the run's rules say.
 TEST(SpecialFileTest, NoneIsOpenedAndEachIsAbsentOrRefused) {
   struct Case {
-    const char* where;  // below C:
+    const char* where;    // below C:
     const char* outcome;  // the start of what the run prints
   };
   const Case cases[] = {

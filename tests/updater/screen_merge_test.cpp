@@ -6,7 +6,6 @@
 // buffer, and (its size unknown, its folder listed first) read in pieces and
 // the screen built in the new file's buffer.
 #include "updater/screen_merge.h"
-#include "platform/posix_fs.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +19,7 @@
 #include "kit/board_files.h"
 #include "kit/files.h"
 #include "kit/scratch_dir.h"
+#include "platform/posix_fs.h"
 
 namespace cord {
 namespace {
@@ -65,7 +65,6 @@ class ScreenMergeTest : public ::testing::Test {
 };
 
 TEST_F(ScreenMergeTest, PlaceholdersAcrossBufferBoundaries) {
-
   // Where the first placeholder's 01h lies: around the first boundary; the
   // second one straddles the next boundary by `shift` bytes.
   for (std::size_t at : {kBuffer - 2, kBuffer - 1, kBuffer, kBuffer + 1, std::size_t{5}}) {
@@ -129,7 +128,12 @@ TEST_F(ScreenMergeTest, FieldsWiderThanWhatTheyReplaceAreNeverWrittenOverTheTemp
   // B's field takes 40 bytes where the template had 2 (01h and the letter).
   const std::string head = Filler(100, 6);
   const std::string rest = Filler(30, 7) + Placeholder('D', 5) + Filler(50, 8);
-  test::WriteFile(root + "/T.ANS", head + Placeholder('A', 40) + "\x01" "C" + rest + "\x1A" "after the end");
+  test::WriteFile(root + "/T.ANS", head + Placeholder('A', 40) +
+                                       "\x01"
+                                       "C" +
+                                       rest +
+                                       "\x1A"
+                                       "after the end");
   ScreenMerge merge(*drives, "TXT\\S.ANS");
   merge.OpenTemplate(*drives, "T.ANS");
   merge.AdvanceToDrive(1);
@@ -143,8 +147,9 @@ TEST_F(ScreenMergeTest, FieldsWiderThanWhatTheyReplaceAreNeverWrittenOverTheTemp
   merge.Commit();
   const std::string field_a = "FIRST" + std::string(35, ' ');
   const std::string field_b = "SECOND" + std::string(34, ' ');
-  EXPECT_EQ(test::ReadFile(root + "/TXT/S.ANS"), head + field_a + field_b + Filler(30, 7) + "FOURT" +
-                                                 Filler(50, 8) + std::string(kAnsiFooter));
+  EXPECT_EQ(test::ReadFile(root + "/TXT/S.ANS"), head + field_a + field_b + Filler(30, 7) +
+                                                     "FOURT" + Filler(50, 8) +
+                                                     std::string(kAnsiFooter));
 }
 
 }  // namespace

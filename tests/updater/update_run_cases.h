@@ -43,7 +43,8 @@ inline std::string HostPath(const Board& board, const std::string& relative = ""
 inline void WholeRunBoard(Board& board, bool disc_present) {
   board.StandardSettings();
   board.Drives("D");
-  board.Catalogue({Board::Disc(2.0f, "Games CD (online)", "Games CD (offline)", "GAMES", "\\ABC.TXT")});
+  board.Catalogue(
+      {Board::Disc(2.0f, "Games CD (online)", "Games CD (offline)", "GAMES", "\\ABC.TXT")});
   board.GroupFile(Board::Groups(3));
   board.Templates("\x1b[1mDrive D: " + Placeholder('D', 16) + "\r\nbye\r\n",
                   "Drive D: " + Placeholder('D', 16) + "\r\nbye\r\n");
@@ -67,8 +68,10 @@ inline void WholeRunWithTheDiscPresentOrAbsent(Board::Where where) {
     EXPECT_EQ(after.substr(180), before.substr(180));
 
     std::string field = present ? "GAMES           " : "Unrecognized CD!";
-    EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ANS"), "\x1b[1mDrive D: " + field + "\r\nbye\r\n" + kAnsiFooter);
-    EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ASC"), "Drive D: " + field + "\r\nbye\r\n" + kAsciiFooter);
+    EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ANS"),
+              "\x1b[1mDrive D: " + field + "\r\nbye\r\n" + kAnsiFooter);
+    EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ASC"),
+              "Drive D: " + field + "\r\nbye\r\n" + kAsciiFooter);
   }
 }
 
@@ -93,10 +96,12 @@ inline void MissingInputsGiveTheirLineAndWriteNothing(Board::Where where) {
     const char* path;      // below C:
   };
   const Case cases[] = {
-      {0, "ERROR: CORDVANE.CFG not found in current directory! Run CORDCFG!\n", "C:\\CORDVANE.CFG", "CORDVANE.CFG"},
-      {1, "ERROR: DRIVES.CFG not found in current directory! Run CORDCFG!\n", "C:\\DRIVES.CFG", "DRIVES.CFG"},
-      {2, "ERROR: DISCS.DAT not found in the Cordvane directory! Run CORDCFG!\n", "C:\\CV\\DISCS.DAT",
-       "CV/DISCS.DAT"},
+      {0, "ERROR: CORDVANE.CFG not found in current directory! Run CORDCFG!\n", "C:\\CORDVANE.CFG",
+       "CORDVANE.CFG"},
+      {1, "ERROR: DRIVES.CFG not found in current directory! Run CORDCFG!\n", "C:\\DRIVES.CFG",
+       "DRIVES.CFG"},
+      {2, "ERROR: DISCS.DAT not found in the Cordvane directory! Run CORDCFG!\n",
+       "C:\\CV\\DISCS.DAT", "CV/DISCS.DAT"},
   };
   for (const Case& c : cases) {
     Board board(where);
@@ -142,7 +147,8 @@ inline void ProbeRefusalWritesTheNumberLineAndEndsTheRun(Board::Where where) {
   ProcessResult result = board.Run();
   EXPECT_EQ(result.exit_status, 0);
   // The number line as ever, then what failed.
-  EXPECT_EQ(result.output, " 64 " + std::string(10, ' ') + " 0 \nD:\\A+B.TXT: not a name DOS accepts\n");
+  EXPECT_EQ(result.output,
+            " 64 " + std::string(10, ' ') + " 0 \nD:\\A+B.TXT: not a name DOS accepts\n");
   ExpectUntouched(board);
 }
 
@@ -168,13 +174,15 @@ inline void FatalStopLeavesEveryFileAsItWas(Board::Where where) {
   board.Drives("CD");
   board.Catalogue({});
   board.GroupFile(Board::Groups(3));
-  board.Templates(Placeholder('D', 5) + Placeholder('C', 5), Placeholder('C', 5) + Placeholder('D', 5));
+  board.Templates(Placeholder('D', 5) + Placeholder('C', 5),
+                  Placeholder('C', 5) + Placeholder('D', 5));
   board.Write("PB/TXT/CORDVANE.ANS", "old ansi");
   board.Write("PB/TXT/CORDVANE.ASC", "old ascii");
   board.MapDrive('D');
   ProcessResult result = board.Run();
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_TRUE(result.output.starts_with("\nIllegal function call in line 0 of module CORDVANE at address "))
+  EXPECT_TRUE(
+      result.output.starts_with("\nIllegal function call in line 0 of module CORDVANE at address "))
       << result.output;
   ExpectUntouched(board);
 }
@@ -193,7 +201,8 @@ inline void GroupFileThatCannotBeWrittenLeavesTheScreensAsTheyWere(Board::Where 
   board.Link("PB/FGROUPS.PB", board.c("GONE/FGROUPS.PB"));
   ProcessResult result = board.Run();
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_TRUE(result.output.starts_with("\nPath not found in line 0 of module CORDVANE at address "))
+  EXPECT_TRUE(
+      result.output.starts_with("\nPath not found in line 0 of module CORDVANE at address "))
       << result.output;
   EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ANS"), "old ansi");
   EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ASC"), "old ascii");
@@ -231,7 +240,8 @@ inline void MissingTemplateOrOutputDirectoryIsFatal(Board::Where where) {
     board.Write("PB/TXT/CORDVANE.ASC", "old ascii");
     ProcessResult result = board.Run();
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_TRUE(result.output.starts_with(std::string("\n") + c.message + " in line 0 of module CORDVANE"))
+    EXPECT_TRUE(
+        result.output.starts_with(std::string("\n") + c.message + " in line 0 of module CORDVANE"))
         << c.name << ": " << result.output;
     std::string detail = c.detail;
     detail.replace(detail.find("ROOT"), 4, HostPath(board));
@@ -281,14 +291,23 @@ inline void TemplateMergeCases(Board::Where where) {
       // The stray 02h ends D's advance with C's width still in force; the
       // finishing copy then takes D's placeholder as it stands.
       {"02h outside a placeholder ends the advance", "CD",
-       Placeholder('C', 6) + "a\x02" "b" + Placeholder('D', 6),
-       "GAMES a" "Unreco" "b" + Placeholder('D', 6)},
-      {"1Ah ends the template", "C", Placeholder('C', 6) + "\r\n\x1a" "SAUCE trailer", "GAMES \r\n"},
+       Placeholder('C', 6) +
+           "a\x02"
+           "b" +
+           Placeholder('D', 6),
+       "GAMES a"
+       "Unreco"
+       "b" +
+           Placeholder('D', 6)},
+      {"1Ah ends the template", "C",
+       Placeholder('C', 6) + "\r\n\x1a"
+                             "SAUCE trailer",
+       "GAMES \r\n"},
       {"template ends right after the last placeholder", "C", "x" + Placeholder('C', 6), "xGAMES "},
       {"name wider than its field is cut", "C", "<" + Placeholder('C', 3) + ">", "<GAM>"},
       {"disabled drive's placeholder is copied at the finish", "C",
-       Placeholder('C', 6) + "|" + Placeholder('D', 4) + "|", "GAMES |" + Placeholder('D', 4) + "|"}
-  };
+       Placeholder('C', 6) + "|" + Placeholder('D', 4) + "|",
+       "GAMES |" + Placeholder('D', 4) + "|"}};
   for (const TemplateCase& c : cases) {
     Board board(where);
     board.StandardSettings();
@@ -313,14 +332,19 @@ inline void PlaceholderCutOffAfterItsLetterIsInputPastEnd(Board::Where where) {
   board.Drives("C");
   board.Catalogue({});
   board.GroupFile(Board::Groups(3));
-  board.Templates("x\x01" "C", "x\x01" "C");
+  board.Templates(
+      "x\x01"
+      "C",
+      "x\x01"
+      "C");
   board.Write("PB/TXT/CORDVANE.ANS", "old ansi");
   board.Write("PB/TXT/CORDVANE.ASC", "old ascii");
   ProcessResult result = board.Run();
   EXPECT_TRUE(result.output.starts_with("\nInput past end of file in line 0 of module CORDVANE"))
       << result.output;
-  EXPECT_TRUE(result.output.ends_with(
-      "\ntemplate C:\\CV\\CORDVANE.ANS ends right after the letter of the placeholder for drive C:\n"))
+  EXPECT_TRUE(
+      result.output.ends_with("\ntemplate C:\\CV\\CORDVANE.ANS ends right after the letter of the "
+                              "placeholder for drive C:\n"))
       << result.output;
   ExpectUntouched(board);
 }
@@ -338,14 +362,20 @@ inline void TemplatesCutShortStopTheRunAndSayWhere(Board::Where where) {
     const char* detail;
   };
   const Case cases[] = {
-      {"ends inside a placeholder", "C", "x\x01" "C...", "Input past end of file",
+      {"ends inside a placeholder", "C",
+       "x\x01"
+       "C...",
+       "Input past end of file",
        "template C:\\CV\\CORDVANE.ANS ends inside the placeholder for drive C:"},
-      {"ends inside the placeholder of a drive before the last", "DE", "x\x01" "D...", "Input past end of file",
+      {"ends inside the placeholder of a drive before the last", "DE",
+       "x\x01"
+       "D...",
+       "Input past end of file",
        "template C:\\CV\\CORDVANE.ANS ends inside the placeholder for drive D:"},
       {"runs out before an enabled drive's placeholder", "CG", Placeholder('C', 6) + "\r\n",
        "Input past end of file", "template C:\\CV\\CORDVANE.ANS has no placeholder for drive G:"},
-      {"an advance that starts at the end", "CG", "x" + Placeholder('C', 6), "Input past end of file",
-       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive G:"},
+      {"an advance that starts at the end", "CG", "x" + Placeholder('C', 6),
+       "Input past end of file", "template C:\\CV\\CORDVANE.ANS has no placeholder for drive G:"},
       {"a drive without placeholder before the last one", "CDE",
        Placeholder('C', 6) + " x " + Placeholder('E', 6), "Input past end of file",
        "template C:\\CV\\CORDVANE.ANS has no placeholder for drive D:"},
@@ -353,7 +383,8 @@ inline void TemplatesCutShortStopTheRunAndSayWhere(Board::Where where) {
        "template C:\\CV\\CORDVANE.ANS is empty"},
       {"no placeholder read at all", "C", "just text", "Illegal function call",
        "template C:\\CV\\CORDVANE.ANS has no placeholder for drive C:"},
-      {"placeholders out of order", "CD", Placeholder('D', 6) + Placeholder('C', 6), "Illegal function call",
+      {"placeholders out of order", "CD", Placeholder('D', 6) + Placeholder('C', 6),
+       "Illegal function call",
        "template C:\\CV\\CORDVANE.ANS has no placeholder for drive C: before the one for drive D: "
        "(one for each enabled drive, in drive order)"},
       {"a placeholder with the wrong letter", "D", Placeholder('E', 6), "Illegal function call",
@@ -374,7 +405,8 @@ inline void TemplatesCutShortStopTheRunAndSayWhere(Board::Where where) {
     }
     ProcessResult result = board.Run();
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_TRUE(result.output.starts_with("\n" + std::string(c.message) + " in line 0 of module CORDVANE at address "))
+    EXPECT_TRUE(result.output.starts_with("\n" + std::string(c.message) +
+                                          " in line 0 of module CORDVANE at address "))
         << c.name << ": " << result.output;
     // The report's own line, then the detail line.
     EXPECT_EQ(AfterReport(result.output), std::string(c.detail) + "\n") << c.name;
@@ -492,23 +524,29 @@ struct RunCase {
 
 inline constexpr RunCase kRunCases[] = {
     {"WholeRunWithTheDiscPresentOrAbsent", WholeRunWithTheDiscPresentOrAbsent, true},
-    {"NoDriveEnabledCopiesTemplatesAndKeepsGroups", NoDriveEnabledCopiesTemplatesAndKeepsGroups, false},
+    {"NoDriveEnabledCopiesTemplatesAndKeepsGroups", NoDriveEnabledCopiesTemplatesAndKeepsGroups,
+     false},
     {"MissingInputsGiveTheirLineAndWriteNothing", MissingInputsGiveTheirLineAndWriteNothing, true},
-    {"ProbeRefusalWritesTheNumberLineAndEndsTheRun", ProbeRefusalWritesTheNumberLineAndEndsTheRun, true},
+    {"ProbeRefusalWritesTheNumberLineAndEndsTheRun", ProbeRefusalWritesTheNumberLineAndEndsTheRun,
+     true},
     {"MissingDriveLetterIsNotAbsence", MissingDriveLetterIsNotAbsence, false},
     {"FatalStopLeavesEveryFileAsItWas", FatalStopLeavesEveryFileAsItWas, true},
-    {"GroupFileThatCannotBeWrittenLeavesTheScreensAsTheyWere", GroupFileThatCannotBeWrittenLeavesTheScreensAsTheyWere,
-     false},
+    {"GroupFileThatCannotBeWrittenLeavesTheScreensAsTheyWere",
+     GroupFileThatCannotBeWrittenLeavesTheScreensAsTheyWere, false},
     {"MissingTemplateOrOutputDirectoryIsFatal", MissingTemplateOrOutputDirectoryIsFatal, false},
-    {"DirectoryWhereAnInputFileIsWantedIsAnAccessError", DirectoryWhereAnInputFileIsWantedIsAnAccessError, false},
+    {"DirectoryWhereAnInputFileIsWantedIsAnAccessError",
+     DirectoryWhereAnInputFileIsWantedIsAnAccessError, false},
     {"TemplateMergeCases", TemplateMergeCases, false},
     {"TemplatesCutShortStopTheRunAndSayWhere", TemplatesCutShortStopTheRunAndSayWhere, false},
-    {"PlaceholderCutOffAfterItsLetterIsInputPastEnd", PlaceholderCutOffAfterItsLetterIsInputPastEnd, false},
+    {"PlaceholderCutOffAfterItsLetterIsInputPastEnd", PlaceholderCutOffAfterItsLetterIsInputPastEnd,
+     false},
     {"SeveralDrivesKeepEveryFoundDiscOnline", SeveralDrivesKeepEveryFoundDiscOnline, false},
-    {"FirstEntryWinsAndSharedGroupsFollowCatalogueOrder", FirstEntryWinsAndSharedGroupsFollowCatalogueOrder, false},
+    {"FirstEntryWinsAndSharedGroupsFollowCatalogueOrder",
+     FirstEntryWinsAndSharedGroupsFollowCatalogueOrder, false},
     {"ScreensMustNotOverwriteTheirTemplates", ScreensMustNotOverwriteTheirTemplates, true},
     {"GroupFileLengths", GroupFileLengths, false},
-    {"KeepsPermissionBitsAndSymbolicLinksOfTheOutputs", KeepsPermissionBitsAndSymbolicLinksOfTheOutputs, true},
+    {"KeepsPermissionBitsAndSymbolicLinksOfTheOutputs",
+     KeepsPermissionBitsAndSymbolicLinksOfTheOutputs, true},
 };
 
 // The cases to run in `where`.
@@ -524,6 +562,8 @@ inline std::vector<RunCase> RunCasesFor(Board::Where where) {
 class RunCaseTest : public ::testing::TestWithParam<RunCase> {};
 
 // The test's name: the case's.
-inline std::string RunCaseName(const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; }
+inline std::string RunCaseName(const ::testing::TestParamInfo<RunCase>& info) {
+  return info.param.name;
+}
 
 }  // namespace cord::test::run_cases

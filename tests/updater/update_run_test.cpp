@@ -14,7 +14,8 @@ namespace {
 constexpr Board::Where kMemory = Board::Where::kMemory;
 
 TEST_P(RunCaseTest, InMemory) { GetParam().run(kMemory); }
-INSTANTIATE_TEST_SUITE_P(UpdateRun, RunCaseTest, ::testing::ValuesIn(RunCasesFor(kMemory)), RunCaseName);
+INSTANTIATE_TEST_SUITE_P(UpdateRun, RunCaseTest, ::testing::ValuesIn(RunCasesFor(kMemory)),
+                         RunCaseName);
 
 // Each file the run reads is opened once: the settings, the drive table and
 // the catalogue are read from the probe's own open, the group file and the
@@ -28,8 +29,9 @@ TEST(UpdateRunTest, EachInputIsOpenedOnce) {
   for (const char* input : {"CORDVANE.CFG", "DRIVES.CFG", "CV/DISCS.DAT", "PB/FGROUPS.PB",
                             "CV/CORDVANE.ANS", "CV/CORDVANE.ASC"}) {
     const std::string open = "open " + HostPath(board, input) + " -> ";
-    const auto opens = std::count_if(board.fs().Log().begin(), board.fs().Log().end(),
-                                     [&](const std::string& line) { return line.starts_with(open); });
+    const auto opens =
+        std::count_if(board.fs().Log().begin(), board.fs().Log().end(),
+                      [&](const std::string& line) { return line.starts_with(open); });
     EXPECT_EQ(opens, 1) << input;
   }
   EXPECT_EQ(board.fs().OpenFiles(), 0);
@@ -78,7 +80,8 @@ TEST(UpdateRunTest, OutputsAreReplacedOnlyWhenTheyChange) {
   EXPECT_TRUE(replaced());
   for (const char* screen : {"PB/TXT/CORDVANE.ANS", "PB/TXT/CORDVANE.ASC"}) {
     const std::string open = "open " + HostPath(board, screen) + " ";
-    EXPECT_TRUE(std::none_of(board.fs().Log().begin() + static_cast<std::ptrdiff_t>(from), board.fs().Log().end(),
+    EXPECT_TRUE(std::none_of(board.fs().Log().begin() + static_cast<std::ptrdiff_t>(from),
+                             board.fs().Log().end(),
                              [&](const std::string& line) { return line.starts_with(open); }))
         << screen;
   }

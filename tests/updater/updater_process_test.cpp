@@ -12,7 +12,8 @@ namespace {
 constexpr Board::Where kDisk = Board::Where::kDisk;
 
 TEST_P(RunCaseTest, AsProcess) { GetParam().run(kDisk); }
-INSTANTIATE_TEST_SUITE_P(UpdaterProcess, RunCaseTest, ::testing::ValuesIn(RunCasesFor(kDisk)), RunCaseName);
+INSTANTIATE_TEST_SUITE_P(UpdaterProcess, RunCaseTest, ::testing::ValuesIn(RunCasesFor(kDisk)),
+                         RunCaseName);
 
 }  // namespace
 }  // namespace cord::test::run_cases

@@ -67,8 +67,9 @@ struct Trouble {
   int failure;
 };
 const Trouble kTroubles[] = {
-    {ENOSPC, kDiskFull},         {EDQUOT, kDiskFull}, {EROFS, kPermissionDenied},
-    {EACCES, kPathFileAccessError}, {EIO, kDeviceIoError}, {EMFILE, kTooManyFiles},
+    {ENOSPC, kDiskFull},        {EDQUOT, kDiskFull},
+    {EROFS, kPermissionDenied}, {EACCES, kPathFileAccessError},
+    {EIO, kDeviceIoError},      {EMFILE, kTooManyFiles},
 };
 
 // The bytes of every target.
@@ -118,7 +119,8 @@ CleanRun RunClean() {
   stopped.fs().ResetCounts();
   stopped.fs().FailCall(FsCall::kRename, 1, EIO);
   EXPECT_TRUE(stopped.Run().output.starts_with(StopReport(kDeviceIoError)));
-  for (const Kind& kind : kWritePath) clean.before_first_rename[kind.call] = stopped.fs().Calls(kind.call);
+  for (const Kind& kind : kWritePath)
+    clean.before_first_rename[kind.call] = stopped.fs().Calls(kind.call);
   return clean;
 }
 
@@ -169,7 +171,8 @@ TEST(WriteFaultTest, EveryWritePathCallFailingLeavesEveryFileWhole) {
   ASSERT_EQ(clean.calls.at(FsCall::kRename), 3);
   // Screens larger than the write buffer take several writes each.
   ASSERT_GT(clean.calls.at(FsCall::kWrite), 3);
-  for (const auto& [target, bytes] : clean.new_bytes) ASSERT_NE(bytes, clean.old_bytes.at(target)) << target;
+  for (const auto& [target, bytes] : clean.new_bytes)
+    ASSERT_NE(bytes, clean.old_bytes.at(target)) << target;
 
   int injected = 0;
   int stopped = 0;
@@ -177,7 +180,8 @@ TEST(WriteFaultTest, EveryWritePathCallFailingLeavesEveryFileWhole) {
     for (int nth = 1; nth <= clean.calls.at(kind.call); ++nth) {
       for (const Trouble& trouble : kTroubles) {
         SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(nth) + " of " +
-                     std::to_string(clean.calls.at(kind.call)) + " failing with " + std::strerror(trouble.error));
+                     std::to_string(clean.calls.at(kind.call)) + " failing with " +
+                     std::strerror(trouble.error));
         const FsCall call = kind.call;
         const int error = trouble.error;
         const bool may_pass =
@@ -192,8 +196,10 @@ TEST(WriteFaultTest, EveryWritePathCallFailingLeavesEveryFileWhole) {
       }
     }
   }
-  std::printf("figure: write faults: %d injected, %d stopped with their failure, %d taken in the run's stride\n",
-              injected, stopped, injected - stopped);
+  std::printf(
+      "figure: write faults: %d injected, %d stopped with their failure, %d taken in the run's "
+      "stride\n",
+      injected, stopped, injected - stopped);
 }
 
 TEST(WriteFaultTest, ShortWritesAreCompletedOrEndInADiskFull) {
@@ -202,7 +208,8 @@ TEST(WriteFaultTest, ShortWritesAreCompletedOrEndInADiskFull) {
   for (int nth = 1; nth <= writes; ++nth) {
     SCOPED_TRACE("write " + std::to_string(nth) + " of " + std::to_string(writes) + " short");
     // The rest is written by the next call: the run ends well.
-    EXPECT_FALSE(CheckFaultyRun(clean, [&](MemoryFs& fs) { fs.ShortWrite(nth, 1); }, 0, false, 0));
+    EXPECT_FALSE(CheckFaultyRun(
+        clean, [&](MemoryFs& fs) { fs.ShortWrite(nth, 1); }, 0, false, 0));
     // The disk filled up during the write: the next call stores nothing.
     EXPECT_TRUE(CheckFaultyRun(
         clean,
@@ -212,7 +219,8 @@ TEST(WriteFaultTest, ShortWritesAreCompletedOrEndInADiskFull) {
         },
         kDiskFull, false, 0));
     // A write that stores nothing is a full disk.
-    EXPECT_TRUE(CheckFaultyRun(clean, [&](MemoryFs& fs) { fs.ShortWrite(nth, 0); }, kDiskFull, false, 0));
+    EXPECT_TRUE(CheckFaultyRun(
+        clean, [&](MemoryFs& fs) { fs.ShortWrite(nth, 0); }, kDiskFull, false, 0));
   }
 }
 
