@@ -14,6 +14,7 @@
 #include "base/failure.h"
 #include "dos/directory_handles.h"
 #include "dos/dos_drives.h"
+#include "dos/dos_short_names.h"
 #include "dos/host_errors.h"
 #include "dos/host_paths.h"
 #include "dos/iso_image.h"
@@ -97,6 +98,28 @@ int DosDrives::WalkImage(WalkState& walk) {
   found.type = DT_DIR;
   walk.done = true;
   return 0;
+}
+
+bool DosDrives::ShowsHostNamesOfACd(int drive) {
+  if (drive < 1 || drive > kDriveCount) return false;
+  const DriveRoot& root = roots_[drive];
+  if (root.path.empty() || root.image || root.error != 0) return false;
+  const int handle = handles_.Of(root.path);
+  uint64_t type = 0;
+  if (handle < 0 || fs_->FileSystemType(handle, &type) != 0) return false;
+  if (type != HostFs::kIso9660 && type != HostFs::kUdf) return false;
+  const int fd = fs_->OpenAt(handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  std::vector<DirEntry> listing;
+  fs_->ListDirectory(fd, &listing);
+  fs_->Close(fd);
+  const std::vector<std::string> shown = DosShortNames(listing);
+  for (std::size_t k = 0; k < listing.size(); ++k) {
+    std::string upper = listing[k].name;
+    for (char& c : upper) c = Upper(c);
+    if (shown[k] != upper) return true;
+  }
+  return false;
 }
 
 std::string DosDrives::DriveKind(int drive) const {

@@ -195,6 +195,11 @@ class DosDrives {
   // device", or why its disc counts as absent ("no disc", "not a CD image",
   // "disc cannot be read: ...", "missing"), as the lookups found its root.
   std::string DriveKind(int drive) const;
+  // True when drive `drive` is a directory on a mounted CD (ISO 9660 or UDF)
+  // whose root shows names DOS would show otherwise (long Joliet or Rock
+  // Ridge names): DOS sees the disc's primary names, the image's or the
+  // device's. Asked of the root's handle and listing once.
+  bool ShowsHostNamesOfACd(int drive);
 
   // The host root of a drive letter (1 for A to 26 for Z), if mapped.
   std::optional<std::string> Root(int drive) const;

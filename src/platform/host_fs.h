@@ -141,6 +141,13 @@ class HostFs {
   // the layer asks kAppendOnly and kImmutable (0 where the file system keeps
   // none), or -errno.
   virtual int FileAttributesAt(int dir, const std::string& name, uint64_t* attributes) = 0;
+
+  // --- The kind of file system the directory open on `dir` lies on, as
+  // fstatfs(2) tells it (f_type: 0x9660 for an ISO 9660 CD, 0x15013346 for
+  // UDF), or -errno.
+  static constexpr uint64_t kIso9660 = 0x9660;
+  static constexpr uint64_t kUdf = 0x15013346;
+  virtual int FileSystemType(int dir, uint64_t* type) = 0;
 };
 
 }  // namespace cord

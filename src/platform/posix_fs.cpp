@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -353,6 +354,13 @@ gid_t PosixFs::EffectiveGroup() {
 HostFs& RealFs() {
   static PosixFs fs;
   return fs;
+}
+
+int PosixFs::FileSystemType(int dir, uint64_t* type) {
+  struct statfs info;
+  if (fstatfs(dir, &info) != 0) return -errno;
+  *type = static_cast<uint64_t>(info.f_type);
+  return 0;
 }
 
 int PosixFs::FileAttributesAt(int dir, const std::string& name, uint64_t* attributes) {

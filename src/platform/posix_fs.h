@@ -47,6 +47,7 @@ class PosixFs : public HostFs {
   gid_t EffectiveGroup() override;
 
   int FileAttributesAt(int dir, const std::string& name, uint64_t* attributes) override;
+  int FileSystemType(int dir, uint64_t* type) override;
 };
 
 // The one real file system of the process.

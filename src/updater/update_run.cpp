@@ -135,6 +135,11 @@ bool RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, Setti
       std::string shown = name;
       findings->drives.push_back({static_cast<char>('A' + i - 1), drives.Root(i).value_or(""),
                                   CleanField(shown), drives.DriveKind(i)});
+      if (drives.ShowsHostNamesOfACd(i)) {
+        findings->notes.push_back(std::string("Drive ") + static_cast<char>('A' + i - 1) +
+                                  ": is a mounted CD whose long names DOS does not see: map its "
+                                  "image or its device (/dev/sr0) in dosdevices instead");
+      }
     }
   }
 

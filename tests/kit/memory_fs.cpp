@@ -944,6 +944,12 @@ void MemoryFs::SetAttributes(const std::string& path, uint64_t attributes) {
   walk.node->attributes = attributes;
 }
 
+int MemoryFs::FileSystemType(int dir, uint64_t* type) {
+  if (Find(dir) == nullptr) return -EBADF;
+  *type = file_system_type_;
+  return 0;
+}
+
 int MemoryFs::FileAttributesAt(int dir, const std::string& name, uint64_t* attributes) {
   Walk walk;
   if (int error = ResolveAt(dir, name, &walk)) return error;

@@ -178,6 +178,9 @@ class MemoryFs : public HostFs {
   // is neither counted nor failed. They are only told, not enforced.
   void SetAttributes(const std::string& path, uint64_t attributes);
   int FileAttributesAt(int dir, const std::string& name, uint64_t* attributes) override;
+  // Every directory here lies on a file system of `type` (tmpfs's until set).
+  void SetFileSystemType(uint64_t type) { file_system_type_ = type; }
+  int FileSystemType(int dir, uint64_t* type) override;
 
  private:
   enum class Kind { kFile, kDirectory, kLink, kSpecial };
@@ -260,6 +263,7 @@ class MemoryFs : public HostFs {
   uint64_t next_temporary_ = 0;
   bool read_only_ = false;
   bool unnamed_files_ = true;
+  uint64_t file_system_type_ = 0x01021994;  // tmpfs
   // Set while OpenNoLinks resolves its path: any link on the way is refused.
   bool refuse_links_ = false;
 

@@ -106,5 +106,22 @@ TEST_F(ImageDriveTest, AFileThatHoldsNoImageIsAnEmptyDrive) {
   EXPECT_EQ(drives.DriveKind(3), "directory");
 }
 
+// A CD mounted by the host shows its Joliet or Rock Ridge names: the check
+// tells the sysop to map the image or the device, since DOS sees others.
+TEST_F(ImageDriveTest, AMountedCdWithLongNamesIsTold) {
+  fs_.AddFile("/media/cd/Long File Name.txt", "l");
+  fs_.AddFile("/media/plain/GAMES.ID", "g");
+  fs_.AddLink("/board/c/CV/dosdevices/f:", "/media/cd");
+  fs_.AddLink("/board/c/CV/dosdevices/g:", "/media/plain");
+  std::string error;
+  std::optional<DosDrives> drives = DosDrives::Open(fs_, "/board/c/CV", &error);
+  ASSERT_TRUE(drives.has_value()) << error;
+  EXPECT_FALSE(drives->ShowsHostNamesOfACd(6)) << "a folder on tmpfs is no CD";
+  fs_.SetFileSystemType(HostFs::kIso9660);
+  EXPECT_TRUE(drives->ShowsHostNamesOfACd(6));
+  EXPECT_FALSE(drives->ShowsHostNamesOfACd(7)) << "its names are DOS names already";
+  EXPECT_FALSE(drives->ShowsHostNamesOfACd(4)) << "an image is read as DOS sees it";
+}
+
 }  // namespace
 }  // namespace cord
