@@ -217,4 +217,40 @@ echo "Peak memory (GNU time, maximum resident set size): ${small_kb} KB with 64 
 verdict "64 MB templates against 64 KB" "${apart} KB" "<= 1024 KB" "$(holds "$apart" 1024)"
 verdict "the larger of the two" "${most_kb} KB" "<= 4096 KB" "$(holds "$most_kb" 4096)"
 
+echo
+# CD images as drives: every drive of the board but C: made into an image
+# (genisoimage with Joliet and Rock Ridge, as most images are), D:'s holding
+# a 700 MB file besides, whose data the run must not read; the same run over
+# the images. The images lie in /dev/shm, which holds 700 MB more than the
+# board's tmpfs.
+if command -v genisoimage >/dev/null; then
+  images=$(mktemp -d /dev/shm/cord-images-XXXXXX)
+  cp -a "$work/exact" "$images/board"
+  for entry in "$images/board/c/CORDVANE/dosdevices/"?:; do
+    letter=$(basename "$entry")
+    [ "$letter" = "c:" ] && continue
+    folder=$(readlink "$entry")
+    if [ "$letter" = "d:" ]; then
+      cp -a "$folder" "$images/d-folder"
+      truncate -s 700M "$images/d-folder/LARGE.BIN"
+      folder="$images/d-folder"
+    fi
+    genisoimage -quiet -J -R -o "$images/${letter%:}.iso" "$folder" 2>/dev/null
+    ln -sfn "$images/${letter%:}.iso" "$entry"
+  done
+  rm -rf "$images/d-folder"
+  (cd "$images/board/c/CORDVANE" && "$cordvane" >/dev/null)  # the first run replaces the outputs
+  (cd "$images/board/c/CORDVANE" && strace -c -f -o "$results/strace-images.txt" "$cordvane" >/dev/null)
+  image_calls=$(awk '$NF == "total" { print $4 }' "$results/strace-images.txt")
+  (cd "$images/board/c/CORDVANE" && strace -f -y -e trace=pread64,read -o "$work/images.trace" "$cordvane" >/dev/null)
+  d_bytes=$(awk '/d\.iso>/ && / = [0-9]+$/ { n += $NF } END { print n + 0 }' "$work/images.trace")
+  ratio_calls=$(awk -v a="$image_calls" -v b="${total[exact]}" 'BEGIN { printf "%.2f", a / b }')
+  echo "CD images as drives ($(du -sh --apparent-size "$images/d.iso" | cut -f1) image for D:, 25 images, genisoimage -J -R):" | tee -a "$figures"
+  verdict "bytes read of D:'s image" "$d_bytes" "<= 1048576" "$(holds "$d_bytes" 1048576)"
+  verdict "system calls, images against directories" "$ratio_calls ($image_calls)" "<= 2" "$(holds "$ratio_calls" 2)"
+  rm -rf "$images"
+else
+  echo "CD images as drives: not measured, genisoimage is not installed (apt-get install genisoimage)" | tee -a "$figures"
+fi
+
 exit "$failed"
