@@ -226,6 +226,7 @@ echo
 if command -v genisoimage >/dev/null; then
   images=$(mktemp -d /dev/shm/cord-images-XXXXXX)
   cp -a "$work/exact" "$images/board"
+  ln -sfn "$images/board/c" "$images/board/c/CORDVANE/dosdevices/c:"
   for entry in "$images/board/c/CORDVANE/dosdevices/"?:; do
     letter=$(basename "$entry")
     [ "$letter" = "c:" ] && continue

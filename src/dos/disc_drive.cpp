@@ -43,7 +43,7 @@ bool DosDrives::RootIsDisc(WalkState& walk) {
     root.image_note = std::string("disc cannot be read: ") + std::strerror(-fd);
     return false;
   }
-  IsoImage read = ReadIsoImage(*fs_, fd);
+  IsoImage read = ReadIsoImage(*fs_, fd, &info);
   fs_->Close(fd);
   if (read.status != IsoImage::kRead) {
     root.image_note = read.status == IsoImage::kNoDisc ? "no disc" : read.reason;

@@ -33,6 +33,10 @@ struct Source {
   bool over_limit = false;
   std::vector<IsoPatch> patches;  // the volume as GuardVolume presents it
   std::unique_ptr<char[]> buffer{new char[kReadBlock]};
+  // The image's first bytes, read once with its volume descriptors: the
+  // reader's first blocks (the system area, the descriptors, most root
+  // folders) are served from here without a call.
+  std::string head;
 };
 
 la_ssize_t ReadBlock(archive* reader, void* data, const void** block) {
@@ -42,7 +46,16 @@ la_ssize_t ReadBlock(archive* reader, void* data, const void** block) {
     Libarchive()->set_error(reader, EFBIG, "directory records past the read limit");
     return ARCHIVE_FATAL;
   }
-  ssize_t count = source.fs->ReadAt(source.fd, source.buffer.get(), kReadBlock, source.offset);
+  ssize_t count = 0;
+  if (source.offset < source.head.size()) {
+    count =
+        static_cast<ssize_t>(std::min<uint64_t>(kReadBlock, source.head.size() - source.offset));
+    std::memcpy(source.buffer.get(), source.head.data() + source.offset,
+                static_cast<std::size_t>(count));
+  } else {
+    count = source.fs->ReadAt(source.fd, source.buffer.get(), kReadBlock, source.offset);
+    if (count > 0) source.bytes_read += static_cast<uint64_t>(count);
+  }
   if (count < 0) {
     source.error = static_cast<int>(-count);
     Libarchive()->set_error(reader, source.error, "read failed");
@@ -50,7 +63,6 @@ la_ssize_t ReadBlock(archive* reader, void* data, const void** block) {
   }
   ApplyPatches(source.patches, source.offset, source.buffer.get(), static_cast<std::size_t>(count));
   source.offset += static_cast<uint64_t>(count);
-  source.bytes_read += static_cast<uint64_t>(count);
   *block = source.buffer.get();
   return count;
 }
@@ -172,16 +184,21 @@ void Classify(const Source& source, archive* reader, bool opened, IsoImage* imag
 // Reads the volume descriptors and checks them (iso_volume_guard.h): false
 // with `image` telling why when the disc is refused before libarchive reads.
 bool Guard(Source& source, IsoImage* image) {
-  std::string descriptors(kIsoDescriptorBytes, '\0');
-  ssize_t count =
-      source.fs->ReadAt(source.fd, descriptors.data(), descriptors.size(), kIsoDescriptorsOffset);
+  // The system area and the descriptors in one read, kept for the reader.
+  std::string& head = source.head;
+  head.assign(kIsoDescriptorsOffset + kIsoDescriptorBytes, '\0');
+  ssize_t count = source.fs->ReadAt(source.fd, head.data(), head.size(), 0);
   if (count < 0) {
+    head.clear();
     source.error = static_cast<int>(-count);
     Classify(source, nullptr, false, image);
     return false;
   }
   source.bytes_read += static_cast<uint64_t>(count);
-  descriptors.resize(static_cast<std::size_t>(count));
+  head.resize(static_cast<std::size_t>(count));
+  const std::string_view descriptors = head.size() > kIsoDescriptorsOffset
+                                           ? std::string_view(head).substr(kIsoDescriptorsOffset)
+                                           : std::string_view();
   IsoGuard guard = GuardVolume(descriptors, source.size);
   if (guard.refused) {
     image->status = IsoImage::kUnreadable;
@@ -195,13 +212,15 @@ bool Guard(Source& source, IsoImage* image) {
 
 }  // namespace
 
-IsoImage ReadIsoImage(HostFs& fs, int fd) {
+IsoImage ReadIsoImage(HostFs& fs, int fd, const FileInfo* known) {
   IsoImage image;
   Source source;
   source.fs = &fs;
   source.fd = fd;
   FileInfo info;
-  if (fs.FileStat(fd, &info) == 0 && S_ISREG(info.mode)) source.size = info.size;
+  if (known != nullptr) info = *known;
+  if ((known != nullptr || fs.FileStat(fd, &info) == 0) && S_ISREG(info.mode))
+    source.size = info.size;
   if (!Guard(source, &image)) return image;
 
   const ArchiveLibrary* lib = Libarchive();

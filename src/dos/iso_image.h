@@ -52,6 +52,7 @@ constexpr uint64_t kIsoMaxReadBytes = 64ull << 20;
 
 // Reads the disc on `fd` (an image file or a block device open for reading)
 // through `fs`. `fd` stays open; only ReadAt and FileStat are called on it.
-IsoImage ReadIsoImage(HostFs& fs, int fd);
+// `known`, when given, is what fstat tells of `fd` already.
+IsoImage ReadIsoImage(HostFs& fs, int fd, const FileInfo* known = nullptr);
 
 }  // namespace cord

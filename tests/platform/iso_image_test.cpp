@@ -183,7 +183,13 @@ TEST(IsoImage, WhatIsNoImageSaysSo) {
 }
 
 TEST(IsoImage, ReadFailuresTellNoDiscFromUnreadable) {
-  const std::string good = test::BuildIsoImage(SampleRoot());
+  // Folders enough that some of their records lie past the first read (the
+  // system area and the descriptors, which the reader is served from): the
+  // second read is one of them.
+  std::vector<IsoNode> folders;
+  for (int i = 0; i < 40; ++i)
+    folders.push_back(Folder("F" + std::to_string(i), {File("X.TXT;1")}));
+  const std::string good = test::BuildIsoImage(Folder("", std::move(folders)));
   struct Case {
     int nth;  // the read that fails
     int error;
