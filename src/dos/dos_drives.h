@@ -64,7 +64,7 @@
 
 namespace cord {
 
-// A directory new files are being made in (dos_file.h).
+// A directory new files are being made in (replacement_directory.h).
 class ReplacementDirectory;
 
 // A DOS name resolved to the host.
@@ -176,7 +176,7 @@ class DosDrives {
   void KeepListing(std::string_view directory, std::vector<DirEntry> entries);
 
   // The directories new files are being made in, each shared by the files
-  // begun there (dos_file.cpp): held open once, listed once, synced once.
+  // begun there (replacement_directory.h): listed once, synced once.
   std::map<std::string, std::weak_ptr<ReplacementDirectory>, std::less<>>&
   replacement_directories() {
     return replacement_directories_;
