@@ -111,5 +111,73 @@ INSTANTIATE_TEST_SUITE_P(Folders, RealSwapRaceTest,
                            return name + (info.param.named_files_only ? "_Named" : "_Unnamed");
                          });
 
+// fs.protected_hardlinks set to `value` for as long as the object lives, and
+// put back as it was; `set()` is false where the setting cannot be changed.
+class HardlinkProtection {
+ public:
+  explicit HardlinkProtection(const char* value) {
+    was_ = FileExists(kKnob) ? ReadFile(kKnob) : "";
+    set_ = !was_.empty() && Write(value);
+  }
+  ~HardlinkProtection() {
+    if (set_) Write(was_);
+  }
+  bool set() const { return set_; }
+
+ private:
+  static constexpr const char* kKnob = "/proc/sys/fs/protected_hardlinks";
+  static bool Write(const std::string& value) {
+    FILE* knob = std::fopen(kKnob, "w");
+    if (knob == nullptr) return false;
+    const bool written = std::fputs(value.c_str(), knob) >= 0;
+    return std::fclose(knob) == 0 && written;
+  }
+  std::string was_;
+  bool set_ = false;
+};
+
+// With fs.protected_hardlinks off, the board account gives a file outside
+// the drives a second name as a screen in its folder: the root run writes
+// neither that file nor, where it belongs to another user, the screen.
+TEST(HardLinkTest, TheBoardAccountsHardLinkToAFileOutsideIsNotWritten) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root: to turn fs.protected_hardlinks off";
+  HardlinkProtection off("0");
+  if (!off.set()) GTEST_SKIP() << "fs.protected_hardlinks cannot be changed here";
+  struct Case {
+    uid_t owner;  // of the file outside
+    bool refused;
+  };
+  for (const Case c : {Case{1002, true}, Case{0, false}}) {
+    SCOPED_TRACE(c.owner);
+    Board board(Board::Where::kDisk);
+    OutputsThatChange(board, 1);
+    const fs::path base = fs::path(board.c("")).parent_path().parent_path();
+    const std::string outside = base / "outside";
+    WriteFile(outside + "/secret", "someone's own bytes");
+    ASSERT_EQ(chown((outside + "/secret").c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(chmod((outside + "/secret").c_str(), 0644), 0);
+    // The attacker reaches both folders; the screen's folder is its own.
+    for (const std::string& dir : {base.string(), board.c(""), board.c("PB"), outside}) {
+      ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    }
+    ASSERT_EQ(chown(board.c("PB/TXT").c_str(), kAttacker, kAttacker), 0);
+    ASSERT_EQ(unlink(board.c("PB/TXT/CORDVANE.ASC").c_str()), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setresgid(kAttacker, kAttacker, kAttacker) != 0 ||
+          setresuid(kAttacker, kAttacker, kAttacker) != 0) {
+        _exit(126);
+      }
+      _exit(link((outside + "/secret").c_str(), board.c("PB/TXT/CORDVANE.ASC").c_str()) == 0 ? 0
+                                                                                             : 1);
+    }
+    ASSERT_EQ(WEXITSTATUS(Wait(child)), 0) << "the board account could not make the hard link";
+    const ProcessResult run = RunAs(CORDVANE_BIN, board.c(), Launch{});
+    EXPECT_EQ(run.output.find("Path/File access error") != std::string::npos, c.refused)
+        << run.output;
+    EXPECT_EQ(ReadFile(outside + "/secret"), "someone's own bytes");
+  }
+}
+
 }  // namespace
 }  // namespace cord::test
