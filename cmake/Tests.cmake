@@ -59,15 +59,16 @@ cord_test_tier(cord_unit_tests unit
   # A bind mount, and links given to another user.
   ROOT_ONLY "DosDrivesTest.SameDirectoryByPathOrIdentity:DosDrivesTest.AnotherUsersLinksDoNotSteerARootRun"
   tests/base/console_test.cpp
+  tests/base/cp437_test.cpp
   tests/base/drive_letter_test.cpp
   tests/base/number_reader_test.cpp
   tests/base/number_text_test.cpp
+  tests/base/program_end_report_test.cpp
   tests/base/real_test.cpp
   tests/base/report_text_test.cpp
   tests/base/text_rules_test.cpp
   tests/platform/bounded_lock_test.cpp
   tests/platform/buffer_edges_test.cpp
-  tests/platform/cp437_test.cpp
   tests/platform/dos_drives_test.cpp
   tests/platform/dos_file_test.cpp
   tests/platform/dos_short_names_test.cpp
@@ -83,7 +84,6 @@ cord_test_tier(cord_unit_tests unit
   tests/records/catalogue_test.cpp
   tests/records/drive_table_test.cpp
   tests/records/record_tail_test.cpp
-  tests/records/stop_report_test.cpp
   tests/updater/disc_detection_test.cpp
   tests/updater/group_file_test.cpp
   tests/updater/permission_run_test.cpp

@@ -9,7 +9,7 @@
 #include "editor/drive_toggler.h"
 #include "editor/line_entry.h"
 #include "editor/quit_notices.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "records/probe.h"
 
 namespace cord {

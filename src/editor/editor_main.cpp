@@ -23,7 +23,7 @@
 #include "records/command_line.h"
 #include "records/probe.h"
 #include "records/start_directory.h"
-#include "records/stop_report.h"
+#include "base/program_end_report.h"
 
 namespace cord {
 

@@ -7,7 +7,7 @@
 #include "dos/probed_file.h"
 #include "dos/record_file.h"
 #include "dos/replacement_file.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/user_names.h"
 
 namespace cord {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace cord {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/console.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace cord {
 

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "base/program_end.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/size_notice.h"
 
 namespace cord {

@@ -10,7 +10,7 @@
 
 #include "base/console.h"
 #include "base/key_source.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/xterm_keys.h"
 
 namespace cord {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/program_end.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace cord {
 namespace {

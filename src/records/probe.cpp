@@ -8,7 +8,7 @@
 #include "base/report_text.h"
 #include "dos/failure_details.h"
 #include "dos/probed_file.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace cord {
 

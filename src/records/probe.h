@@ -7,21 +7,12 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/program_rules.h"
 #include "dos/dos_drives.h"
 #include "dos/probed_file.h"
 
 namespace cord {
 
-// What sets the two programs apart when a probe or a failure ends them.
-struct ProgramRules {
-  // The module name as the stop report prints it, 8 characters.
-  const char* module;
-  // Failure numbers that the probe takes to mean that the file is not there.
-  std::vector<int> absent_numbers;
-  // After the probe's handler has written a failure number: true ends the run
-  // as at a normal end (the updater), false stops with "STOP" (the editor).
-  bool probe_ends_run;
-};
 
 // The updater: a file held locked by another program (70) counts as absent.
 const ProgramRules& UpdaterRules();

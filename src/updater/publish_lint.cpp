@@ -12,7 +12,7 @@
 #include "dos/probed_file.h"
 #include "dos/record_file.h"
 #include "dos/replacement_file.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "records/catalogue.h"
 #include "records/drive_table.h"
 #include "records/settings.h"

@@ -13,7 +13,7 @@
 #include "dos/failure_details.h"
 #include "dos/probed_file.h"
 #include "dos/replacement_file.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/link_protection.h"
 #include "platform/termination.h"
 #include "records/catalogue.h"

@@ -18,7 +18,7 @@
 #include "kit/scratch_dir.h"
 #include "kit/script_keys.h"
 #include "platform/posix_fs.h"
-#include "records/stop_report.h"
+#include "base/program_end_report.h"
 
 namespace cord::test {
 namespace {

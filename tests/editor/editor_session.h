@@ -15,7 +15,7 @@
 #include "kit/script_keys.h"
 #include "platform/posix_fs.h"
 #include "records/probe.h"
-#include "records/stop_report.h"
+#include "base/program_end_report.h"
 
 namespace cord::test {
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "records/stop_report.h"
+#include "base/program_end_report.h"
+#include "records/probe.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "base/console.h"
 #include "base/key_source.h"
-#include "records/probe.h"
+#include "base/program_rules.h"
 
 namespace cord {
 

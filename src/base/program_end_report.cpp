@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/stop_report.h"
+#include "base/program_end_report.h"
 
 #include <chrono>
 #include <new>
@@ -9,7 +9,7 @@
 #include "base/failure.h"
 #include "base/program_end.h"
 #include "base/report_text.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace cord {
 

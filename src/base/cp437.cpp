@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 #include <iconv.h>
 #include <langinfo.h>
