@@ -64,9 +64,6 @@
 
 namespace cord {
 
-// A directory new files are being made in (replacement_directory.h).
-class ReplacementDirectory;
-
 // A DOS name resolved to the host.
 struct ResolvedName {
   std::string path;       // host path of the file (or directory) named, links followed
@@ -85,7 +82,7 @@ struct ResolvedName {
 // The drives of one run. The class holds what a run learns of the host and
 // keeps for its whole length, which is more than eight members: the roots
 // and C:'s current directory, the kept listings and files, the links judged,
-// the directory handles, the replacement directories, and the parsed name
+// the directory handles, and the parsed name
 // and host path a lookup reuses (so that a probe allocates nothing). The
 // work on them lives in files by concept: dos_drives.cpp (the map and DOS
 // names), dos_walk.cpp, listing_cache.cpp, link_rule.cpp, disc_drive.cpp.
@@ -174,13 +171,6 @@ class DosDrives {
   // Keeps `entries`, the whole listing of host directory `directory` just
   // read by a caller, as if a lookup had read it.
   void KeepListing(std::string_view directory, std::vector<DirEntry> entries);
-
-  // The directories new files are being made in, each shared by the files
-  // begun there (replacement_directory.h): listed once, synced once.
-  std::map<std::string, std::weak_ptr<ReplacementDirectory>, std::less<>>&
-  replacement_directories() {
-    return replacement_directories_;
-  }
 
   // For a program that ends with the run: the directory handles are left
   // open for the kernel to close at the exit, which saves a call each.
@@ -412,7 +402,6 @@ class DosDrives {
   std::map<std::string, LinkAnswer, std::less<>> links_;  // links followed or refused
   std::set<std::string> canonical_;                       // canonical host paths that are no links
   std::string last_refusal_;
-  std::map<std::string, std::weak_ptr<ReplacementDirectory>, std::less<>> replacement_directories_;
   DirectoryHandles handles_;
   // Counts changes to directories_ that can make a kept root entry stale.
   uint64_t generation_ = 1;

@@ -8,15 +8,17 @@
 
 namespace cord {
 
-std::shared_ptr<ReplacementDirectory> ReplacementDirectory::Of(DosDrives& drives,
-                                                               const std::string& path,
-                                                               int handle) {
-  auto& held = drives.replacement_directories();
-  if (auto known = held.find(path); known != held.end()) {
-    if (std::shared_ptr<ReplacementDirectory> directory = known->second.lock()) return directory;
+std::shared_ptr<ReplacementDirectory> ReplacementDirectories::Of(DosDrives& drives,
+                                                                 const std::string& path,
+                                                                 int handle) {
+  ReplacementDirectories* shared = current_;
+  if (shared != nullptr) {
+    if (auto known = shared->held_.find(path); known != shared->held_.end()) {
+      if (std::shared_ptr<ReplacementDirectory> directory = known->second.lock()) return directory;
+    }
   }
   auto directory = std::make_shared<ReplacementDirectory>(drives.fs(), path, handle);
-  held.insert_or_assign(path, directory);
+  if (shared != nullptr) shared->held_.insert_or_assign(path, directory);
   return directory;
 }
 

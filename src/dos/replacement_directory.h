@@ -8,8 +8,10 @@
 // there is committed or dropped.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dos/dos_drives.h"
@@ -26,9 +28,6 @@ class ReplacementDirectory {
   ReplacementDirectory& operator=(const ReplacementDirectory&) = delete;
 
   // The directory `path` of the drives' run, shared with the files begun there.
-  static std::shared_ptr<ReplacementDirectory> Of(DosDrives& drives, const std::string& path,
-                                                  int handle);
-
   // The names beginning with "." and their types: from the listing the drive
   // layer holds, else listed here once. Null when the directory cannot be listed.
   const std::vector<DirEntry>* HiddenNames(DosDrives& drives);
@@ -52,6 +51,30 @@ class ReplacementDirectory {
   bool listed_ = false;    // hidden_ is known
   bool readable_ = false;  // ... and the directory could be listed
   std::vector<DirEntry> hidden_;
+};
+
+// The directories that the new files of one run, or of one save, share:
+// each listed once for leftovers and synced once, when the last file begun
+// there is in place. Whatever makes those files owns one for as long as it
+// makes them (the update run, the editor's save); the one alive last is
+// the one new files join, and without one each file has its directory to
+// itself.
+class ReplacementDirectories {
+ public:
+  ReplacementDirectories() : previous_(std::exchange(current_, this)) {}
+  ~ReplacementDirectories() { current_ = previous_; }
+  ReplacementDirectories(const ReplacementDirectories&) = delete;
+  ReplacementDirectories& operator=(const ReplacementDirectories&) = delete;
+
+  // The directory `path` (its handle `handle`, which the drives hold) as the
+  // files begun there share it.
+  static std::shared_ptr<ReplacementDirectory> Of(DosDrives& drives, const std::string& path,
+                                                  int handle);
+
+ private:
+  static inline ReplacementDirectories* current_ = nullptr;
+  ReplacementDirectories* previous_;
+  std::map<std::string, std::weak_ptr<ReplacementDirectory>, std::less<>> held_;
 };
 
 }  // namespace cord

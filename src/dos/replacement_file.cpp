@@ -109,7 +109,7 @@ void ReplacementFile::MakeNewFile() {
     return;
   }
   directory_ =
-      ReplacementDirectory::Of(drives_, std::string(ParentPath(target_path_)), directory_fd_);
+      ReplacementDirectories::Of(drives_, std::string(ParentPath(target_path_)), directory_fd_);
   RemoveLeftovers();
   directory_->Begin();
 }

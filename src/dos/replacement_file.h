@@ -15,6 +15,8 @@
 
 namespace cord {
 
+class ReplacementDirectory;
+
 // A whole new file that replaces the old one only when committed: until then
 // the old file keeps its bytes, and a failure, a kill or a termination leaves
 // it as it was and no new file behind. A symbolic link is followed so that

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "editor/config_editor.h"
 
+#include "base/cp437.h"
 #include "base/failure.h"
 #include "base/text_rules.h"
 #include "dos/failure_details.h"
+#include "dos/replacement_directory.h"
 #include "editor/disc_editor.h"
 #include "editor/drive_letter_list.h"
 #include "editor/drive_toggler.h"
 #include "editor/line_entry.h"
 #include "editor/quit_notices.h"
-#include "base/cp437.h"
 #include "records/probe.h"
 
 namespace cord {
@@ -127,6 +128,8 @@ bool ConfigEditor::QuitAndSave() {
     warned_ = !notice_.empty();
     if (warned_) return false;
   }
+  // The three files' new files share their directories, each synced once.
+  ReplacementDirectories saved;
   WriteSettings(drives_, settings_);
   WriteDriveTable(drives_, drive_table_);
   if (!catalogue_loaded_ && AllSlotsEmpty(slots_)) {

@@ -6,14 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "base/cp437.h"
 #include "base/drive_letter.h"
 #include "base/failure.h"
 #include "base/program_end.h"
 #include "base/text_rules.h"
 #include "dos/failure_details.h"
 #include "dos/probed_file.h"
+#include "dos/replacement_directory.h"
 #include "dos/replacement_file.h"
-#include "base/cp437.h"
 #include "platform/link_protection.h"
 #include "platform/termination.h"
 #include "records/catalogue.h"
@@ -107,6 +108,8 @@ void NoteRenames(const GroupFile& loaded, const GroupFile& groups, RunFindings& 
 bool RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, SettingsRecord& settings,
                       const DriveTable& drive_table, std::vector<DiscRecord>& catalogue,
                       RunFindings* findings) {
+  // The outputs' new files share their directories, each synced once.
+  ReplacementDirectories outputs;
   GroupFile groups;
   groups.LoadGroups(drives, settings);
 

@@ -13,6 +13,7 @@
 
 #include "base/failure.h"
 #include "dos/probed_file.h"
+#include "dos/replacement_directory.h"
 #include "dos/replacement_file.h"
 #include "kit/memory_fs.h"
 
@@ -133,6 +134,7 @@ TEST_F(ReplacementTest, FilesBegunInOneDirectoryListItOnceAndSyncItOnceWhenAllAr
   ASSERT_EQ(fs_.Calls(FsCall::kListDirectory), 1);
   fs_.ResetCounts();
   {
+    ReplacementDirectories shared;  // the files of one run
     ReplacementFile first(drives(), "DATA.TXT");
     ReplacementFile second(drives(), "OTHER.TXT");
     EXPECT_EQ(fs_.Calls(FsCall::kListDirectory), 0);
@@ -154,6 +156,7 @@ TEST_F(ReplacementTest, FilesBegunInOneDirectoryListItOnceAndSyncItOnceWhenAllAr
   // dropped uncommitted lets the directory be synced for the one committed.
   fs_.ResetCounts();
   {
+    ReplacementDirectories shared;
     ReplacementFile first(drives(), "DATA.TXT");
     {
       ReplacementFile second(drives(), "OTHER.TXT");
