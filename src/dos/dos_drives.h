@@ -304,6 +304,10 @@ class DosDrives {
   // Asks the kind of the file on O_PATH `handle` (closed here unless it is
   // returned) and opens it for real as OpenFile says.
   int OpenThroughHandle(int handle, int flags, bool probe, int* failure);
+  // 0 for a regular file of `info`'s kind; else the failure (75 for a
+  // directory; 75, or 53 with `probe`, for a FIFO, socket or device, with
+  // last_refusal() saying what it is).
+  int JudgeKind(const FileInfo& info, bool probe);
   // The failure a read meets where Walk refused a link: 76 for a folder on
   // the way, 53 for the file itself.
   int RefusedForReading(const WalkAnswer& found) const;
@@ -377,9 +381,9 @@ class DosDrives {
   // Walks the text of the link at `link` to its destination: 0 or an errno
   // (kRefusedLink for a link on the way not followed).
   int WalkLinkText(const std::string& link, const std::string& text, int depth, LinkAnswer* answer);
-  // Why the link rule refuses a link of `owner` with `links` names that
+  // Why the link rule refuses a link of `owner` (of one name) that
   // leads as `answer` says; empty when it is followed.
-  std::string JudgeLink(const LinkAnswer& answer, int64_t owner, uint64_t links) const;
+  std::string JudgeLink(const LinkAnswer& answer, int64_t owner) const;
   // Why a link followed on the parsed name's drive leads off it; empty when
   // it stays (or the drive is C:).
   std::string LeavesDrive(const LinkAnswer& answer) const;

@@ -460,33 +460,38 @@ int DosDrives::Probe(std::string_view dos_name) {
   if (found.on_image) return found.type == DT_DIR ? kPathFileAccessError : 0;
   if (found.type == DT_DIR) return kPathFileAccessError;  // as DOS refuses a directory
   // Found in a kept listing: its directory's handle is held, and one lstat
-  // through it tells what the name is now.
+  // through it tells what the name is now, and most often all the probe asks.
   const int dir = handles_.Find(std::string_view(path_).substr(0, found.directory_size));
-  if (dir < 0) {
-    const int fd = OpenFile(dos_name, O_PATH, &failure, nullptr, /*probe=*/true);
-    if (fd >= 0) fs_->Close(fd);
-    return failure;
-  }
-  FileInfo info;
   const std::string name(LastName(path_));
-  if (int answer = fs_->StatAt(dir, name, &info); answer < 0) {
-    return answer == -ENOENT ? kFileNotFound : FailureForError(-answer, Access::kRead);
+  if (dir >= 0) {
+    FileInfo info;
+    if (int answer = fs_->StatAt(dir, name, &info); answer < 0) {
+      return answer == -ENOENT ? kFileNotFound : FailureForError(-answer, Access::kRead);
+    }
+    if (int refused = JudgeKind(info, /*probe=*/true)) return refused;
+    NoteFile(path_, &info);
+    if (MayRead(info, fs_->EffectiveUser(), fs_->EffectiveGroup())) return 0;
   }
-  if (S_ISDIR(info.mode)) return kPathFileAccessError;
-  if (!S_ISREG(info.mode)) {
-    last_refusal_ = DosPrefix(part_count_) + " (" + path_ + ") is " + KindName(info.mode) +
-                    ", no regular file: not opened";
-    return kFileNotFound;
+  // Otherwise a handle, its kind asked, and the file opened where its
+  // permission bits say no (OpenThroughHandle).
+  const int handle = dir >= 0 ? fs_->OpenAt(dir, name, O_PATH | O_CLOEXEC)
+                              : fs_->OpenNoLinks(path_, O_PATH | O_CLOEXEC);
+  if (handle < 0) {
+    return handle == -ENOENT || handle == -ELOOP ? kFileNotFound
+                                                 : FailureForError(-handle, Access::kRead);
   }
-  NoteFile(path_, &info);
-  if (MayRead(info, fs_->EffectiveUser(), fs_->EffectiveGroup())) return 0;
-  // The bits say no: the host is asked, through a handle first.
-  const int handle = fs_->OpenAt(dir, name, O_PATH | O_CLOEXEC);
-  if (handle < 0)
-    return handle == -ENOENT ? kFileNotFound : FailureForError(-handle, Access::kRead);
-  const int fd = OpenThroughHandle(handle, O_RDONLY | O_CLOEXEC | O_NONBLOCK, true, &failure);
+  const int fd = OpenThroughHandle(handle, O_PATH, /*probe=*/true, &failure);
   if (fd >= 0) fs_->Close(fd);
   return failure;
+}
+
+int DosDrives::JudgeKind(const FileInfo& info, bool probe) {
+  if (S_ISDIR(info.mode)) return kPathFileAccessError;  // as DOS refuses a directory
+  if (S_ISREG(info.mode)) return 0;
+  // A FIFO, socket or device is never opened: nothing on it is a DOS file.
+  last_refusal_ = DosPrefix(part_count_) + " (" + path_ + ") is " + KindName(info.mode) +
+                  ", no regular file: not opened";
+  return probe ? kFileNotFound : kPathFileAccessError;
 }
 
 int DosDrives::OpenThroughHandle(int handle, int flags, bool probe, int* failure) {
@@ -500,13 +505,7 @@ int DosDrives::OpenThroughHandle(int handle, int flags, bool probe, int* failure
   if (int answer = fs_->FileStat(handle, &stat); answer < 0) {
     return refuse(FailureForError(-answer, Access::kRead));
   }
-  if (S_ISDIR(stat.mode)) return refuse(kPathFileAccessError);
-  if (!S_ISREG(stat.mode)) {
-    // A FIFO, socket or device is never opened: nothing on it is a DOS file.
-    last_refusal_ = DosPrefix(part_count_) + " (" + path_ + ") is " + KindName(stat.mode) +
-                    ", no regular file: not opened";
-    return refuse(probe ? kFileNotFound : kPathFileAccessError);
-  }
+  if (int refused = JudgeKind(stat, probe)) return refuse(refused);
   NoteFile(path_, &stat);
   if (flags == O_PATH) {
     // The probe: a file the permission bits let this user read is there;

@@ -51,7 +51,8 @@ const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int6
     links = info.links;
   }
   if (links > 1) {
-    // Its text is not even read: see JudgeLink.
+    // Another user's hard link to the link, perhaps, whose text now reads
+    // from another folder: never followed, and its text not even read.
     answer.refused = true;
     answer.refusal = " is a link with " + std::to_string(links) +
                      " names (hard links), owned by uid " + std::to_string(owner) +
@@ -67,7 +68,7 @@ const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int6
     answer.error = error;
     return keep();
   }
-  answer.refusal = JudgeLink(answer, owner, links);
+  answer.refusal = JudgeLink(answer, owner);
   answer.refused = !answer.refusal.empty();
   return keep();
 }
@@ -132,14 +133,11 @@ int DosDrives::WalkLinkText(const std::string& link, const std::string& text, in
   return 0;
 }
 
-std::string DosDrives::JudgeLink(const LinkAnswer& answer, int64_t owner, uint64_t links) const {
+std::string DosDrives::JudgeLink(const LinkAnswer& answer, int64_t owner) const {
   // The rule (dos_drives.h): the running user's own link, root's, or one
   // whose owner owns what it leads to, so that a user's link leads only to
-  // that user's own files. A link with more names than one may be another
-  // user's hard link to it, whose text leads elsewhere from where it now
-  // stands: never followed (FollowLink refuses it before reading its text).
-  if (links > 1)
-    return " is a link with more than one name: not followed";  // refused before, as a rule
+  // that user's own files. (A link with more than one name FollowLink has
+  // refused before reading its text.)
   const auto self = static_cast<int64_t>(fs_->EffectiveUser());
   if (owner == self || owner == 0 || (answer.owner >= 0 && answer.owner == owner)) return {};
   return " is a link to " + answer.destination + ", owned by uid " + std::to_string(owner) +

@@ -15,12 +15,10 @@
 #include "base/failure.h"
 #include "dos/failure_details.h"
 #include "dos/host_errors.h"
+#include "dos/open_regular.h"
 
 namespace cord {
 namespace {
-
-// What OpenResolved answers for a FIFO, socket or device: it is never opened.
-constexpr int kNoRegularFile = EBADFD;
 
 // Opens the file Resolve named as `host` through the handle of its
 // directory: as a handle first, its kind asked, and only a regular file
@@ -35,14 +33,7 @@ int OpenResolved(DosDrives& drives, const ResolvedName& host, int flags, bool cr
     const int fd = fs.OpenAt(dir, host.name, flags | O_CREAT | O_EXCL, 0666);
     if (fd != -EEXIST) return fd;
   }
-  const int handle = fs.OpenAt(dir, host.name, O_PATH | O_CLOEXEC);
-  if (handle < 0) return handle;
-  FileInfo info;
-  int answer = fs.FileStat(handle, &info);
-  if (answer == 0 && !S_ISREG(info.mode)) answer = S_ISDIR(info.mode) ? -EISDIR : -kNoRegularFile;
-  const int fd = answer < 0 ? answer : fs.Reopen(handle, flags);
-  fs.Close(handle);
-  return fd;
+  return OpenRegularAt(fs, dir, host.name, flags);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "dos/bounded_lock.h"
 #include "dos/directory_handles.h"
 #include "dos/host_errors.h"
+#include "dos/open_regular.h"
 #include "dos/replace_guards.h"
 #include "dos/replacement_directory.h"
 #include "platform/termination.h"
@@ -115,23 +116,15 @@ void ReplacementFile::MakeNewFile() {
 }
 
 int ReplacementFile::OpenTarget(int flags, int* fd) {
-  const int handle = fs_.OpenAt(directory_fd_, target_name_, O_PATH | O_CLOEXEC);
-  if (handle < 0) return -handle;
-  FileInfo now;
-  int error = fs_.FileStat(handle, &now) < 0 ? EIO : 0;
   // The file the lookup judged, and a regular one: nothing planted since.
-  if (error == 0 && S_ISDIR(now.mode)) error = EISDIR;
-  if (error == 0 &&
-      (!S_ISREG(now.mode) || (old_ && (now.inode != old_->inode || now.device != old_->device)))) {
-    error = ELOOP;
+  FileInfo now;
+  *fd = OpenRegularAt(fs_, directory_fd_, target_name_, flags, old_ ? &*old_ : nullptr, &now);
+  if (*fd == -kNoRegularFile || *fd == -kNotTheFileSeen) *fd = -ELOOP;
+  if (*fd >= 0 && now.links > 1 && now.owner != fs_.EffectiveUser()) {
+    fs_.Close(*fd);
+    *fd = -ELOOP;
   }
-  if (error == 0 && now.links > 1 && now.owner != fs_.EffectiveUser()) error = ELOOP;
-  if (error == 0) {
-    *fd = fs_.Reopen(handle, flags);
-    if (*fd < 0) error = -*fd;
-  }
-  fs_.Close(handle);
-  return error;
+  return *fd < 0 ? -*fd : 0;
 }
 
 bool ReplacementFile::TargetHolds(std::string_view content) {
@@ -246,14 +239,8 @@ void ReplacementFile::RemoveLeftovers() {
 }
 
 void ReplacementFile::RemoveIfNotBeingWritten(const std::string& name, const FileInfo& seen) {
-  // A handle first: only the regular file seen is opened.
-  const int handle = fs_.OpenAt(directory_fd_, name, O_PATH | O_CLOEXEC);
-  if (handle < 0) return;
-  FileInfo info;
-  const bool same = fs_.FileStat(handle, &info) == 0 && S_ISREG(info.mode) &&
-                    info.device == seen.device && info.inode == seen.inode;
-  const int fd = same ? fs_.Reopen(handle, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-  fs_.Close(handle);
+  // Only the regular file seen is opened.
+  const int fd = OpenRegularAt(fs_, directory_fd_, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC, &seen);
   if (fd < 0) return;
   // A write lease is granted only while nobody else has the file open; where
   // none is to be had, the file waits for its ten minutes.

@@ -227,6 +227,15 @@ int MemoryFs::Enter(FsCall kind, std::string_view path, std::string_view other) 
   return Count(kind);
 }
 
+int MemoryFs::EnterOpen(int flags) {
+  int error = Enter(FsCall::kOpen, opening_);
+  if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+    const int create_error = Count(FsCall::kCreate);
+    if (error == 0) error = create_error;
+  }
+  return error;
+}
+
 int MemoryFs::Enter(FsCall kind, int fd, std::string_view other) {
   if (!logging_) return Count(kind);
   return Enter(kind, std::to_string(fd), other);
@@ -275,13 +284,8 @@ int MemoryFs::OpenNoLinks(const std::string& path, int flags, mode_t mode) {
 }
 
 int MemoryFs::OpenCounted(const std::string& path, int flags, mode_t mode, bool no_links) {
-  int error = Enter(FsCall::kOpen, path);
   opening_ = path;
-  if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
-    int create_error = Count(FsCall::kCreate);
-    if (error == 0) error = create_error;
-  }
-  if (error != 0) return Leave(-error);
+  if (int error = EnterOpen(flags)) return Leave(-error);
   // No link in any part: one on the way is refused in Resolve, the last one
   // by O_NOFOLLOW.
   refuse_links_ = no_links;
@@ -738,12 +742,7 @@ int MemoryFs::ResolveAt(int dir, const std::string& name, Walk* walk) {
 
 int MemoryFs::OpenAt(int dir, const std::string& name, int flags, mode_t mode) {
   opening_ = PathAt(dir, name);
-  int error = Enter(FsCall::kOpen, opening_);
-  if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
-    int create_error = Count(FsCall::kCreate);
-    if (error == 0) error = create_error;
-  }
-  if (error != 0) return Leave(-error);
+  if (int error = EnterOpen(flags)) return Leave(-error);
   Walk walk;
   if (int answer = ResolveAt(dir, name, &walk)) return Leave(answer);
   if ((flags & O_TMPFILE) == O_TMPFILE) return Leave(OpenUnnamedIn(walk, flags, mode));

@@ -249,6 +249,8 @@ class MemoryFs : public HostFs {
   int Count(FsCall kind);
   int Enter(FsCall kind, std::string_view path, std::string_view other = {});
   int Enter(FsCall kind, int fd, std::string_view other = {});
+  // An Open of opening_, counted as a Create too when `flags` make a file.
+  int EnterOpen(int flags);
   template <typename T>
   T Leave(T result);
 

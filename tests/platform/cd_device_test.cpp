@@ -48,14 +48,23 @@ IsoImage ReadDisc(const std::string& path) {
   return disc;
 }
 
-TEST(CdDevice, LoopDeviceReadsAsItsImage) {
-  if (!test::RunningAsRoot()) GTEST_SKIP() << "a loop device needs root";
-  const std::string genisoimage = test::FindProgram("genisoimage");
-  std::string losetup = test::FindProgram("losetup");
-  if (losetup.empty() && access("/usr/sbin/losetup", X_OK) == 0) losetup = "/usr/sbin/losetup";
-  if (genisoimage.empty())
-    GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
-  if (losetup.empty()) GTEST_SKIP() << "losetup is not installed (Debian package mount)";
+// The tools a loop device holding an image needs: root, genisoimage, losetup.
+class CdDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::RunningAsRoot()) GTEST_SKIP() << "a loop device needs root";
+    genisoimage = test::FindProgram("genisoimage");
+    losetup = test::FindProgram("losetup");
+    if (losetup.empty() && access("/usr/sbin/losetup", X_OK) == 0) losetup = "/usr/sbin/losetup";
+    if (genisoimage.empty())
+      GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
+    if (losetup.empty()) GTEST_SKIP() << "losetup is not installed (Debian package mount)";
+  }
+  std::string genisoimage;
+  std::string losetup;
+};
+
+TEST_F(CdDevice, LoopDeviceReadsAsItsImage) {
   test::ScratchDir scratch;
   const std::string image = scratch / "disc.iso";
   test::WriteSampleDisc(scratch / "disc", 50, 4 << 20);
@@ -85,14 +94,7 @@ TEST(CdDevice, LoopDeviceReadsAsItsImage) {
 
 // A drive mapped to the loop device: the updater finds the disc on it as on
 // its image, and says it is a device.
-TEST(CdDevice, TheUpdaterFindsTheDiscOfADeviceDrive) {
-  if (!test::RunningAsRoot()) GTEST_SKIP() << "a loop device needs root";
-  const std::string genisoimage = test::FindProgram("genisoimage");
-  std::string losetup = test::FindProgram("losetup");
-  if (losetup.empty() && access("/usr/sbin/losetup", X_OK) == 0) losetup = "/usr/sbin/losetup";
-  if (genisoimage.empty())
-    GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
-  if (losetup.empty()) GTEST_SKIP() << "losetup is not installed (Debian package mount)";
+TEST_F(CdDevice, TheUpdaterFindsTheDiscOfADeviceDrive) {
   test::Board board;
   test::OutputsThatChange(board, 1);
   test::ScratchDir scratch;

@@ -88,6 +88,7 @@ TEST_F(ImageDriveTest, NamesAreTheDiscsAsDosSeesThem) {
 
 TEST_F(ImageDriveTest, ADiscIsNeverWrittenOrReadFrom) {
   DosDrives& drives = *drives_;
+  const std::string image = fs_.Contents("/isos/disc.iso").value();
   std::string detail;
   EXPECT_EQ(test::FailureOf([&] { ReplacementFile file(drives, "D:\\DATA\\DISC05.ID"); }, &detail),
             kPermissionDenied);
@@ -96,7 +97,8 @@ TEST_F(ImageDriveTest, ADiscIsNeverWrittenOrReadFrom) {
             kPermissionDenied);
   EXPECT_EQ(test::FailureOf([&] { InputFile file(drives, "D:\\README.TXT"); }),
             kPathFileAccessError);
-  EXPECT_EQ(fs_.Contents("/isos/disc.iso")->size() % 2048, 0u);
+  EXPECT_EQ(fs_.Contents("/isos/disc.iso"), image);
+  EXPECT_EQ(fs_.List("/isos"), (std::vector<std::string>{"disc.iso", "notes.txt"}));
 }
 
 TEST_F(ImageDriveTest, AFileThatHoldsNoImageIsAnEmptyDrive) {
