@@ -28,9 +28,24 @@ void Console::DrawLegend() {
   }
 }
 
+void Console::DrawLastRow() {
+  if (legend_) {
+    DrawLegend();
+    return;
+  }
+  BlankRow(kRows);
+  if (status_.empty()) return;
+  constexpr uint8_t kGreyOnBlack = 0x07;
+  for (int column = 1; column <= kColumns; ++column) {
+    const std::size_t i = static_cast<std::size_t>(column - 1);
+    const uint8_t ch = i < status_.size() ? static_cast<uint8_t>(status_[i]) : ' ';
+    cells_[kRows - 1][column - 1] = Cell{ch, kGreyOnBlack};
+  }
+}
+
 void Console::ClearScreen() {
   for (int row = 1; row <= kRows; ++row) BlankRow(row);
-  if (legend_) DrawLegend();
+  DrawLastRow();
   row_ = 1;
   column_ = 1;
   if (view_ != nullptr) view_->Cleared();
@@ -179,11 +194,16 @@ void Console::MoveCursor(int row, int column) {
 
 void Console::SetLegend(bool on) {
   legend_ = on;
-  if (on) {
-    DrawLegend();
-  } else {
-    BlankRow(kRows);
-  }
+  DrawLastRow();
+  Refresh();
+}
+
+void Console::SetStatusLine(std::string_view text) {
+  text = text.substr(0, kColumns);
+  if (text == status_) return;
+  status_.assign(text);
+  if (!legend_) DrawLastRow();
+  if (view_ != nullptr) view_->StatusShown(status_);
   Refresh();
 }
 

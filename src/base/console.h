@@ -66,6 +66,9 @@ class ConsoleView {
   virtual void Wrapped() { LineEnded(); }
   virtual void Cleared() {}
   virtual void Beeped() {}
+  // The status line on row 25 became `text` (code page 437, at most 80 bytes;
+  // empty when it was taken away).
+  virtual void StatusShown(std::string_view /*text*/) {}
   // An operation has finished: a full-screen view draws the model now.
   virtual void Refresh(const Console& /*console*/) {}
 };
@@ -77,14 +80,15 @@ class Console {
   // Rows that scroll when a line end is written on the last of them.
   static constexpr int kScrollRows = 24;
 
-  // Blank screen in grey on black, cursor hidden at row 1, column 1, legend off.
+  // Blank screen in grey on black, cursor hidden at row 1, column 1, legend
+  // off, no status line.
   Console();
 
   // The view that mirrors this console; nullptr for none. Not owned.
   void SetView(ConsoleView* view) { view_ = view; }
 
   // All 25 rows blank in the current colours (row 25 shows the legend when it
-  // is on); cursor to row 1, column 1.
+  // is on, else the status line if there is one); cursor to row 1, column 1.
   void ClearScreen();
 
   // Writes `text` as one item: an item that does not fit on the rest of the row
@@ -117,9 +121,18 @@ class Console {
   void MoveCursor(int row, int column);
 
   // Switches the function-key legend on row 25 on or off; off blanks row 25 in
-  // the current colours.
+  // the current colours and shows the status line again, if there is one.
   void SetLegend(bool on);
   bool legend() const { return legend_; }
+
+  // The status line: what a program says beyond the PC console's own screens,
+  // kept on row 25 apart from rows 1 to 24. `text` (cut to 80 bytes, every
+  // byte a glyph) is drawn there grey on black, the rest of the row blank;
+  // the empty text blanks the row. The cursor does not move and nothing
+  // scrolls; while the legend is on it keeps row 25 and the status line
+  // shows when the legend goes off. A clear keeps it.
+  void SetStatusLine(std::string_view text);
+  const std::string& status_line() const { return status_; }
 
   void SetCursorShape(CursorShape shape);
   CursorShape cursor_shape() const { return shape_; }
@@ -157,6 +170,8 @@ class Console {
   void PutCell(uint8_t c);
   void BlankRow(int row);
   void DrawLegend();
+  // Row 25 as the legend or the status line has it.
+  void DrawLastRow();
   void ScrollUp();
 
   Cell cells_[kRows][kColumns];
@@ -164,6 +179,7 @@ class Console {
   int column_ = 1;
   uint8_t attr_ = 0x07;
   bool legend_ = false;
+  std::string status_;       // the status line, empty for none
   bool whole_line_ = false;  // writing a whole line: wraps are no line ends for the view
   CursorShape shape_ = CursorShape::kHidden;
   ConsoleView* view_ = nullptr;

@@ -43,7 +43,7 @@ void ConfigEditor::Run() {
       case 'P': EnterDirectory(" ProBoard Directory: ", settings_.ProBoardDir); break;
       case 'T': EnterDirectory(" TextFiles Directory: ", settings_.TextFilesDir); break;
       case 'D': ToggleDrives(console_, keys_, drive_table_); break;
-      case 'E': EditDiscs(console_, keys_, slots_); break;
+      case 'E': EditDiscSlots(); break;
       case 'Q':
         if (QuitAndSave()) return;
         break;
@@ -53,9 +53,9 @@ void ConfigEditor::Run() {
 }
 
 void ConfigEditor::Start() {
-  // Said below the first menu: started where no board is, the sysop learns
-  // where the new one's files will go.
-  notice_ = NewBoardNotice(drives_);
+  // Said on the first menu's status line: started where no board is, the
+  // sysop learns where the new one's files will go.
+  status_ = NewBoardNotice(drives_);
   settings_ = ReadSettings(drives_);
   Prober prober(drives_, console_, EditorRules());
   if (prober.FileExists(kDriveTableName)) ReadDriveTable(drives_, drive_table_);
@@ -71,6 +71,7 @@ void ConfigEditor::Start() {
 }
 
 void ConfigEditor::ShowMenu() {
+  console_.SetStatusLine("");
   console_.ClearScreen();
   console_.WriteText(kMenuTitle, Ending::kLineEnd);
   console_.WriteText(kMenuSubtitle, Ending::kLineEnd);
@@ -91,6 +92,22 @@ void ConfigEditor::ShowMenu() {
   // Shown once: the next action redraws the menu without it.
   for (const std::string& line : notice_) console_.WriteWholeLine(line);
   notice_.clear();
+  console_.SetStatusLine(status_);
+  status_.clear();
+}
+
+void ConfigEditor::EditDiscSlots() {
+  // Each question opens the drives anew on the worker: the discs in them
+  // change while the editor runs, and the editor's own drives stay its own.
+  HostFs* fs = &drives_.fs();
+  const std::string start = drives_.HostDirectory("").value_or(".");
+  auto answer = [fs, start](const UniqueFileQuestion& question) {
+    std::string error;
+    std::optional<DosDrives> drives = DosDrives::Open(*fs, start, &error);
+    if (!drives) return std::string();
+    return WhereIsUniqueFile(*drives, question);
+  };
+  EditDiscs(console_, keys_, slots_, drive_table_, {live_check_, answer});
 }
 
 void ConfigEditor::EnterDirectory(const char* label, Text80& field) {
@@ -118,6 +135,7 @@ bool ConfigEditor::QuitAndSave() {
     }
   } catch (const Failure& failure) {
     notice_ = RefusedQuitNotice(drives_, checked, failure);
+    status_ = QuitSummary(notice_, /*refused=*/true);
     warned_ = false;
     return false;
   }
@@ -125,6 +143,7 @@ bool ConfigEditor::QuitAndSave() {
   // missing is allowed, but not unnoticed.
   if (!warned_) {
     notice_ = MissingDirectoryWarning(drives_, settings_);
+    status_ = QuitSummary(notice_, /*refused=*/false);
     warned_ = !notice_.empty();
     if (warned_) return false;
   }

@@ -10,6 +10,7 @@
 #include "base/key_source.h"
 #include "base/version.h"
 #include "dos/dos_drives.h"
+#include "editor/live_check.h"
 #include "records/catalogue.h"
 #include "records/drive_table.h"
 #include "records/settings.h"
@@ -37,6 +38,8 @@ class ConfigEditor {
   void Start();
   void ShowMenu();
   void EnterDirectory(const char* label, Text80& field);
+  // The disc entry editor, with its live check on drives of its own.
+  void EditDiscSlots();
   // Checks that all three files can be written where they go, then writes
   // them; false, with the failure kept for the menu, when a check fails and
   // nothing has been written, and false with a warning the first time the
@@ -54,6 +57,12 @@ class ConfigEditor {
   // The lines shown below the menu once, after a quit that could not save:
   // the failure's message and its detail. Empty otherwise.
   std::vector<std::string> notice_;
+  // The status line the next menu shows (the new board, a quit's summary),
+  // kept through the action chosen there.
+  std::string status_;
+  // The disc editor's look-up of unique files on the drives; its worker is
+  // waited for only briefly when the editor ends.
+  LiveCheck live_check_;
   // The last key was a Q that warned of a ProBoard or text-files directory
   // that does not exist: a Q right after it saves anyway.
   bool warned_ = false;

@@ -46,14 +46,55 @@ void EnterField(Console& console, KeySource& keys, const char* label, FixedText<
   field.Assign(EnterText(console, keys, static_cast<int>(N)));
 }
 
+// Starts the live check of the slot shown. A changed slot or unique file
+// shows at once that it is being looked for; the same one keeps its last
+// answer until the new one comes, as a disc may have been changed meanwhile.
+void AskWhere(Console& console, EditorSlots& slots, int n, const DriveTable& table,
+              UniqueFileLookup& lookup, std::string& asked) {
+  UniqueFileQuestion question = AskWhereUniqueFileIs(slots, n, table);
+  const std::string what =
+      std::to_string(n) + ":" + question.unique_files[static_cast<std::size_t>(n - 1)];
+  if (std::optional<std::string> answer = AnswerWithoutDrives(question)) {
+    lookup.check.Cancel();
+    console.SetStatusLine(*answer);
+  } else {
+    if (what != asked) console.SetStatusLine(LookingForUniqueFile(question));
+    lookup.check.Ask([answer = lookup.answer, question] { return answer(question); });
+  }
+  asked = what;
+}
+
+// ReadKey, showing the live check's answer when it comes while no key is
+// typed: a key is taken as soon as it is typed, answered or not.
+std::string NextKey(Console& console, KeySource& keys, LiveCheck& check) {
+  while (check.pending()) {
+    if (std::optional<std::string> answer = check.TakeAnswer()) {
+      console.SetStatusLine(*answer);
+      break;
+    }
+    // Poll waits a few milliseconds for a key, so this loop idles.
+    if (std::optional<KeyPress> key = keys.Poll()) {
+      if (key->kind == KeyPress::Kind::kCharacter)
+        return std::string(1, static_cast<char>(key->code));
+      return std::string(1, '\0');
+    }
+  }
+  return ReadKey(keys);
+}
+
 }  // namespace
 
-void EditDiscs(Console& console, KeySource& keys, EditorSlots& slots) {
+void EditDiscs(Console& console, KeySource& keys, EditorSlots& slots, const DriveTable& table,
+               UniqueFileLookup lookup) {
   float n = kFirstSlot;
+  std::string asked;  // the slot and unique file last looked for
   for (;;) {
     DiscRecord& slot = slots[static_cast<std::size_t>(ToWhole(n) - 1)];
     DrawSlot(console, n, slot);
-    std::string key = UpperCase(ReadKey(keys));
+    AskWhere(console, slots, ToWhole(n), table, lookup, asked);
+    std::string key = UpperCase(NextKey(console, keys, lookup.check));
+    // What the worker answers while a line is typed is of no use after it.
+    lookup.check.Cancel();
     switch (key[0]) {
       case 'G':
         console.WriteText("Group number in ProBoard: ", Ending::kNone);
@@ -67,6 +108,9 @@ void EditDiscs(Console& console, KeySource& keys, EditorSlots& slots) {
         break;
       case 'C': EnterField(console, keys, "CD name for ANSI/ASCII screen: ", slot.DiscName); break;
       case 'U':
+        // The answer for the file being replaced no longer holds.
+        console.SetStatusLine("");
+        asked.clear();
         EnterField(console, keys, "Full path/filename of Unique File: ", slot.UniqueFile);
         break;
       case 'P':
@@ -75,7 +119,7 @@ void EditDiscs(Console& console, KeySource& keys, EditorSlots& slots) {
       case 'N':
         if (n < kLastSlot) n += 1.0f;
         break;
-      case 'R': return;
+      case 'R': console.SetStatusLine(""); return;
       default: break;
     }
   }

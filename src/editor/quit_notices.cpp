@@ -3,11 +3,11 @@
 
 #include <sys/stat.h>
 
+#include "base/cp437.h"
 #include "dos/input_file.h"
 #include "dos/probed_file.h"
 #include "dos/record_file.h"
 #include "dos/replacement_file.h"
-#include "base/cp437.h"
 #include "platform/user_names.h"
 
 namespace cord {
@@ -95,9 +95,16 @@ std::string NewBoardLine(std::string_view directory) {
   return std::string(kBefore) + shown + std::string(kAfter);
 }
 
-std::vector<std::string> NewBoardNotice(DosDrives& drives) {
+std::string QuitSummary(const std::vector<std::string>& notice, bool refused) {
+  if (notice.empty()) return {};
+  // The refusal's first line is its summary: the failure and that nothing was saved.
+  if (refused) return notice.front().substr(0, 80);
+  return "Not saved yet: cordvane would not find a directory (below); Q again saves";
+}
+
+std::string NewBoardNotice(DosDrives& drives) {
   if (TryOpenAndClose(drives, kSettingsName) != kFileNotFound) return {};
-  return {NewBoardLine(HostTextToCp437(drives.HostDirectory("").value_or(".")))};
+  return NewBoardLine(HostTextToCp437(drives.HostDirectory("").value_or(".")));
 }
 
 }  // namespace cord

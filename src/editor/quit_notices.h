@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// What the main menu says below itself about saving: why a quit was refused
-// and the way on, the directories cordvane would not find, a new board.
+// What the main menu says about saving: why a quit was refused and the way
+// on, the directories cordvane would not find (below the menu, each with a
+// one-line summary for the status line), a new board (the status line).
 #pragma once
 
 #include <string>
@@ -26,9 +27,12 @@ std::vector<std::string> RefusedQuitNotice(DosDrives& drives, std::string_view d
 // empty when both exist.
 std::vector<std::string> MissingDirectoryWarning(DosDrives& drives, SettingsRecord& settings);
 
+// The status line's summary of a refused quit's or a warning's lines.
+std::string QuitSummary(const std::vector<std::string>& notice, bool refused);
+
 // One line naming the directory in which a new board is being set up, when
 // the start directory holds no CORDVANE.CFG; empty otherwise.
-std::vector<std::string> NewBoardNotice(DosDrives& drives);
+std::string NewBoardNotice(DosDrives& drives);
 
 // That line for `directory` (code page 437 text): one row of at most 80
 // columns, a long path shortened at its start with "...".

@@ -42,6 +42,12 @@ void StreamView::LineEnded() {
   if (buffer_.size() >= kFlushAt) Flush();
 }
 
+void StreamView::StatusShown(std::string_view text) {
+  if (text.empty()) return;
+  for (char ch : text) Shown(static_cast<uint8_t>(ch));
+  LineEnded();
+}
+
 void StreamView::Cleared() { buffer_ += clear_; }
 
 void StreamView::Refresh(const Console& /*console*/) { Flush(); }

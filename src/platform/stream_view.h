@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/console.h"
 #include "base/cp437.h"
@@ -35,6 +36,9 @@ class StreamView : public ConsoleView {
   void LineEnded() override;
   // Nothing: a whole line stays one line on a stream.
   void Wrapped() override {}
+  // A status line (row 25 on a screen) as a line of its own; an emptied one
+  // writes nothing.
+  void StatusShown(std::string_view text) override;
   // The clear sequence given at construction.
   void Cleared() override;
   // Sends the buffered output.

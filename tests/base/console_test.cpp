@@ -171,6 +171,40 @@ TEST(ConsoleTest, LegendShowsKeyNumbersOnRow25) {
   EXPECT_EQ(console.RowText(25), std::string(80, ' '));
 }
 
+// The status line keeps row 25 through what rows 1 to 24 do: writing,
+// scrolling, a clear; the legend takes the row while it is on and gives it
+// back; the cursor never moves for it.
+TEST(ConsoleTest, StatusLineKeepsRow25ApartFromTheScrollingRows) {
+  Console console;
+  console.SetColour(15, 1);
+  console.WriteText("top", Ending::kLineEnd);
+  console.SetStatusLine("Found in drive D:");
+  EXPECT_EQ(console.row(), 2);
+  EXPECT_EQ(console.column(), 1);
+  EXPECT_EQ(Trimmed(console, 25), "Found in drive D:");
+  EXPECT_EQ(console.cell(25, 1).attr, 0x07);   // grey on black, whatever the colours
+  EXPECT_EQ(console.cell(25, 80).attr, 0x07);  // the whole row
+  for (int i = 0; i < 30; ++i) console.WriteText("line " + std::to_string(i), Ending::kLineEnd);
+  EXPECT_EQ(Trimmed(console, 23), "line 29");
+  EXPECT_EQ(Trimmed(console, 24), "");
+  EXPECT_EQ(Trimmed(console, 25), "Found in drive D:");
+  console.ClearScreen();
+  EXPECT_EQ(Trimmed(console, 1), "");
+  EXPECT_EQ(Trimmed(console, 25), "Found in drive D:");
+  console.SetLegend(true);
+  EXPECT_EQ(console.RowText(25).substr(0, 9), "1       2");
+  console.SetStatusLine("Not in any drive now (D:)");  // kept for later
+  EXPECT_EQ(console.RowText(25).substr(0, 9), "1       2");
+  console.SetLegend(false);
+  EXPECT_EQ(Trimmed(console, 25), "Not in any drive now (D:)");
+  console.SetStatusLine(std::string(90, 'x'));
+  EXPECT_EQ(console.RowText(25), std::string(80, 'x'));
+  console.SetStatusLine("");
+  EXPECT_EQ(console.RowText(25), std::string(80, ' '));
+  EXPECT_EQ(console.cell(25, 1).attr, 0x1f);  // blanked in the current colours, as a clear does
+  EXPECT_EQ(console.row(), 1);
+}
+
 TEST(ConsoleTest, StreamSeesTextAndLineEndsInOrder) {
   RecordingView view;
   Console console;

@@ -11,6 +11,7 @@
 
 #include "base/coding.h"
 #include "base/failure.h"
+#include "base/program_end_report.h"
 #include "editor/editor_session.h"
 #include "editor/menu_rows.h"
 #include "editor/quit_notices.h"
@@ -18,7 +19,6 @@
 #include "kit/scratch_dir.h"
 #include "kit/script_keys.h"
 #include "platform/posix_fs.h"
-#include "base/program_end_report.h"
 
 namespace cord::test {
 namespace {
@@ -30,9 +30,12 @@ TEST(ConfigEditorTest, FirstStartInAnEmptyDirectory) {
   session.keys.Type("q");
   session.keys.before_key = [&] {
     seen = true;
-    // Below the menu, once: where the new board is set up.
-    EXPECT_EQ(Rows(session.console, 1, 13),
-              FreshMenuRows("\xe0", NewBoardLine(std::filesystem::canonical(dir.path()).string())));
+    // The menu as ever, and on the status line where the new board is set up.
+    EXPECT_EQ(Rows(session.console, 1, 12), FreshMenuRows("\xe0"));
+    EXPECT_EQ(Rows(session.console, 13, 24), std::vector<std::string>(12, ""));
+    EXPECT_EQ(Trimmed(session.console, 25),
+              NewBoardLine(std::filesystem::canonical(dir.path()).string()));
+    EXPECT_EQ(session.console.row(), 13);  // the cursor below "Select:", as without it
     for (int column = 24; column <= 49; ++column) {
       EXPECT_EQ(session.console.cell(7, column).attr, 0x07) << column;  // all letters grey
     }
@@ -388,6 +391,7 @@ TEST(ConfigEditorTest, QuitIntoAMissingDirectoryKeepsTheTypedWork) {
                         "Correct the directory with C, P or T (or create it), then press Q again.",
                         "To leave without saving: press C, then Ctrl-C.", ""});
     EXPECT_EQ(Rows(session.console, 12, 11 + static_cast<int>(rows.size())), rows);
+    EXPECT_EQ(Trimmed(session.console, 25), "Path not found: nothing was saved");
     EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"CORDVANE.CFG", "DISCS.DAT"}));
     EXPECT_EQ(ReadFile(dir / "CORDVANE.CFG"), "");
     mkdir((dir / "GONE").c_str(), 0755);  // the sysop makes it in another window
@@ -444,6 +448,9 @@ TEST(ConfigEditorTest, QuitWarnsOfAMissingProBoardOrTextFilesDirectory) {
       lines.push_back("Correct it with P or T (or create it), or press Q again to save anyway.");
       const std::vector<std::string> rows = WholeLinesRows(lines);
       EXPECT_EQ(Rows(session.console, 13, 12 + static_cast<int>(rows.size())), rows) << c.name;
+      EXPECT_EQ(Trimmed(session.console, 25),
+                "Not saved yet: cordvane would not find a directory (below); Q again saves")
+          << c.name;
       EXPECT_EQ(ReadFile(dir / "CORDVANE.CFG"), settings) << c.name;
     };
     session.keys.Type(c.quits);

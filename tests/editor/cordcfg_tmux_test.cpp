@@ -70,14 +70,23 @@ class CordcfgTmuxTest : public ::testing::Test {
   ScratchDir dir_;
 };
 
-// The menu of a first start in `directory`, with the line naming it.
+// The line naming `directory` as a new board's.
+std::string NewBoard(const std::string& directory) {
+  return NewBoardLine(std::filesystem::canonical(directory).string());
+}
+
+// The screen of a first start in `directory`: the menu, and the line naming
+// the new board on row 25.
 std::vector<std::string> FirstMenu(const std::string& directory) {
-  return FreshMenuRows("α", NewBoardLine(std::filesystem::canonical(directory).string()));
+  std::vector<std::string> rows = FreshMenuRows("α");
+  rows.resize(24);
+  rows.push_back(NewBoard(directory));
+  return rows;
 }
 
 TEST_F(CordcfgTmuxTest, MainMenuOfAFirstStartIsGreyOnBlack) {
   auto session = Start(dir_.path());
-  EXPECT_EQ(Lines(session->Capture(), 13), FirstMenu(dir_.path()));
+  EXPECT_EQ(Lines(session->Capture(), 25), FirstMenu(dir_.path()));
   PaneScreen screen = session->CaptureScreen();
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
@@ -95,6 +104,136 @@ TEST_F(CordcfgTmuxTest, MainMenuOfAFirstStartIsGreyOnBlack) {
   EXPECT_EQ(session->WaitForExit(), 0);
   EXPECT_EQ(std::filesystem::file_size(dir_ / "CORDVANE.CFG"), 240u);
   EXPECT_EQ(std::filesystem::file_size(dir_ / "DISCS.DAT"), 9760u);
+}
+
+// Row 25 with the function-key legend on: 1 to 10 at the start of 8-column fields.
+std::string Legend() {
+  std::string legend(80, ' ');
+  for (int key = 1; key <= 10; ++key)
+    legend.replace(static_cast<std::size_t>((key - 1) * 8), std::to_string(key).size(),
+                   std::to_string(key));
+  legend.erase(legend.find_last_not_of(' ') + 1);
+  return legend;
+}
+
+// Waits until row `row` of the pane reads `text`; false after a few seconds.
+bool WaitForRow(TmuxSession& session, int row, const std::string& text) {
+  for (int i = 0; i < 250; ++i) {
+    if (Lines(session.Capture(), 25)[static_cast<std::size_t>(row - 1)] == text) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// A new board's first screens stand on the rows of a board that is set up:
+// the directory entry's label on row 14 with the typing below it, "Redo from
+// start" two rows below a rejected line, the toggler's list on row 14; the
+// line naming the new board keeps row 25 meanwhile, and the legend takes
+// that row while it is on.
+TEST_F(CordcfgTmuxTest, NewBoardsScreensStandOnTheirRowsWithTheNoticeOnRow25) {
+  auto session = Start(dir_.path());
+  session->SendText("c");
+  ASSERT_TRUE(session->WaitFor(" Cordvane Directory:"));
+  std::vector<std::string> lines = Lines(session->Capture(), 25);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 12), FreshMenuRows("α"));
+  EXPECT_EQ(lines[12], "");
+  EXPECT_EQ(lines[13], " Cordvane Directory:");
+  EXPECT_EQ(lines[24], NewBoard(dir_.path()));
+  PaneCursor cursor = session->Cursor();
+  EXPECT_EQ(cursor.row, 15);
+  EXPECT_EQ(cursor.column, 1);
+  session->SendKeys({"C-t"});
+  EXPECT_TRUE(WaitForRow(*session, 25, Legend()));
+  session->SendKeys({"C-t"});
+  EXPECT_TRUE(WaitForRow(*session, 25, NewBoard(dir_.path())));
+  session->SendText("a,b");
+  session->SendKeys({"Enter"});
+  ASSERT_TRUE(session->WaitFor("Redo from start"));
+  lines = Lines(session->Capture(), 25);
+  EXPECT_EQ(lines[14], "a,b");
+  EXPECT_EQ(lines[15], "");
+  EXPECT_EQ(lines[16], "Redo from start");
+  EXPECT_EQ(lines[24], NewBoard(dir_.path()));
+  EXPECT_EQ(session->Cursor().row, 18);
+  session->SendText("c:\\cv");
+  session->SendKeys({"Enter"});
+  ASSERT_TRUE(session->WaitFor("<C>ordvane Directory:  C:\\CV\\"));
+  EXPECT_TRUE(WaitForRow(*session, 25, ""));  // said once, on the first menu
+
+  ScratchDir fresh;
+  auto toggler = Start(fresh.path());
+  toggler->SendText("d");
+  ASSERT_TRUE(toggler->WaitFor("Type Letter to Toggle, ESC when done"));
+  lines = Lines(toggler->Capture(), 25);
+  EXPECT_EQ(lines[12], "");
+  EXPECT_EQ(lines[13], " CD Drives: ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_EQ(lines[14], "");
+  EXPECT_EQ(lines[15], "Type Letter to Toggle, ESC when done");
+  EXPECT_EQ(lines[24], NewBoard(fresh.path()));
+}
+
+// The disc editor's row 25 tells where the slot's unique file is now, as
+// cordvane would find it on the enabled drives D: and E:.
+TEST_F(CordcfgTmuxTest, DiscEditorSaysWhereTheUniqueFileIsOnRow25) {
+  mkdir((dir_ / "dosdevices").c_str(), 0755);
+  mkdir((dir_ / "cd1").c_str(), 0755);
+  mkdir((dir_ / "cd2").c_str(), 0755);
+  ASSERT_EQ(symlink("../cd1", (dir_ / "dosdevices/d:").c_str()), 0);
+  ASSERT_EQ(symlink("../cd2", (dir_ / "dosdevices/e:").c_str()), 0);
+  for (const char* file : {"cd1/ONE.ID", "cd1/both.id", "cd2/BOTH.ID", "cd1/FIVE.ID", "cd2/E.ID"})
+    WriteFile(dir_ / file, "");
+  WriteFile(dir_ / "CORDVANE.CFG", "");
+  std::string table;
+  for (int drive = 1; drive <= 26; ++drive)
+    table += drive == 4 || drive == 5 ? "-1 \r\n" : " 0 \r\n";
+  WriteFile(dir_ / "DRIVES.CFG", table);
+  const char* files[] = {"\\ONE.ID", "\\TWO.ID", "\\BOTH.ID", "\\GAMESCOLLECTION\\GALACTIC.EXE",
+                         "\\FIVE.ID"};
+  std::string catalogue;
+  for (const char* file : files) {
+    DiscRecord disc;
+    disc.GroupNumber = 1.0f;
+    disc.DiscName.Assign(std::string("Disc ") + file);
+    disc.UniqueFile.Assign(file);
+    catalogue += EncodeDisc(disc);
+  }
+  WriteFile(dir_ / "DISCS.DAT", catalogue);
+
+  auto session = Start(dir_.path());
+  session->SendText("e");
+  ASSERT_TRUE(session->WaitFor("Edit CD Information"));
+  const std::string answers[] = {
+      "Found in drive D:",
+      "Not in any drive now (D: E:)",
+      "In D: E: at once: the file is not unique to one disc",
+      "Not a DOS path: DOS takes it for \\GAMESCOL\\GALACTIC.EXE",
+      "Found in D:, but D: counts as slot 1, whose file is there too: Disc \\ONE.ID",
+  };
+  for (const std::string& answer : answers) {
+    EXPECT_TRUE(WaitForRow(*session, 25, answer)) << answer << "\n" << session->Capture();
+    // Rows 1 to 24 are the slot's screen as ever: "Select:" on row 13 or 14.
+    std::vector<std::string> lines = Lines(session->Capture(), 25);
+    EXPECT_EQ(lines[&answer == &answers[0] ? 12 : 13], "Select:") << answer;
+    session->SendText("n");
+  }
+  // A file typed is looked for once Enter takes it; the legend keeps row 25
+  // while the line is typed.
+  session->SendText("pppp");
+  ASSERT_TRUE(WaitForRow(*session, 1, " Edit CD Information -  2 /40"));
+  EXPECT_TRUE(WaitForRow(*session, 25, "Not in any drive now (D: E:)"));
+  session->SendText("u");
+  ASSERT_TRUE(session->WaitFor("Full path/filename of Unique File:"));
+  EXPECT_TRUE(WaitForRow(*session, 25, ""));
+  session->SendKeys({"C-t"});
+  EXPECT_TRUE(WaitForRow(*session, 25, Legend()));
+  session->SendText("\\E.ID");
+  session->SendKeys({"C-t"});
+  session->SendKeys({"Enter"});
+  EXPECT_TRUE(WaitForRow(*session, 25, "Found in drive E:")) << session->Capture();
+  EXPECT_EQ(Lines(session->Capture(), 25)[6], "<U>nique File Name: \\E.ID");
+  session->SendText("rq");
+  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(ReadFile(dir_ / "DISCS.DAT").substr(244 + 204, 5), "\\E.ID");
 }
 
 TEST_F(CordcfgTmuxTest, TogglerShowsEnabledLettersBrightAndIdles) {
@@ -353,7 +492,10 @@ TEST_F(CordcfgTmuxTest, TerminalWithoutCursorAddressingGetsTheMenuAsText) {
     ASSERT_TRUE(session.started());
     session.RecordOutput();
     ASSERT_TRUE(session.WaitFor("Select:")) << c.name << ":\n" << session.Capture();
-    EXPECT_EQ(Lines(session.Capture(), 13), FirstMenu(dir.path())) << c.name;
+    // A stream has no row 25: the new board's line follows the menu.
+    std::vector<std::string> rows = FreshMenuRows("α");
+    rows.push_back(NewBoard(dir.path()));
+    EXPECT_EQ(Lines(session.Capture(), 13), rows) << c.name;
     session.SendText("tc:\\txt");
     session.SendKeys({"Enter"});
     ASSERT_TRUE(session.WaitFor("<T>extfiles Directory: C:\\TXT\\")) << c.name << ":\n"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main menu of a first start, row by row without trailing blanks, as both
 // the console model and a real terminal must show it; lines below it as rows.
+// Whatever the editor adds of its own stands on row 25, never among these.
 #pragma once
 
 #include <string>
@@ -8,10 +9,8 @@
 
 namespace cord::test {
 
-// Rows 1 to 13 of the menu with three empty directories; `notice` is row 13
-// (on a first start, the line naming where the new board is set up).
-inline std::vector<std::string> FreshMenuRows(const std::string& alpha,
-                                              const std::string& notice = "") {
+// Rows 1 to 12 of the menu with three empty directories.
+inline std::vector<std::string> FreshMenuRows(const std::string& alpha) {
   return {
       "CORDCFG v1.0" + alpha + " - configuration for the CORDVANE disc status updater",
       "Directories, CD drive letters and the catalogue of 40 discs",
@@ -25,7 +24,6 @@ inline std::vector<std::string> FreshMenuRows(const std::string& alpha,
       "<Q>uit to DOS",
       "",
       "Select:",
-      notice,
   };
 }
 
