@@ -157,6 +157,8 @@ bool ConfigEditor::QuitAndSave() {
     slots_ = LoadSlots(drives_, path);
   }
   SaveSlots(drives_, path, slots_);
+  // The screen left behind at the end is the DOS program's alone.
+  console_.SetStatusLine("");
   return true;
 }
 
