@@ -20,6 +20,8 @@
 #include "records/command_line.h"
 #include "records/probe.h"
 #include "records/start_directory.h"
+#include "updater/catalogue_lint.h"
+#include "updater/disc_explanation.h"
 #include "updater/folder_listing.h"
 #include "updater/publish_lint.h"
 #include "updater/update_run.h"
@@ -134,6 +136,8 @@ int RunUpdater(HostFs& fs, Console& console, KeySource* prompt_keys, UpdaterOpti
         RunFindings findings;
         auto report = [&] {
           mistakes = WritePublishLints(*drives, console);
+          mistakes += WriteCatalogueLints(*drives, findings, console);
+          WriteDiscExplanations(*drives, findings, console);
           WriteFindings(console, findings);
         };
         try {
