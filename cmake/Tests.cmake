@@ -85,6 +85,7 @@ cord_test_tier(cord_unit_tests unit
   tests/records/catalogue_test.cpp
   tests/records/drive_table_test.cpp
   tests/records/record_tail_test.cpp
+  tests/updater/catalogue_check_test.cpp
   tests/updater/disc_detection_test.cpp
   tests/updater/group_file_test.cpp
   tests/updater/permission_run_test.cpp

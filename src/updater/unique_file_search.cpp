@@ -38,10 +38,12 @@ std::string WithoutAliasNumber(const std::string& base) {
   return tilde == std::string::npos ? base : base.substr(0, tilde);
 }
 
-// True when `shown` (a name DOS shows) is `typed` cut, aliased or with its
+// True when `shown` (a name DOS shows) is `typed`, no 8.3 name, cut, aliased or with its
 // blanks and odd bytes replaced: the letters and digits of each of its
 // parts begin those of the typed name's parts.
 bool SpelledOtherwise(const std::string& shown, std::string_view typed) {
+  // A typed 8.3 name is spelled as DOS shows it: only another is cut.
+  if (DosNameProblem(typed).empty()) return false;
   const auto [shown_base, shown_ext] = BaseAndExtension(shown);
   const auto [typed_base, typed_ext] = BaseAndExtension(typed);
   const std::string base = Squashed(WithoutAliasNumber(shown_base));
