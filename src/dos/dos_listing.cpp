@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "base/drive_letter.h"
@@ -56,6 +57,20 @@ void JudgeDrive(DosDrives& drives, DosListing& listing) {
   listing.reason = kind;
 }
 
+// What the entry `name` of host folder `host` leads to, for a link or a name
+// whose kind the host did not tell: a folder (true), a file (false), or
+// nothing (a link that leads nowhere, or that the link rule does not follow).
+std::optional<bool> ReachesFolder(DosDrives& drives, const ResolvedName& host,
+                                  const std::string& name) {
+  const std::string path = host.dos_path + (host.dos_path.ends_with("\\") ? "" : "\\") + name;
+  try {
+    if (!drives.Resolve(path, Access::kRead).exists) return std::nullopt;
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+  return drives.HostDirectory(path + "\\").has_value();
+}
+
 // The host folder `host` (as Resolve gave it), listed through the handle of
 // the directory that holds it, in the host's order.
 void ListHostFolder(DosDrives& drives, const ResolvedName& host, DosListing& listing) {
@@ -74,9 +89,17 @@ void ListHostFolder(DosDrives& drives, const ResolvedName& host, DosListing& lis
     listing.reason = std::strerror(-listed);
     return;
   }
+  // Every entry counts for the aliases' numbers, a link that leads nowhere
+  // too, though DOS does not list it.
   const std::vector<std::string> shown = DosShortNames(entries);
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    listing.names.push_back({shown[k], std::move(entries[k].name), entries[k].type == DT_DIR});
+    bool folder = entries[k].type == DT_DIR;
+    if (entries[k].type == DT_LNK || entries[k].type == DT_UNKNOWN) {
+      const std::optional<bool> reached = ReachesFolder(drives, host, entries[k].name);
+      if (!reached) continue;
+      folder = *reached;
+    }
+    listing.names.push_back({shown[k], std::move(entries[k].name), folder});
   }
   // DOS lists a host folder's folders first, then its files, each by name.
   std::stable_sort(listing.names.begin(), listing.names.end(),

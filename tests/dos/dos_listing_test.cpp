@@ -36,6 +36,8 @@ class DosListingTest : public ::testing::Test {
     root.children.push_back(test::IsoEntry("README.TXT;1", false));
     fs_.AddFile("/isos/disc.iso", test::BuildIsoImage(root));
     fs_.AddFile("/isos/notes.txt", std::string(100000, 'n'));
+    fs_.AddLink("/cd/Linked", "/cd/GAMES");
+    fs_.AddLink("/cd/gone.txt", "/cd/nowhere.txt");
     fs_.AddFile("/board/c/CV/CORDVANE.CFG", "cfg");
     fs_.AddDirectory("/board/c/CV/SUB");
     fs_.AddLink("/board/c/CV/dosdevices/c:", "/board/c");
@@ -69,7 +71,7 @@ TEST_F(DosListingTest, HostFolderShowsEachNameAsDosDoesWithTheHostsOwn) {
   EXPECT_FALSE(root.on_disc);
   EXPECT_EQ(root.volume_label, "");
   EXPECT_EQ(Names(root),
-            (std::vector<std::string>{"GAMES.ID|games.id", "GAMES|GAMES|\\",
+            (std::vector<std::string>{"GAMES.ID|games.id", "GAMES|GAMES|\\", "LINKED|Linked|\\",
                                       "LONGFI~1.TXT|Long File Name.txt", "PLAIN.TXT|PLAIN.TXT",
                                       "TWOWOR~1|two words|\\"}));
 }

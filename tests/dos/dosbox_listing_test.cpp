@@ -125,6 +125,10 @@ TEST_F(DosBoxListingTest, HostFolderListsWhatDirListsThere) {
                            "Empty Folder/.keep"}) {
     test::WriteFile(d + "/" + name, "x");
   }
+  // A link to a folder lists as the folder; one that leads nowhere is not
+  // listed.
+  ASSERT_EQ(symlink("SUB", (d + "/Link Folder").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (d + "/dangling.txt").c_str()), 0);
   for (int i = 1; i <= 11; ++i)
     test::WriteFile(d + "/Many Names " + std::to_string(i) + ".dat", "x");
   const Listed root = CompareEveryFolder(test::DosBoxDrive::kDirectory, d);
