@@ -52,13 +52,20 @@ void LintDosPath(DosDrives& drives, const RunFindings& findings, const DiscRecor
   for (const std::string& part : PathParts(file)) {
     const std::string problem = DosNameProblem(part);
     if (problem.empty()) continue;
+    // Where DOS shows the file now: as typed on some drive, else only under
+    // another spelling.
     std::string where = "type the name DOS shows for it (cordvane --list lists a drive's names)";
+    bool as_typed = false;
     for (const RunFindings::Drive& drive : findings.drives) {
       const UniqueFileSearch found = SearchUniqueFile(drives, drive.letter, file);
-      if (found.kind != UniqueFileSearch::kAsTyped) continue;
-      where = std::string("on drive ") + drive.letter + ": DOS shows it as " + found.shown +
-              ": type that in cordcfg (E, then U)";
-      break;
+      if (found.kind == UniqueFileSearch::kAsTyped && !as_typed) {
+        as_typed = true;
+        where = std::string("on drive ") + drive.letter + ": DOS shows it as " + found.shown +
+                ": type that in cordcfg (E, then U)";
+      } else if (found.kind == UniqueFileSearch::kSpelled && where.starts_with("type")) {
+        where = std::string("on drive ") + drive.letter + ": DOS shows a name like it, " +
+                found.shown + ": if that is the file, type it in cordcfg (E, then U)";
+      }
     }
     lines.push_back(EntryName(entry, k) + " has the unique file " + file +
                     ", which is no DOS path (\"" + part + "\" " + problem + "); " + where);

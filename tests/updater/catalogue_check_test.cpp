@@ -150,12 +150,17 @@ INSTANTIATE_TEST_SUITE_P(
              "  entry 2: \\GAMES_CO\\GALACTIC.EX: \\GAMES_CO is on this disc, GALACTIC.EX is "
              "not; closest there: GALACTIC.EXE"},
             0},
-        Mistake{"a long name on an image: explained",
-                {Entry("Games", "\\GAMES\\ULTSHARE.ID"),
-                 Entry("Galactic", "\\Games Collection\\Galactic.exe")},
-                {"  entry 2: \\Games Collection\\Galactic.exe is on this disc only as "
-                 "\\GAMES_CO\\GALACTIC.EXE: type that as its unique file in cordcfg (E, then U)"},
-                1},
+        Mistake{
+            "a long name on an image: explained",
+            {Entry("Games", "\\GAMES\\ULTSHARE.ID"),
+             Entry("Galactic", "\\Games Collection\\Galactic.exe")},
+            {"disc entry 2 (\"Galactic\") has the unique file \\Games Collection\\Galactic.exe, "
+             "which is no DOS path (\"Games Collection\" is no 8.3 name); on drive F: DOS shows "
+             "a name like it, \\GAMES_CO\\GALACTIC.EXE: if that is the file, type it in cordcfg "
+             "(E, then U)",
+             "  entry 2: \\Games Collection\\Galactic.exe is on this disc only as "
+             "\\GAMES_CO\\GALACTIC.EXE: type that as its unique file in cordcfg (E, then U)"},
+            1},
         Mistake{"many entries alike: a few lines",
                 {Entry("Games", "\\GAMES\\ULTSHARE.ID"), Entry("S1", "\\SHARED1.ID"),
                  Entry("S2", "\\SHARED2.ID"), Entry("S3", "\\SHARED3.ID"),
