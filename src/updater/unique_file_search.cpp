@@ -49,7 +49,8 @@ bool SpelledOtherwise(const std::string& shown, std::string_view typed) {
   const std::string base = Squashed(WithoutAliasNumber(shown_base));
   const std::string wanted = Squashed(typed_base);
   if (base.empty() || !wanted.starts_with(base)) return false;
-  if (base.size() < std::min<std::size_t>(wanted.size(), 4)) return false;
+  // An alias keeps 6 letters, an 8.3 cut 8: fewer is another name.
+  if (base.size() < std::min<std::size_t>(wanted.size(), 6)) return false;
   return Squashed(typed_ext).starts_with(Squashed(shown_ext)) &&
          shown_ext.empty() == typed_ext.empty();
 }

@@ -161,6 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
              "  entry 2: \\Games Collection\\Galactic.exe is on this disc only as "
              "\\GAMES_CO\\GALACTIC.EXE: type that as its unique file in cordcfg (E, then U)"},
             1},
+        Mistake{"a folder of fewer letters is another name",
+                {Entry("Other", "\\GAMESXYZW\\ULTSHARE.ID")},
+                {"Drive D: holds a disc no entry recognises:",
+                 "  no entry's unique file nor its folder is on it: catalogue it in cordcfg (E) "
+                 "with a file only it holds (cordvane --list D: lists its names)"},
+                1},
         Mistake{"many entries alike: a few lines",
                 {Entry("Games", "\\GAMES\\ULTSHARE.ID"), Entry("S1", "\\SHARED1.ID"),
                  Entry("S2", "\\SHARED2.ID"), Entry("S3", "\\SHARED3.ID"),
