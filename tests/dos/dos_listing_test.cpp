@@ -35,6 +35,11 @@ class DosListingTest : public ::testing::Test {
     root.children.push_back(data);
     root.children.push_back(test::IsoEntry("README.TXT;1", false));
     fs_.AddFile("/isos/disc.iso", test::BuildIsoImage(root));
+    // The same disc without a label: the primary descriptor's bytes 40 to
+    // 71 blank.
+    std::string unlabelled = test::BuildIsoImage(root);
+    unlabelled.replace(16 * test::kIsoSector + 40, 32, 32, ' ');
+    fs_.AddFile("/isos/unlabelled.iso", unlabelled);
     fs_.AddFile("/isos/notes.txt", std::string(100000, 'n'));
     fs_.AddLink("/cd/Linked", "/cd/GAMES");
     fs_.AddLink("/cd/gone.txt", "/cd/nowhere.txt");
@@ -45,6 +50,7 @@ class DosListingTest : public ::testing::Test {
     fs_.AddLink("/board/c/CV/dosdevices/e:", "/isos/disc.iso");
     fs_.AddLink("/board/c/CV/dosdevices/f:", "/gone");
     fs_.AddLink("/board/c/CV/dosdevices/g:", "/isos/notes.txt");
+    fs_.AddLink("/board/c/CV/dosdevices/i:", "/isos/unlabelled.iso");
     std::string error;
     drives_ = DosDrives::Open(fs_, "/board/c/CV", &error);
     ASSERT_TRUE(drives_.has_value()) << error;
@@ -110,6 +116,11 @@ TEST_F(DosListingTest, ImageShowsItsPrimaryNamesAndItsLabel) {
   EXPECT_EQ(data.folder, "E:\\DATA");
   EXPECT_EQ(Names(data), (std::vector<std::string>{"DISC05.ID|DISC05.ID", "SUB|SUB|\\"}));
   EXPECT_EQ(ListDosFolder(*drives_, "E:\\DATA\\SUB").names.size(), 0u);
+  const DosListing unlabelled = ListDosFolder(*drives_, "I:");
+  ASSERT_EQ(unlabelled.status, DosListing::kListed) << unlabelled.reason;
+  EXPECT_TRUE(unlabelled.on_disc);
+  EXPECT_EQ(unlabelled.volume_label, "");
+  EXPECT_EQ(Names(unlabelled), Names(root));
 }
 
 TEST_F(DosListingTest, SaysWhyAFolderCannotBeListed) {
