@@ -67,6 +67,7 @@ cord_test_tier(cord_unit_tests unit
   tests/base/real_test.cpp
   tests/base/report_text_test.cpp
   tests/base/text_rules_test.cpp
+  tests/dos/dos_listing_test.cpp
   tests/platform/bounded_lock_test.cpp
   tests/platform/buffer_edges_test.cpp
   tests/platform/dos_drives_test.cpp
@@ -84,6 +85,7 @@ cord_test_tier(cord_unit_tests unit
   tests/records/catalogue_test.cpp
   tests/records/drive_table_test.cpp
   tests/records/record_tail_test.cpp
+  tests/updater/catalogue_check_test.cpp
   tests/updater/disc_detection_test.cpp
   tests/updater/group_file_test.cpp
   tests/updater/permission_run_test.cpp
@@ -100,6 +102,7 @@ cord_test_tier(cord_process_tests process
   tests/platform/terminfo_system_test.cpp
   tests/updater/updater_process_test.cpp
   tests/updater/command_line_test.cpp
+  tests/updater/folder_listing_test.cpp
   tests/updater/example_board_test.cpp)
 
 # Preloaded into the programs by fault tests: a host without unnamed files.
@@ -165,7 +168,8 @@ set_tests_properties(programs_hold_no_test_double PROPERTIES LABELS layers)
 # DOSBox as the oracle of DOS names (Debian package dosbox); each test skips
 # with its reason when dosbox is missing.
 cord_test_tier(cord_dosbox_tests dosbox
-  tests/platform/dosbox_names_test.cpp)
+  tests/platform/dosbox_names_test.cpp
+  tests/dos/dosbox_listing_test.cpp)
 
 # CD images made by genisoimage (Debian package genisoimage); each test skips
 # with its reason when genisoimage is missing.

@@ -122,6 +122,11 @@ bool DosDrives::ShowsHostNamesOfACd(int drive) {
   return false;
 }
 
+const IsoTree* DosDrives::DiscTree(int drive) const {
+  if (drive < 1 || drive > kDriveCount) return nullptr;
+  return roots_[drive].image.get();
+}
+
 std::string DosDrives::DriveKind(int drive) const {
   if (drive < 1 || drive > kDriveCount) return {};
   const DriveRoot& root = roots_[drive];

@@ -193,6 +193,10 @@ class DosDrives {
 
   // The host root of a drive letter (1 for A to 26 for Z), if mapped.
   std::optional<std::string> Root(int drive) const;
+  // The disc of drive `drive` as read from its image or device, once a
+  // lookup on the drive has read it; null for a directory or a drive whose
+  // disc could not be read.
+  const IsoTree* DiscTree(int drive) const;
 
   // Why the last link was not followed, for the sysop: "C:\PB\TXT\CORDVANE.ASC
   // is a link to /etc/shadow outside the drives, owned by uid 1001: not

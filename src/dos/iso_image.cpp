@@ -210,6 +210,24 @@ bool Guard(Source& source, IsoImage* image) {
   return true;
 }
 
+// The label of the primary volume among `descriptors` (2048 bytes each, from
+// sector 16): type 1, "CD001", the label at bytes 40 to 71, blank padded.
+std::string VolumeLabel(std::string_view descriptors) {
+  for (std::size_t at = 0; at + 72 <= descriptors.size(); at += 2048) {
+    const std::string_view descriptor = descriptors.substr(at, 72);
+    if (descriptor.substr(1, 5) != "CD001") return {};
+    if (descriptor[0] == '\xff') return {};  // the terminator
+    if (descriptor[0] != 1) continue;
+    std::string label(descriptor.substr(40, 32));
+    label.erase(label.find_last_not_of(" \0") + 1);
+    for (char& c : label) {
+      if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    }
+    return label;
+  }
+  return {};
+}
+
 }  // namespace
 
 IsoImage ReadIsoImage(HostFs& fs, int fd, const FileInfo* known) {
@@ -263,6 +281,9 @@ IsoImage ReadIsoImage(HostFs& fs, int fd, const FileInfo* known) {
   }
   image.status = IsoImage::kRead;
   image.tree = builder.Finish();
+  if (source.head.size() > kIsoDescriptorsOffset)
+    image.tree.volume_label =
+        VolumeLabel(std::string_view(source.head).substr(kIsoDescriptorsOffset));
   image.bytes_read = source.bytes_read;
   return image;
 }

@@ -28,6 +28,9 @@ namespace cord {
 // below it (upper case, "\" between parts).
 struct IsoTree {
   std::map<std::string, std::vector<DirEntry>, std::less<>> listings;
+  // The primary volume's label (bytes 40 to 71 of its descriptor), trailing
+  // blanks dropped; empty when it has none.
+  std::string volume_label;
 };
 
 // What reading a disc came to.

@@ -9,16 +9,38 @@
 #include "base/version.h"
 
 namespace cord {
+namespace {
+
+// --list PATH or --list=PATH at argument `*i`: true, with the path (empty
+// when none follows) and `*i` moved past it.
+bool ListOption(int argc, const char* const* argv, int* i, std::string* path) {
+  const std::string_view argument = argv[*i];
+  if (argument.starts_with("--list=")) {
+    *path = argument.substr(7);
+    return true;
+  }
+  if (argument != "--list") return false;
+  if (*i + 1 < argc && argv[*i + 1] != nullptr) *path = argv[++*i];
+  return true;
+}
+
+}  // namespace
 
 CommandLine ReadCommandLine(int argc, const char* const* argv, bool updater_options) {
   CommandLine line;
   bool check = false;
+  bool list = false;
   bool options_ended = false;
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
     const std::string_view argument = argv[i];
     if (options_ended || !argument.starts_with("-")) continue;
-    if (argument == "-h" || argument == "--help") return {Invocation::kHelp, false, ""};
-    if (argument == "-V" || argument == "--version") return {Invocation::kVersion, false, ""};
+    if (updater_options && ListOption(argc, argv, &i, &line.list_path)) {
+      list = true;
+      if (line.list_path.empty() && line.mistake.empty()) line.mistake = "--list (without a path)";
+      continue;
+    }
+    if (argument == "-h" || argument == "--help") return {Invocation::kHelp, false, "", ""};
+    if (argument == "-V" || argument == "--version") return {Invocation::kVersion, false, "", ""};
     if (argument == "--") {
       options_ended = true;
     } else if (updater_options && argument == "--check") {
@@ -31,6 +53,8 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, bool updater_opti
   }
   if (!line.mistake.empty()) {
     line.invocation = Invocation::kMistake;
+  } else if (list) {
+    line.invocation = Invocation::kList;
   } else if (check) {
     line.invocation = Invocation::kCheck;
   }
@@ -65,7 +89,8 @@ std::optional<int> AnswerInvocation(const CommandLine& line, std::string_view pr
                                   std::string(usage.substr(0, usage.find('\n') + 1)));
       return 2;
     case Invocation::kRun:
-    case Invocation::kCheck: break;
+    case Invocation::kCheck:
+    case Invocation::kList: break;
   }
   return std::nullopt;
 }

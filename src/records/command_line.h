@@ -13,6 +13,7 @@ namespace cord {
 enum class Invocation {
   kRun,      // the program's work, as without arguments
   kCheck,    // the updater's checking run (--check)
+  kList,     // the updater's listing of a DOS folder (--list PATH)
   kHelp,     // the usage text (-h, --help)
   kVersion,  // the version (-V, --version)
   kMistake,  // an option the program does not know: it does nothing
@@ -24,12 +25,15 @@ struct CommandLine {
   bool exit_status = false;
   // The first unknown option, for kMistake.
   std::string mistake;
+  // The DOS path of --list PATH (or --list=PATH), for kList.
+  std::string list_path;
 };
 
 // The first of -h, --help, -V, --version among the arguments decides; else
 // an argument that starts with "-" and is no option of the program (the
 // updater's are `updater_options`: --check, --exit-status) is a mistake, so
-// that a mistyped --check does not make a real run; else --check. Arguments
+// that a mistyped --check does not make a real run; else --list PATH (a
+// --list without its path is a mistake); else --check. Arguments
 // that do not start with "-", and everything after "--", are ignored, as
 // the programs always did.
 CommandLine ReadCommandLine(int argc, const char* const* argv, bool updater_options);

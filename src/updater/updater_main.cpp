@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/console.h"
+#include "base/program_end_report.h"
 #include "dos/dos_drives.h"
 #include "platform/posix_fs.h"
 #include "platform/raw_terminal.h"
@@ -19,7 +20,9 @@
 #include "records/command_line.h"
 #include "records/probe.h"
 #include "records/start_directory.h"
-#include "base/program_end_report.h"
+#include "updater/catalogue_lint.h"
+#include "updater/disc_explanation.h"
+#include "updater/folder_listing.h"
 #include "updater/publish_lint.h"
 #include "updater/update_run.h"
 
@@ -58,19 +61,24 @@ class PromptKeys : public KeySource {
 
 // What --help prints: the usage, the options, where the manual is.
 constexpr std::string_view kUsage =
-    "Usage: cordvane [--check] [--exit-status]\n"
+    "Usage: cordvane [--check] [--exit-status] [--list DOS-PATH]\n"
     "Updates a ProBoard board's file groups and caller screens from the discs in\n"
     "its CD drives, working from CORDVANE.CFG and DRIVES.CFG in the current\n"
     "directory.\n"
     "\n"
     "  --check        do the whole run but write and create nothing, then report\n"
     "                 each enabled drive, each group it would rename, each mistake\n"
-    "                 that a run would publish, and any failure; ends with status 1\n"
+    "                 that a run would publish or the catalogue holds, why a disc\n"
+    "                 is not recognised, and any failure; ends with status 1\n"
     "                 when it found a mistake or a run would print a failure or\n"
     "                 stop, else 0\n"
     "  --exit-status  end with status 1 when the run printed a failure line or a\n"
     "                 stop report (for systemd, cron and scripts); without it every\n"
     "                 run ends with 0, as the DOS program did\n"
+    "  --list PATH    list the names DOS shows in a folder of a drive (D:,\n"
+    "                 D:\\GAMES), each with the host's own name where it differs,\n"
+    "                 to choose a disc's unique file by; writes nothing; ends with\n"
+    "                 status 1 when the drive is empty or the folder not there\n"
     "  -h, --help     show this text and end\n"
     "  -V, --version  show the version and end\n"
     "\n"
@@ -93,6 +101,8 @@ int UpdaterMain(int argc, const char* const* argv) {
   }
   StreamView view(1, clear, /*charset=*/"");
   console.SetView(&view);
+  if (line.invocation == Invocation::kList)
+    return RunFolderListing(RealFs(), console, line.list_path);
 
   // The closing prompt reads one key raw, without echo, at a terminal only;
   // until then Ctrl-C still ends a run.
@@ -127,6 +137,8 @@ int RunUpdater(HostFs& fs, Console& console, KeySource* prompt_keys, UpdaterOpti
         RunFindings findings;
         auto report = [&] {
           mistakes = WritePublishLints(*drives, console);
+          mistakes += WriteCatalogueLints(*drives, findings, console);
+          WriteDiscExplanations(*drives, findings, console);
           WriteFindings(console, findings);
         };
         try {

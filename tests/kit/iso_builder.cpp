@@ -197,4 +197,12 @@ void MakeImage(const std::string& genisoimage, const std::string& folder,
   }
 }
 
+IsoNode IsoEntry(const std::string& name, bool directory) {
+  IsoNode node;
+  node.name = name;
+  node.directory = directory;
+  node.data = directory ? "" : "x";
+  return node;
+}
+
 }  // namespace cord::test

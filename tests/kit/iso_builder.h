@@ -23,6 +23,9 @@ struct IsoNode {
   std::optional<uint32_t> length;
 };
 
+// A node of `name` (as stored, "FILE.TXT;1"): a folder, or a file of one byte.
+IsoNode IsoEntry(const std::string& name, bool directory);
+
 // The sector the root directory is written at.
 constexpr uint32_t kIsoRootSector = 20;
 constexpr uint32_t kIsoSector = 2048;

@@ -297,6 +297,7 @@ TEST(CommandLineTest, UnknownOptionChangesNothingAndEndsWithTwo) {
 #ifdef CORDCFG_BIN
   cases.push_back({"cordcfg", {"--check"}, "--check"});
   cases.push_back({"cordcfg", {"--exit-status"}, "--exit-status"});
+  cases.push_back({"cordcfg", {"--list", "D:"}, "--list"});
 #endif
   for (const Case& c : cases) {
     Board board;
@@ -308,10 +309,12 @@ TEST(CommandLineTest, UnknownOptionChangesNothingAndEndsWithTwo) {
     ProcessResult result = RunProgram(binary, board.c(), "q", c.args);
     EXPECT_EQ(result.exit_status, 2) << c.program << " " << c.named;
     EXPECT_EQ(result.output, "") << c.program << " " << c.named;
-    EXPECT_EQ(result.errors,
-              std::string(c.program) + ": unknown option " + c.named + "\nUsage: " + c.program +
-                  (std::string(c.program) == "cordvane" ? " [--check] [--exit-status]" : "") +
-                  "\n");
+    EXPECT_EQ(
+        result.errors,
+        std::string(c.program) + ": unknown option " + c.named + "\nUsage: " + c.program +
+            (std::string(c.program) == "cordvane" ? " [--check] [--exit-status] [--list DOS-PATH]"
+                                                  : "") +
+            "\n");
     EXPECT_EQ(Files(root + "/.."), before) << c.program << " " << c.named;
   }
 }
