@@ -93,7 +93,8 @@ cord_test_tier(cord_unit_tests unit
   tests/updater/write_faults_test.cpp
   tests/editor/config_editor_test.cpp
   tests/editor/line_entry_test.cpp
-  tests/editor/quit_notices_test.cpp)
+  tests/editor/quit_notices_test.cpp
+  tests/dos/cue_sheet_test.cpp)
 
 cord_test_tier(cord_process_tests process
   tests/platform/terminfo_system_test.cpp
@@ -164,7 +165,8 @@ set_tests_properties(programs_hold_no_test_double PROPERTIES LABELS layers)
 # DOSBox as the oracle of DOS names (Debian package dosbox); each test skips
 # with its reason when dosbox is missing.
 cord_test_tier(cord_dosbox_tests dosbox
-  tests/platform/dosbox_names_test.cpp)
+  tests/platform/dosbox_names_test.cpp
+  tests/dos/cue_dosbox_test.cpp)
 
 # CD images made by genisoimage (Debian package genisoimage); each test skips
 # with its reason when genisoimage is missing.
