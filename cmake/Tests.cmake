@@ -100,7 +100,8 @@ cord_test_tier(cord_process_tests process
   tests/platform/terminfo_system_test.cpp
   tests/updater/updater_process_test.cpp
   tests/updater/command_line_test.cpp
-  tests/updater/example_board_test.cpp)
+  tests/updater/example_board_test.cpp
+  tests/updater/map_from_test.cpp)
 
 # Preloaded into the programs by fault tests: a host without unnamed files.
 add_library(cord_no_unnamed_files SHARED tests/faults/no_unnamed_files.cpp)

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/quoted_words.h"
 #include "base/text_rules.h"
 
 namespace cord {
@@ -48,30 +49,6 @@ bool ModeLayout(const std::string& mode, Track* track) {
   return false;
 }
 
-// The line's words, a quoted one as one word without its quotes; nothing
-// when a quote is left open.
-std::optional<std::vector<std::string>> Words(std::string_view line) {
-  std::vector<std::string> words;
-  std::size_t k = 0;
-  while (k < line.size()) {
-    if (line[k] == ' ' || line[k] == '\t') {
-      ++k;
-      continue;
-    }
-    std::string word;
-    if (line[k] == '"') {
-      const std::size_t close = line.find('"', k + 1);
-      if (close == std::string_view::npos) return std::nullopt;
-      word.assign(line.substr(k + 1, close - k - 1));
-      k = close + 1;
-    } else {
-      while (k < line.size() && line[k] != ' ' && line[k] != '\t') word += line[k++];
-    }
-    words.push_back(std::move(word));
-  }
-  return words;
-}
-
 // mm:ss:ff as frames; nothing when it is not such a time.
 std::optional<uint64_t> Frames(const std::string& time) {
   unsigned part[3] = {0, 0, 0};
@@ -105,7 +82,7 @@ class SheetReader {
 };
 
 bool SheetReader::Line(int number, std::string_view text, std::string* reason) {
-  std::optional<std::vector<std::string>> words = Words(text);
+  std::optional<std::vector<std::string>> words = QuotedWords(text);
   if (!words) {
     *reason = AtLine(number, "a quote is not closed");
     return false;

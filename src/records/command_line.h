@@ -16,6 +16,7 @@ enum class Invocation {
   kHelp,     // the usage text (-h, --help)
   kVersion,  // the version (-V, --version)
   kMistake,  // an option the program does not know: it does nothing
+  kMapFrom,  // the updater's drive map made from a configuration (--map-from FILE)
 };
 
 struct CommandLine {
@@ -24,12 +25,15 @@ struct CommandLine {
   bool exit_status = false;
   // The first unknown option, for kMistake.
   std::string mistake;
+  // The configuration file of --map-from FILE (or --map-from=FILE).
+  std::string map_from;
 };
 
 // The first of -h, --help, -V, --version among the arguments decides; else
 // an argument that starts with "-" and is no option of the program (the
 // updater's are `updater_options`: --check, --exit-status) is a mistake, so
-// that a mistyped --check does not make a real run; else --check. Arguments
+// that a mistyped --check does not make a real run; else --map-from FILE
+// (its FILE the next argument; without one it is a mistake); else --check. Arguments
 // that do not start with "-", and everything after "--", are ignored, as
 // the programs always did.
 CommandLine ReadCommandLine(int argc, const char* const* argv, bool updater_options);

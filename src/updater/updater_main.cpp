@@ -3,12 +3,14 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/console.h"
+#include "base/program_end_report.h"
 #include "dos/dos_drives.h"
 #include "platform/posix_fs.h"
 #include "platform/raw_terminal.h"
@@ -19,7 +21,7 @@
 #include "records/command_line.h"
 #include "records/probe.h"
 #include "records/start_directory.h"
-#include "base/program_end_report.h"
+#include "updater/map_from.h"
 #include "updater/publish_lint.h"
 #include "updater/update_run.h"
 
@@ -58,7 +60,7 @@ class PromptKeys : public KeySource {
 
 // What --help prints: the usage, the options, where the manual is.
 constexpr std::string_view kUsage =
-    "Usage: cordvane [--check] [--exit-status]\n"
+    "Usage: cordvane [--check] [--exit-status] | --map-from FILE\n"
     "Updates a ProBoard board's file groups and caller screens from the discs in\n"
     "its CD drives, working from CORDVANE.CFG and DRIVES.CFG in the current\n"
     "directory.\n"
@@ -71,6 +73,11 @@ constexpr std::string_view kUsage =
     "  --exit-status  end with status 1 when the run printed a failure line or a\n"
     "                 stop report (for systemd, cron and scripts); without it every\n"
     "                 run ends with 0, as the DOS program did\n"
+    "  --map-from FILE\n"
+    "                 make the dosdevices drive map in the current directory from\n"
+    "                 the mount and imgmount lines of the [autoexec] section of an\n"
+    "                 emulator's configuration FILE, then end; an entry there\n"
+    "                 already that leads elsewhere is left as it is (status 1)\n"
     "  -h, --help     show this text and end\n"
     "  -V, --version  show the version and end\n"
     "\n"
@@ -80,6 +87,15 @@ constexpr std::string_view kUsage =
 int UpdaterMain(int argc, const char* const* argv) {
   const CommandLine line = ReadCommandLine(argc, argv, /*updater_options=*/true);
   if (std::optional<int> status = AnswerInvocation(line, "cordvane", kUsage)) return *status;
+  if (line.invocation == Invocation::kMapFrom) {
+    std::string out;
+    std::string err;
+    const int status = MapFromConfiguration(line.map_from, &out, &err);
+    std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
+    std::fputs(err.c_str(), stderr);
+    return status;
+  }
 
   // Told to end at any moment, a run leaves the old files and no new one,
   // and the closing prompt gives the terminal back.
