@@ -167,7 +167,8 @@ set_tests_properties(programs_hold_no_test_double PROPERTIES LABELS layers)
 # with its reason when dosbox is missing.
 cord_test_tier(cord_dosbox_tests dosbox
   tests/platform/dosbox_names_test.cpp
-  tests/dos/cue_dosbox_test.cpp)
+  tests/dos/cue_dosbox_test.cpp
+  tests/updater/map_from_dosbox_test.cpp)
 
 # CD images made by genisoimage (Debian package genisoimage); each test skips
 # with its reason when genisoimage is missing.
