@@ -3,6 +3,14 @@
 
 namespace cord {
 
+std::string_view TakeLine(std::string_view* text) {
+  const std::size_t end = text->find('\n');
+  std::string_view line = text->substr(0, end);
+  *text = end == std::string_view::npos ? std::string_view() : text->substr(end + 1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
 std::optional<std::vector<std::string>> QuotedWords(std::string_view line) {
   std::vector<std::string> words;
   std::size_t k = 0;

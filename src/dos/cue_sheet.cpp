@@ -188,11 +188,8 @@ CueSheet ReadCueSheet(std::string_view text) {
   SheetReader reader;
   int number = 0;
   while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    const std::string_view line = TakeLine(&text);
     ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > kCueMaxLine) {
       sheet.reason = AtLine(number, "longer than a CUE sheet's line");
       return sheet;

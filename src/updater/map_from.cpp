@@ -244,11 +244,8 @@ AutoexecMounts ReadAutoexecMounts(std::string_view config, const std::string& fo
   bool autoexec = false;
   int number = 0;
   while (!config.empty()) {
-    const std::size_t end = config.find('\n');
-    std::string_view line = config.substr(0, end);
-    config = end == std::string_view::npos ? std::string_view() : config.substr(end + 1);
+    std::string_view line = TakeLine(&config);
     ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::size_t start = line.find_first_not_of(" \t");
     line = start == std::string_view::npos ? std::string_view() : line.substr(start);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
