@@ -60,7 +60,8 @@ class PromptKeys : public KeySource {
 
 // What --help prints: the usage, the options, where the manual is.
 constexpr std::string_view kUsage =
-    "Usage: cordvane [--check] [--exit-status] | --map-from FILE\n"
+    "Usage: cordvane [--check] [--exit-status]\n"
+    "       cordvane --map-from FILE\n"
     "Updates a ProBoard board's file groups and caller screens from the discs in\n"
     "its CD drives, working from CORDVANE.CFG and DRIVES.CFG in the current\n"
     "directory.\n"
