@@ -186,6 +186,12 @@ if(CORD_BUILD_TESTS)
   add_test(NAME shipping_render_screen
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/render-screen.sh $<TARGET_FILE:cordvane>
             ${CMAKE_CURRENT_BINARY_DIR}/render-screen-test.png)
+  # The service's device sandbox: the board user reads a CD device in a /dev
+  # holding only what the unit allows (root: a loop device, a mount namespace).
+  add_test(NAME shipping_unit_sandbox
+    COMMAND ${shipping}/unit_sandbox_test.sh ${CMAKE_CURRENT_SOURCE_DIR} $<TARGET_FILE:cordvane>)
+  set_tests_properties(shipping_unit_sandbox PROPERTIES LABELS "shipping;root" SKIP_RETURN_CODE 77
+    ${CORD_SKIP_PROPERTIES})
   # Every source file names its licence.
   add_test(NAME shipping_licence
     COMMAND ${shipping}/licence_test.sh ${CMAKE_CURRENT_SOURCE_DIR})

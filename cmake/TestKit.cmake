@@ -12,6 +12,7 @@ add_library(cordkit STATIC
   tests/kit/memory_fs.cpp
   tests/kit/memory_tree.cpp
   tests/kit/process.cpp
+  tests/kit/raw_image.cpp
   tests/kit/scratch_dir.cpp)
 target_include_directories(cordkit PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 target_link_libraries(cordkit PUBLIC cordrecords)

@@ -96,14 +96,16 @@ cord_test_tier(cord_unit_tests unit
   tests/editor/config_editor_test.cpp
   tests/editor/line_entry_test.cpp
   tests/editor/quit_notices_test.cpp
-  tests/editor/unique_file_check_test.cpp)
+  tests/editor/unique_file_check_test.cpp
+  tests/dos/cue_sheet_test.cpp)
 
 cord_test_tier(cord_process_tests process
   tests/platform/terminfo_system_test.cpp
   tests/updater/updater_process_test.cpp
   tests/updater/command_line_test.cpp
   tests/updater/folder_listing_test.cpp
-  tests/updater/example_board_test.cpp)
+  tests/updater/example_board_test.cpp
+  tests/updater/map_from_test.cpp)
 
 # Preloaded into the programs by fault tests: a host without unnamed files.
 add_library(cord_no_unnamed_files SHARED tests/faults/no_unnamed_files.cpp)
@@ -169,7 +171,9 @@ set_tests_properties(programs_hold_no_test_double PROPERTIES LABELS layers)
 # with its reason when dosbox is missing.
 cord_test_tier(cord_dosbox_tests dosbox
   tests/platform/dosbox_names_test.cpp
-  tests/dos/dosbox_listing_test.cpp)
+  tests/dos/dosbox_listing_test.cpp
+  tests/dos/cue_dosbox_test.cpp
+  tests/updater/map_from_dosbox_test.cpp)
 
 # CD images made by genisoimage (Debian package genisoimage); each test skips
 # with its reason when genisoimage is missing.

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "base/drive_letter.h"
 #include "base/failure.h"
+#include "dos/cue_image.h"
 #include "dos/directory_handles.h"
 #include "dos/dos_drives.h"
 #include "dos/dos_short_names.h"
@@ -43,7 +45,10 @@ bool DosDrives::RootIsDisc(WalkState& walk) {
     root.image_note = std::string("disc cannot be read: ") + std::strerror(-fd);
     return false;
   }
-  IsoImage read = ReadIsoImage(*fs_, fd, &info);
+  // A CUE sheet or a BIN by its name; any other file or device as an ISO image.
+  std::optional<IsoImage> cue =
+      S_ISREG(info.mode) ? ReadCueOrBinImage(*fs_, root.path, fd, info) : std::nullopt;
+  IsoImage read = cue ? std::move(*cue) : ReadIsoImage(*fs_, fd, &info);
   fs_->Close(fd);
   if (read.status != IsoImage::kRead) {
     root.image_note = read.status == IsoImage::kNoDisc ? "no disc" : read.reason;

@@ -24,8 +24,7 @@ constexpr std::size_t kReadBlock = 16384;
 // The disc as libarchive's reader callbacks see it: reads at an offset of
 // ours, skips that only move it.
 struct Source {
-  HostFs* fs = nullptr;
-  int fd = -1;
+  DiscVolume* volume = nullptr;
   uint64_t offset = 0;
   uint64_t size = 0;  // 0 when the host does not tell (a device)
   uint64_t bytes_read = 0;
@@ -53,7 +52,7 @@ la_ssize_t ReadBlock(archive* reader, void* data, const void** block) {
     std::memcpy(source.buffer.get(), source.head.data() + source.offset,
                 static_cast<std::size_t>(count));
   } else {
-    count = source.fs->ReadAt(source.fd, source.buffer.get(), kReadBlock, source.offset);
+    count = source.volume->ReadAt(source.buffer.get(), kReadBlock, source.offset);
     if (count > 0) source.bytes_read += static_cast<uint64_t>(count);
   }
   if (count < 0) {
@@ -187,7 +186,7 @@ bool Guard(Source& source, IsoImage* image) {
   // The system area and the descriptors in one read, kept for the reader.
   std::string& head = source.head;
   head.assign(kIsoDescriptorsOffset + kIsoDescriptorBytes, '\0');
-  ssize_t count = source.fs->ReadAt(source.fd, head.data(), head.size(), 0);
+  ssize_t count = source.volume->ReadAt(head.data(), head.size(), 0);
   if (count < 0) {
     head.clear();
     source.error = static_cast<int>(-count);
@@ -227,18 +226,37 @@ std::string VolumeLabel(std::string_view descriptors) {
   }
   return {};
 }
+// An image file or a disc device holding the volume's sectors as they are.
+class PlainVolume : public DiscVolume {
+ public:
+  PlainVolume(HostFs& fs, int fd, uint64_t size) : fs_(fs), fd_(fd), size_(size) {}
+  ssize_t ReadAt(void* buffer, std::size_t size, uint64_t offset) override {
+    return fs_.ReadAt(fd_, buffer, size, offset);
+  }
+  uint64_t Size() const override { return size_; }
+
+ private:
+  HostFs& fs_;
+  int fd_;
+  uint64_t size_;
+};
 
 }  // namespace
 
 IsoImage ReadIsoImage(HostFs& fs, int fd, const FileInfo* known) {
-  IsoImage image;
-  Source source;
-  source.fs = &fs;
-  source.fd = fd;
   FileInfo info;
   if (known != nullptr) info = *known;
-  if ((known != nullptr || fs.FileStat(fd, &info) == 0) && S_ISREG(info.mode))
-    source.size = info.size;
+  uint64_t size = 0;
+  if ((known != nullptr || fs.FileStat(fd, &info) == 0) && S_ISREG(info.mode)) size = info.size;
+  PlainVolume volume(fs, fd, size);
+  return ReadIsoVolume(volume);
+}
+
+IsoImage ReadIsoVolume(DiscVolume& volume) {
+  IsoImage image;
+  Source source;
+  source.volume = &volume;
+  source.size = volume.Size();
   if (!Guard(source, &image)) return image;
 
   const ArchiveLibrary* lib = Libarchive();

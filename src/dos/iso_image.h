@@ -58,4 +58,19 @@ constexpr uint64_t kIsoMaxReadBytes = 64ull << 20;
 // `known`, when given, is what fstat tells of `fd` already.
 IsoImage ReadIsoImage(HostFs& fs, int fd, const FileInfo* known = nullptr);
 
+// A disc's volume as 2048-byte sectors, one after another from byte 0, for
+// an image whose sectors are stored otherwise (raw_sectors.h).
+class DiscVolume {
+ public:
+  virtual ~DiscVolume() = default;
+  // Up to `size` bytes at `offset` of the volume: the count read (short or
+  // 0 at its end), or -errno.
+  virtual ssize_t ReadAt(void* buffer, std::size_t size, uint64_t offset) = 0;
+  // The volume's bytes; 0 when not known.
+  virtual uint64_t Size() const = 0;
+};
+
+// Reads the disc `volume` holds, as ReadIsoImage above.
+IsoImage ReadIsoVolume(DiscVolume& volume);
+
 }  // namespace cord

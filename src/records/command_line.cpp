@@ -30,6 +30,7 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, bool updater_opti
   CommandLine line;
   bool check = false;
   bool list = false;
+  bool map_from = false;
   bool options_ended = false;
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
     const std::string_view argument = argv[i];
@@ -39,20 +40,33 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, bool updater_opti
       if (line.list_path.empty() && line.mistake.empty()) line.mistake = "--list (without a path)";
       continue;
     }
-    if (argument == "-h" || argument == "--help") return {Invocation::kHelp, false, "", ""};
-    if (argument == "-V" || argument == "--version") return {Invocation::kVersion, false, "", ""};
+    if (argument == "-h" || argument == "--help") return {Invocation::kHelp, false, "", "", ""};
+    if (argument == "-V" || argument == "--version") return {Invocation::kVersion, false, "", "", ""};
     if (argument == "--") {
       options_ended = true;
     } else if (updater_options && argument == "--check") {
       check = true;
     } else if (updater_options && argument == "--exit-status") {
       line.exit_status = true;
+    } else if (updater_options && argument.starts_with("--map-from=")) {
+      map_from = true;
+      line.map_from = argument.substr(11);
+    } else if (updater_options && argument == "--map-from") {
+      map_from = true;
+      if (i + 1 < argc && argv[i + 1] != nullptr) line.map_from = argv[++i];
     } else if (line.mistake.empty()) {
       line.mistake = argument;
     }
   }
+  if (line.mistake.empty() && map_from && line.map_from.empty()) {
+    line.mistake = "--map-from without its FILE";
+  } else if (line.mistake.empty() && map_from && (check || list)) {
+    line.mistake = check ? "--map-from with --check" : "--map-from with --list";
+  }
   if (!line.mistake.empty()) {
     line.invocation = Invocation::kMistake;
+  } else if (!line.map_from.empty()) {
+    line.invocation = Invocation::kMapFrom;
   } else if (list) {
     line.invocation = Invocation::kList;
   } else if (check) {
@@ -85,12 +99,16 @@ std::optional<int> AnswerInvocation(const CommandLine& line, std::string_view pr
       WriteAll(STDOUT_FILENO, std::string(program) + " " + CORD_VERSION "\n");
       return 0;
     case Invocation::kMistake:
-      WriteAll(STDERR_FILENO, std::string(program) + ": unknown option " + line.mistake + "\n" +
-                                  std::string(usage.substr(0, usage.find('\n') + 1)));
+      // An option misused is named as it is; any other is unknown.
+      WriteAll(STDERR_FILENO,
+               std::string(program) + ": " +
+                   (line.mistake.starts_with("--map-from ") ? "" : "unknown option ") +
+                   line.mistake + "\n" + std::string(usage.substr(0, usage.find('\n') + 1)));
       return 2;
     case Invocation::kRun:
     case Invocation::kCheck:
-    case Invocation::kList: break;
+    case Invocation::kList:
+    case Invocation::kMapFrom: break;
   }
   return std::nullopt;
 }

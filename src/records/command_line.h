@@ -17,6 +17,7 @@ enum class Invocation {
   kHelp,     // the usage text (-h, --help)
   kVersion,  // the version (-V, --version)
   kMistake,  // an option the program does not know: it does nothing
+  kMapFrom,  // the updater's drive map made from a configuration (--map-from FILE)
 };
 
 struct CommandLine {
@@ -27,13 +28,17 @@ struct CommandLine {
   std::string mistake;
   // The DOS path of --list PATH (or --list=PATH), for kList.
   std::string list_path;
+  // The configuration file of --map-from FILE (or --map-from=FILE).
+  std::string map_from;
 };
 
 // The first of -h, --help, -V, --version among the arguments decides; else
 // an argument that starts with "-" and is no option of the program (the
 // updater's are `updater_options`: --check, --exit-status) is a mistake, so
-// that a mistyped --check does not make a real run; else --list PATH (a
-// --list without its path is a mistake); else --check. Arguments
+// that a mistyped --check does not make a real run; else --map-from FILE
+// (its FILE the next argument; without one, or with --check or --list, it is
+// a mistake); else --list PATH (a --list without its path is a mistake); else
+// --check. Arguments
 // that do not start with "-", and everything after "--", are ignored, as
 // the programs always did.
 CommandLine ReadCommandLine(int argc, const char* const* argv, bool updater_options);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "updater/catalogue_lint.h"
 #include "updater/disc_explanation.h"
 #include "updater/folder_listing.h"
+#include "updater/map_from.h"
 #include "updater/publish_lint.h"
 #include "updater/update_run.h"
 
@@ -62,6 +64,7 @@ class PromptKeys : public KeySource {
 // What --help prints: the usage, the options, where the manual is.
 constexpr std::string_view kUsage =
     "Usage: cordvane [--check] [--exit-status] [--list DOS-PATH]\n"
+    "       cordvane --map-from FILE\n"
     "Updates a ProBoard board's file groups and caller screens from the discs in\n"
     "its CD drives, working from CORDVANE.CFG and DRIVES.CFG in the current\n"
     "directory.\n"
@@ -79,6 +82,11 @@ constexpr std::string_view kUsage =
     "                 D:\\GAMES), each with the host's own name where it differs,\n"
     "                 to choose a disc's unique file by; writes nothing; ends with\n"
     "                 status 1 when the drive is empty or the folder not there\n"
+    "  --map-from FILE\n"
+    "                 make the dosdevices drive map in the current directory from\n"
+    "                 the mount and imgmount lines of the [autoexec] section of an\n"
+    "                 emulator's configuration FILE, then end; an entry there\n"
+    "                 already that leads elsewhere is left as it is (status 1)\n"
     "  -h, --help     show this text and end\n"
     "  -V, --version  show the version and end\n"
     "\n"
@@ -88,6 +96,15 @@ constexpr std::string_view kUsage =
 int UpdaterMain(int argc, const char* const* argv) {
   const CommandLine line = ReadCommandLine(argc, argv, /*updater_options=*/true);
   if (std::optional<int> status = AnswerInvocation(line, "cordvane", kUsage)) return *status;
+  if (line.invocation == Invocation::kMapFrom) {
+    std::string out;
+    std::string err;
+    const int status = MapFromConfiguration(line.map_from, &out, &err);
+    std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
+    std::fputs(err.c_str(), stderr);
+    return status;
+  }
 
   // Told to end at any moment, a run leaves the old files and no new one,
   // and the closing prompt gives the terminal back.

@@ -47,10 +47,15 @@ out=$(verify_units "$work/good") || fail "the shipped units do not verify: $out"
 # system out of reach.
 service=$contrib/cordvane.service
 grep -q '^User=' "$service" && fail "the service names a user itself (the sysop's drop-in does)"
-for setting in ProtectSystem=strict ProtectHome=read-only PrivateNetwork=yes PrivateDevices=yes \
-               PrivateTmp=yes NoNewPrivileges=yes CapabilityBoundingSet= SystemCallFilter=@system-service; do
+for setting in ProtectSystem=strict ProtectHome=read-only PrivateNetwork=yes DevicePolicy=closed \
+               PrivateTmp=yes NoNewPrivileges=yes CapabilityBoundingSet= SystemCallFilter=@system-service \
+               'DeviceAllow=block-sr r' 'DeviceAllow=block-loop r' SupplementaryGroups=cdrom; do
   grep -qx "$setting" "$service" || fail "the service lacks $setting"
 done
+# A CD drive or loop device the map names is read: no private /dev without
+# them, no user namespace that unmaps the cdrom group.
+grep -Eq '^(PrivateDevices|PrivateUsers)=(yes|true|on|1)' "$service" &&
+  fail "the service hides the CD devices or unmaps the cdrom group"
 # No lock another user could hold: runs at once are safe, and a lock on a
 # directory or file anyone may read lets anyone stop the updates.
 grep -q '^[^#]*CORDVANE && cordvane --exit-status$' "$contrib/cordvane.cron" ||
