@@ -3,12 +3,32 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
+#include "base/cp437.h"
 #include "base/version.h"
 
 namespace cord {
+
+namespace {
+
+// The programs' option names without their dashes: a bare argument that is
+// one of them is a mistyped option, never a run. The updater's list holds the
+// options of this release and of the ones it grows into (--list, --map-from).
+constexpr std::string_view kUpdaterNames[] = {"check",   "exit-status", "help",
+                                              "version", "list",        "map-from"};
+constexpr std::string_view kEditorNames[] = {"help", "version"};
+
+bool IsBareOptionName(std::string_view argument, bool updater_options) {
+  auto in = [&](const auto& names) {
+    return std::find(std::begin(names), std::end(names), argument) != std::end(names);
+  };
+  return updater_options ? in(kUpdaterNames) : in(kEditorNames);
+}
+
+}  // namespace
 
 CommandLine ReadCommandLine(int argc, const char* const* argv, bool updater_options) {
   CommandLine line;
@@ -16,7 +36,12 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, bool updater_opti
   bool options_ended = false;
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
     const std::string_view argument = argv[i];
-    if (options_ended || !argument.starts_with("-")) continue;
+    if (options_ended) continue;
+    if (!argument.starts_with("-")) {
+      if (line.mistake.empty() && IsBareOptionName(argument, updater_options))
+        line.mistake = argument;
+      continue;
+    }
     if (argument == "-h" || argument == "--help") return {Invocation::kHelp, false, ""};
     if (argument == "-V" || argument == "--version") return {Invocation::kVersion, false, ""};
     if (argument == "--") {
@@ -57,13 +82,24 @@ std::optional<int> AnswerInvocation(const CommandLine& line, std::string_view pr
                                     std::string_view usage) {
   switch (line.invocation) {
     case Invocation::kHelp: WriteAll(STDOUT_FILENO, usage); return 0;
-    case Invocation::kVersion:
-      WriteAll(STDOUT_FILENO, std::string(program) + " " + CORD_VERSION "\n");
+    case Invocation::kVersion: {
+      // The version the screens and the editor's title show, alpha and all.
+      std::string text = std::string(program) + " ";
+      for (char c : std::string_view(CORD_VERSION_SHOWN))
+        text += Cp437ToUtf8(static_cast<uint8_t>(c));
+      WriteAll(STDOUT_FILENO, text + "\n");
       return 0;
-    case Invocation::kMistake:
-      WriteAll(STDERR_FILENO, std::string(program) + ": unknown option " + line.mistake + "\n" +
+    }
+    case Invocation::kMistake: {
+      // A bare option name says which option it would have been.
+      const std::string named =
+          line.mistake.starts_with("-")
+              ? "unknown option " + line.mistake
+              : "unknown argument " + line.mistake + " (the option is --" + line.mistake + ")";
+      WriteAll(STDERR_FILENO, std::string(program) + ": " + named + "\n" +
                                   std::string(usage.substr(0, usage.find('\n') + 1)));
       return 2;
+    }
     case Invocation::kRun:
     case Invocation::kCheck: break;
   }

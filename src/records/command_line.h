@@ -22,16 +22,18 @@ struct CommandLine {
   Invocation invocation = Invocation::kRun;
   // --exit-status: a run that reported a failure ends with status 1.
   bool exit_status = false;
-  // The first unknown option, for kMistake.
+  // The first unknown option, or bare option name, for kMistake.
   std::string mistake;
 };
 
 // The first of -h, --help, -V, --version among the arguments decides; else
 // an argument that starts with "-" and is no option of the program (the
 // updater's are `updater_options`: --check, --exit-status) is a mistake, so
-// that a mistyped --check does not make a real run; else --check. Arguments
-// that do not start with "-", and everything after "--", are ignored, as
-// the programs always did.
+// that a mistyped --check does not make a real run; so is a bare argument
+// that is an option's name without its dashes ("check", "exit-status",
+// "help", "version", and the updater's "list" and "map-from"); else --check.
+// Other arguments that do not start with "-", and everything after "--", are
+// ignored, as the programs always did.
 CommandLine ReadCommandLine(int argc, const char* const* argv, bool updater_options);
 
 // Answers what ends the program before its work: the help (`usage`) or the

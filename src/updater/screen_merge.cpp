@@ -14,8 +14,8 @@
 
 namespace cord {
 
-const std::string_view kAnsiFooter = "\x1b[0mDisc status by CORDVANE v" CORD_VERSION "\xe0\r\n";
-const std::string_view kAsciiFooter = "Disc status by CORDVANE v" CORD_VERSION "\xe0\r\n";
+const std::string_view kAnsiFooter = "\x1b[0mDisc status by CORDVANE v" CORD_VERSION_SHOWN "\r\n";
+const std::string_view kAsciiFooter = "Disc status by CORDVANE v" CORD_VERSION_SHOWN "\r\n";
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/console.h"
+#include "base/program_end_report.h"
 #include "dos/dos_drives.h"
 #include "platform/posix_fs.h"
 #include "platform/raw_terminal.h"
@@ -19,7 +20,6 @@
 #include "records/command_line.h"
 #include "records/probe.h"
 #include "records/start_directory.h"
-#include "base/program_end_report.h"
 #include "updater/publish_lint.h"
 #include "updater/update_run.h"
 
@@ -74,8 +74,9 @@ constexpr std::string_view kUsage =
     "  -h, --help     show this text and end\n"
     "  -V, --version  show the version and end\n"
     "\n"
-    "An unknown option (one starting with -) changes nothing and ends with status\n"
-    "2. Any other argument is ignored. See cordvane(1) for the setting up.\n";
+    "An unknown option (one starting with -), or an option's name without its\n"
+    "dashes (check), changes nothing and ends with status 2.\n"
+    "Any other argument is ignored. See cordvane(1) for the setting up.\n";
 
 int UpdaterMain(int argc, const char* const* argv) {
   const CommandLine line = ReadCommandLine(argc, argv, /*updater_options=*/true);
