@@ -354,12 +354,16 @@ inline void PlaceholderCutOffAfterItsLetterIsInputPastEnd(Board::Where where) {
 // drive; nothing is replaced. Only a template that ends right with the
 // closing 02h of the last drive's placeholder finishes (TemplateMergeCases).
 inline void TemplatesCutShortStopTheRunAndSayWhere(Board::Where where) {
+  // A template without a placeholder says what one is: sysops type ^A.
+  const std::string kWhatAPlaceholderIs =
+      " (a placeholder is the byte 01h, Ctrl-A, followed by the drive letter, not the characters "
+      "^A)";
   struct Case {
     const char* name;
     std::string drives;
     std::string ansi_template;
     const char* message;
-    const char* detail;
+    std::string detail;
   };
   const Case cases[] = {
       {"ends inside a placeholder", "C",
@@ -373,16 +377,18 @@ inline void TemplatesCutShortStopTheRunAndSayWhere(Board::Where where) {
        "Input past end of file",
        "template C:\\CV\\CORDVANE.ANS ends inside the placeholder for drive D:"},
       {"runs out before an enabled drive's placeholder", "CG", Placeholder('C', 6) + "\r\n",
-       "Input past end of file", "template C:\\CV\\CORDVANE.ANS has no placeholder for drive G:"},
+       "Input past end of file",
+       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive G:" + kWhatAPlaceholderIs},
       {"an advance that starts at the end", "CG", "x" + Placeholder('C', 6),
-       "Input past end of file", "template C:\\CV\\CORDVANE.ANS has no placeholder for drive G:"},
+       "Input past end of file",
+       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive G:" + kWhatAPlaceholderIs},
       {"a drive without placeholder before the last one", "CDE",
        Placeholder('C', 6) + " x " + Placeholder('E', 6), "Input past end of file",
-       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive D:"},
+       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive D:" + kWhatAPlaceholderIs},
       {"an empty template and no drive", "", "", "Input past end of file",
        "template C:\\CV\\CORDVANE.ANS is empty"},
       {"no placeholder read at all", "C", "just text", "Illegal function call",
-       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive C:"},
+       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive C:" + kWhatAPlaceholderIs},
       {"placeholders out of order", "CD", Placeholder('D', 6) + Placeholder('C', 6),
        "Illegal function call",
        "template C:\\CV\\CORDVANE.ANS has no placeholder for drive C: before the one for drive D: "
