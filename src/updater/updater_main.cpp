@@ -114,10 +114,12 @@ int RunUpdater(HostFs& fs, Console& console, KeySource* prompt_keys, UpdaterOpti
   bool failed = false;
   if (options.ends_process) drives->LeaveHandlesToExit();
   if (!options.check) {
+    // A broken drive's line counts as a failure line for the status.
+    int broken_drives = 0;
     RunToEnd(
-        console, UpdaterRules(), prompt_keys, [&] { completed = UpdateRun(*drives, console); },
-        &failed);
-    return failed || !completed ? failure_status : 0;
+        console, UpdaterRules(), prompt_keys,
+        [&] { completed = UpdateRun(*drives, console, nullptr, &broken_drives); }, &failed);
+    return failed || !completed || broken_drives > 0 ? failure_status : 0;
   }
   int mistakes = 0;
   RunToEnd(

@@ -238,9 +238,8 @@ TEST(CommandLineTest, CheckFindsTheMistakesARunWouldPublish) {
         "remove it"}},
       {"a drive whose folder is gone",
        [&](Board& board) { std::filesystem::remove(board.c("../drive_E")); },
-       {"drive E: leads to ROOT/drive_E, which does not exist: every disc there shows as "
-        "unrecognized; mount the "
-        "drive there or correct dosdevices/e:"}},
+       {"Drive E: is broken, read as empty: dosdevices/e: leads to ROOT/drive_E, which does not "
+        "exist; mount the drive there, or correct dosdevices/e:"}},
       {"a catalogue entry without its group",
        [&](Board& board) {
          board.Catalogue(
