@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/user_names.h"
@@ -52,6 +53,19 @@ PermissionProblem DescribePermission(HostFs& fs, const std::string& path, const 
     problem.fix = "chown " + runner + " " + path;
   }
   return problem;
+}
+
+std::string PermissionNote(HostFs& fs, const std::string& path, int error, int want) {
+  if ((error != EACCES && error != EPERM) || path.empty()) return "";
+  FileInfo info;
+  const bool there = fs.Stat(path, &info) == 0;
+  if (there && fs.Access(path, want) < 0)
+    return ": " + DescribePermission(fs, path, info, want).Text();
+  const std::size_t slash = path.find_last_of('/');
+  if ((want & W_OK) == 0 || slash == std::string::npos) return "";
+  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+  if (fs.Stat(folder, &info) != 0 || fs.Access(folder, W_OK | X_OK) == 0) return "";
+  return ": " + DescribePermission(fs, folder, info, W_OK | X_OK).Text();
 }
 
 }  // namespace cord

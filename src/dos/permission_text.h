@@ -26,4 +26,12 @@ struct PermissionProblem {
 PermissionProblem DescribePermission(HostFs& fs, const std::string& path, const FileInfo& info,
                                      int want);
 
+// For host error `error` met using the file at host path `path` for `want`:
+// when the permission bits refused it, ": " and DescribePermission's text,
+// else nothing (another error, root, an attribute or a security module). A
+// file there that may be written, or none, where W_OK was wanted, puts the
+// question to its folder (a new file is made there). Asks the host again:
+// for a failure's detail only.
+std::string PermissionNote(HostFs& fs, const std::string& path, int error, int want);
+
 }  // namespace cord

@@ -20,6 +20,7 @@
 #include "records/command_line.h"
 #include "records/probe.h"
 #include "records/start_directory.h"
+#include "updater/permission_lint.h"
 #include "updater/publish_lint.h"
 #include "updater/update_run.h"
 
@@ -129,7 +130,7 @@ int RunUpdater(HostFs& fs, Console& console, KeySource* prompt_keys, UpdaterOpti
         // also when the run ends early, before the report of what ended it.
         RunFindings findings;
         auto report = [&] {
-          mistakes = WritePublishLints(*drives, console);
+          mistakes = WritePermissionLints(*drives, console) + WritePublishLints(*drives, console);
           WriteFindings(console, findings);
         };
         try {
