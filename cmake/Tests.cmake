@@ -108,7 +108,10 @@ target_compile_definitions(cordtestkit PUBLIC
   CORD_NO_UNNAMED_FILES="$<TARGET_FILE:cord_no_unnamed_files>")
 
 cord_test_tier(cord_fault_tests faults
+  # Loop devices.
+  ROOT_ONLY "BrokenDriveTest.DevicesTheUserMayNotReadOrThatHoldNoDisc"
   tests/faults/bad_input_test.cpp
+  tests/faults/broken_drive_test.cpp
   tests/faults/concurrency_test.cpp
   tests/faults/kill_test.cpp
   tests/faults/leftover_test.cpp

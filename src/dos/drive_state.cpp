@@ -75,7 +75,10 @@ DriveState ClosedOnTheWay(HostFs& fs, const std::string& path, const std::string
 DriveState NoDisc(bool device, const std::string& root, const std::string& entry,
                   const std::string& image_note) {
   // A device holds what the drive holds: no disc, an audio CD, a damaged one.
-  if (device) return {DriveState::kEmpty, image_note.empty() ? "no disc" : image_note, ""};
+  if (device) {
+    const bool no_volume = image_note.empty() || image_note == "not a CD image";
+    return {DriveState::kEmpty, no_volume ? "no data disc" : image_note, ""};
+  }
   const bool plain = image_note.empty() || image_note == "not a CD image";
   return Broken(root + " holds no CD image" + (plain ? "" : " (" + image_note + ")"),
                 "map an ISO 9660 image (.iso), a folder or a CD device, or correct " + entry);

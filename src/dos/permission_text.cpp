@@ -44,6 +44,12 @@ PermissionProblem DescribePermission(HostFs& fs, const std::string& path, const 
   if (device && info.group != 0 && (info.mode & group_bits) == group_bits) {
     // A CD drive's group (cdrom on Debian): the user joins it.
     problem.fix = "adduser " + runner + " " + group + " (the program's next start has the group)";
+  } else if (device) {
+    // A device node's owner and mode are udev's to set, each time it appears.
+    problem.fix = "give " + path +
+                  " a group that may read it with a udev rule (GROUP=\"cdrom\", MODE=\"0660\"), "
+                  "then adduser " +
+                  runner + " cdrom";
   } else if (info.owner == user) {
     problem.fix = "chmod u+" + Letters(want) + " " + path;
   } else if (S_ISDIR(info.mode) && want == X_OK) {

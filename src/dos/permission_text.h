@@ -20,7 +20,8 @@ struct PermissionProblem {
 
 // Why the user the program runs as may not `want` (R_OK, W_OK, X_OK, or'ed)
 // the file at host path `path`, of which the host said `info`, and the usual
-// fix: the device's group for a device whose group may (adduser), chmod for
+// fix: the device's group for a device whose group may (adduser), else a
+// udev rule giving it one (a device's owner and mode are udev's), chmod for
 // the user's own file, "chmod o+x" for another's folder on the way, chown for
 // any other file. Reads the user and group names.
 PermissionProblem DescribePermission(HostFs& fs, const std::string& path, const FileInfo& info,

@@ -200,6 +200,8 @@ struct Launch {
   std::string input = "/dev/null";
   // Resource limits the program starts under (setrlimit), as ulimit sets them.
   std::vector<std::pair<int, rlim_t>> limits;
+  // The program's arguments ("--check").
+  std::vector<std::string> args;
 };
 
 // The user nobody (65534), whose permission bits count.
@@ -291,7 +293,10 @@ inline pid_t Start(const std::string& program, const std::string& directory,
           std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
       setenv("ASAN_OPTIONS", options.c_str(), 1);
     }
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
     _exit(127);
   }
   return pid;
