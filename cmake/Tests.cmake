@@ -95,6 +95,10 @@ cord_test_tier(cord_unit_tests unit
   tests/editor/line_entry_test.cpp
   tests/editor/quit_notices_test.cpp)
 
+# The DOS drive layer, over memory.
+cord_test_tier(cord_dos_tests unit
+  tests/dos/drive_state_test.cpp)
+
 cord_test_tier(cord_process_tests process
   tests/platform/terminfo_system_test.cpp
   tests/updater/updater_process_test.cpp
