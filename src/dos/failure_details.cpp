@@ -48,7 +48,8 @@ int HostError(HostFs& fs, const ResolvedName& host, Access access, std::string* 
 
 // The first directory on the way to `name` that is missing or no directory,
 // as a detail; nothing when every one is there.
-std::optional<std::string> MissingDirectory(DosDrives& drives, std::string_view name) {
+std::optional<std::string> MissingDirectory(DosDrives& drives, std::string_view name,
+                                            bool* closed = nullptr) {
   std::string prefix;
   if (name.size() >= 2 && name[1] == ':') {
     prefix = std::string(name.substr(0, 2));
@@ -73,6 +74,7 @@ std::optional<std::string> MissingDirectory(DosDrives& drives, std::string_view 
     if (!S_ISDIR(info.mode)) return HostDetail(directory.dos_path, directory.path, ENOTDIR);
     if (drives.fs().Access(directory.path, X_OK) < 0) {
       // There, but closed to the user: never "does not exist".
+      if (closed != nullptr) *closed = true;
       return HostDetail(directory.dos_path, directory.path, EACCES) +
              PermissionNote(drives.fs(), directory.path, EACCES, X_OK);
     }
@@ -136,6 +138,17 @@ std::string DescribeFailure(DosDrives& drives, std::string_view dos_name, int fa
     // Describing must not fail in its turn: the name as given is still worth a line.
     return std::string(name);
   }
+}
+
+std::optional<std::string> ClosedOnTheWay(DosDrives& drives, std::string_view dos_name) {
+  bool closed = false;
+  try {
+    std::optional<std::string> detail = MissingDirectory(drives, dos_name, &closed);
+    if (closed) return detail;
+  } catch (...) {
+    // A name that cannot be resolved at all tells nothing of permissions.
+  }
+  return std::nullopt;
 }
 
 void CheckWritable(DosDrives& drives, std::string_view dos_name) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "updater/permission_lint.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/cp437.h"
@@ -22,9 +23,15 @@ bool Refused(int failure) {
 }
 
 // The line of input `name` when a run would be refused reading it.
+// Adds `line` unless it is there already: files in one closed folder share
+// their line.
+void AddOnce(std::vector<std::string>& lines, std::string line) {
+  if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(std::move(line));
+}
+
 void LintInput(DosDrives& drives, const std::string& name, std::vector<std::string>& lines) {
   const int failure = TryOpenAndClose(drives, name);
-  if (Refused(failure)) lines.push_back(DescribeFailure(drives, name, failure, Access::kRead));
+  if (Refused(failure)) AddOnce(lines, DescribeFailure(drives, name, failure, Access::kRead));
 }
 
 // The line of output `name` when a run would be refused writing it.
@@ -32,7 +39,7 @@ void LintOutput(DosDrives& drives, const std::string& name, std::vector<std::str
   try {
     CheckWritable(drives, name);
   } catch (const Failure& failure) {
-    if (Refused(failure.number())) lines.push_back(failure.detail());
+    if (Refused(failure.number())) AddOnce(lines, failure.detail());
   }
 }
 

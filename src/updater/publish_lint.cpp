@@ -9,6 +9,7 @@
 #include "base/failure.h"
 #include "base/real.h"
 #include "base/text_rules.h"
+#include "dos/failure_details.h"
 #include "dos/input_file.h"
 #include "dos/probed_file.h"
 #include "dos/record_file.h"
@@ -111,6 +112,12 @@ void LintDirectoriesAndGroups(DosDrives& drives, Board& board, std::vector<std::
     const std::string prefix = DirPrefix(directory.field);
     if (drives.HostDirectory(prefix)) continue;
     if (&directory.field == &settings.ProBoardDir) proboard = false;
+    // A folder the user may not pass is there: said so, never "does not exist".
+    if (std::optional<std::string> closed = ClosedOnTheWay(drives, prefix + "X")) {
+      lines.push_back(std::string("the ") + directory.name + " directory " +
+                      HostTextToCp437(prefix) + " cannot be reached: " + HostTextToCp437(*closed));
+      continue;
+    }
     lines.push_back(std::string("the ") + directory.name + " directory " + HostTextToCp437(prefix) +
                     " does not exist: correct it in cordcfg (" + directory.key + ") or create it");
   }

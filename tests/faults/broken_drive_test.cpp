@@ -5,7 +5,9 @@
 // not read, a text file as the image, a FIFO as the entry) reads as an empty
 // drive on the screens and in the groups, gets its line, and makes
 // --exit-status and --check end with 1; an empty one (a folder with no disc's
-// file, a device holding no volume) reads the same and ends with 0.
+// file, a device holding no volume) reads the same and ends with 0. A file
+// the permission bits keep from that user is named with its owner, group,
+// mode, the user and the fix, and --check names every such file at once.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -158,6 +160,52 @@ TEST(BrokenDriveTest, DevicesTheUserMayNotReadOrThatHoldNoDisc) {
   ExpectDriveRuns(unreadable, device.path(), Unprivileged());
   const DriveSetUp no_disc{"a loop device holding no volume, as root", nullptr, "", "no data disc"};
   ExpectDriveRuns(no_disc, device.path(), Launch{});
+}
+
+// The outputs a run may not write, each named at once by --check with whose
+// it is and the fix, and the first in a real run's stop report.
+TEST(PermissionLineTest, CheckNamesEveryRefusedFileWithItsOwnerModeUserAndFix) {
+  const Launch launch = Unprivileged();
+  Board board;
+  BoardWithDriveD(board, board.MapDrive('E'));
+  board.Write("PB/TXT/CORDVANE.ANS", "old ansi");
+  board.Write("PB/TXT/CORDVANE.ASC", "old ascii");
+  HandOver(board.c(), launch);
+  // Root's files, when nobody runs; else the user's own, made read-only.
+  const char* outputs[][2] = {{"C:\\PB\\TXT\\CORDVANE.ANS", "PB/TXT/CORDVANE.ANS"},
+                              {"C:\\PB\\TXT\\CORDVANE.ASC", "PB/TXT/CORDVANE.ASC"},
+                              {"C:\\PB\\FGROUPS.PB", "PB/FGROUPS.PB"}};
+  std::string expected;
+  for (const auto& [dos, relative] : outputs) {
+    const std::string host = std::filesystem::canonical(board.c(relative)).string();
+    if (launch.user) {
+      ASSERT_EQ(chown(host.c_str(), 0, 0), 0);
+      ASSERT_EQ(chmod(host.c_str(), 0644), 0);
+    } else {
+      ASSERT_EQ(chmod(host.c_str(), 0444), 0);
+    }
+    struct stat info;
+    ASSERT_EQ(stat(host.c_str(), &info), 0);
+    const std::string owner = getpwuid(info.st_uid)->pw_name;
+    const std::string runner = launch.user ? "nobody" : owner;
+    expected += std::string(dos) + " (" + host + "): Permission denied: " + host + " belongs to " +
+                owner + ", group " + getgrgid(info.st_gid)->gr_name + ", mode " +
+                (launch.user ? "0644" : "0444") + ", and the program runs as " + runner + ": " +
+                (launch.user ? "chown nobody " : "chmod u+w ") + host + "\n";
+  }
+  Launch check = launch;
+  check.args = {"--check"};
+  const ProcessResult checked = RunAs(CORDVANE_BIN, board.c(), check);
+  EXPECT_EQ(checked.exit_status, 1);
+  EXPECT_TRUE(checked.output.starts_with(expected)) << checked.output;
+  // A real run stops at the first, named the same way, and changes nothing.
+  Launch run = launch;
+  run.args = {"--exit-status"};
+  const ProcessResult stopped = RunAs(CORDVANE_BIN, board.c(), run);
+  EXPECT_EQ(stopped.exit_status, 1);
+  EXPECT_TRUE(stopped.output.ends_with(expected.substr(0, expected.find('\n') + 1)))
+      << stopped.output;
+  EXPECT_EQ(board.Read("PB/TXT/CORDVANE.ANS"), "old ansi");
 }
 
 }  // namespace
