@@ -8,6 +8,7 @@
 #include "base/drive_letter.h"
 #include "base/failure.h"
 #include "base/real.h"
+#include "base/report_text.h"
 #include "base/text_rules.h"
 #include "dos/failure_details.h"
 #include "dos/input_file.h"
@@ -94,7 +95,7 @@ void LintDrives(DosDrives& drives, const Board& board, std::vector<std::string>&
   for (int i = 1; i <= kDriveCount; ++i) {
     if (!Enabled(board, i)) continue;
     const DriveState state = drives.StateOf(i);
-    if (state.broken()) lines.push_back(HostTextToCp437(BrokenDriveLine(i, state)));
+    if (state.broken()) lines.push_back(HostTextToCp437(CutLine(BrokenDriveLine(i, state))));
   }
 }
 

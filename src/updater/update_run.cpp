@@ -10,6 +10,7 @@
 #include "base/drive_letter.h"
 #include "base/failure.h"
 #include "base/program_end.h"
+#include "base/report_text.h"
 #include "base/text_rules.h"
 #include "dos/failure_details.h"
 #include "dos/probed_file.h"
@@ -113,7 +114,7 @@ void TellBrokenDrive(DosDrives& drives, Console& console, int drive, const std::
   const DriveState state = drives.StateOf(drive);
   if (!state.broken()) return;
   if (broken_drives != nullptr) ++*broken_drives;
-  if (write) console.WriteWholeLine(HostTextToCp437(BrokenDriveLine(drive, state)));
+  if (write) console.WriteWholeLine(HostTextToCp437(CutLine(BrokenDriveLine(drive, state))));
 }
 
 // The run from the loaded catalogue on: the groups, the screens, the drives
