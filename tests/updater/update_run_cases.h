@@ -152,6 +152,30 @@ inline void ProbeRefusalWritesTheNumberLineAndEndsTheRun(Board::Where where) {
   ExpectUntouched(board);
 }
 
+// A drive whose map entry leads nowhere reads as an empty drive, as the DOS
+// program would show it, and the run says which drive, what is wrong and the
+// fix; an empty folder beside it is an empty drive and says nothing.
+inline void BrokenDriveReadsAsEmptyAndIsTold(Board::Where where) {
+  Board board(where);
+  board.StandardSettings();
+  board.Drives("DE");
+  board.Catalogue({Board::Disc(2.0f, "on", "off", "X", "\\X.ID")});
+  board.GroupFile(Board::Groups(3));
+  board.Templates(Placeholder('D', 20) + Placeholder('E', 20),
+                  Placeholder('D', 20) + Placeholder('E', 20));
+  // D: leads where E:'s folder would have a neighbour that was never made.
+  const std::string gone = board.MapDrive('E') + "_gone";
+  board.Link("dosdevices/d:", gone);
+  ProcessResult result = board.Run();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, "Drive D: is broken, read as empty: dosdevices/d: leads to " + gone +
+                               ", which does not exist; mount the drive there, or correct "
+                               "dosdevices/d:\n");
+  EXPECT_TRUE(board.Read("PB/TXT/CORDVANE.ASC")
+                  .starts_with("Unrecognized CD!    Unrecognized CD!    Disc status by CORDVANE"));
+  EXPECT_EQ(board.Read("PB/FGROUPS.PB").substr(100, 3), "off");
+}
+
 inline void MissingDriveLetterIsNotAbsence(Board::Where where) {
   Board board(where);
   board.StandardSettings();
@@ -535,6 +559,7 @@ inline constexpr RunCase kRunCases[] = {
     {"MissingInputsGiveTheirLineAndWriteNothing", MissingInputsGiveTheirLineAndWriteNothing, true},
     {"ProbeRefusalWritesTheNumberLineAndEndsTheRun", ProbeRefusalWritesTheNumberLineAndEndsTheRun,
      true},
+    {"BrokenDriveReadsAsEmptyAndIsTold", BrokenDriveReadsAsEmptyAndIsTold, true},
     {"MissingDriveLetterIsNotAbsence", MissingDriveLetterIsNotAbsence, false},
     {"FatalStopLeavesEveryFileAsItWas", FatalStopLeavesEveryFileAsItWas, true},
     {"GroupFileThatCannotBeWrittenLeavesTheScreensAsTheyWere",
