@@ -99,6 +99,10 @@ cord_test_tier(cord_unit_tests unit
   tests/editor/unique_file_check_test.cpp
   tests/dos/cue_sheet_test.cpp)
 
+# The DOS drive layer, over memory.
+cord_test_tier(cord_dos_tests unit
+  tests/dos/drive_state_test.cpp)
+
 cord_test_tier(cord_process_tests process
   tests/platform/terminfo_system_test.cpp
   tests/updater/updater_process_test.cpp
@@ -114,7 +118,10 @@ target_compile_definitions(cordtestkit PUBLIC
   CORD_NO_UNNAMED_FILES="$<TARGET_FILE:cord_no_unnamed_files>")
 
 cord_test_tier(cord_fault_tests faults
+  # Loop devices.
+  ROOT_ONLY "BrokenDriveTest.DevicesTheUserMayNotReadOrThatHoldNoDisc"
   tests/faults/bad_input_test.cpp
+  tests/faults/broken_drive_test.cpp
   tests/faults/concurrency_test.cpp
   tests/faults/kill_test.cpp
   tests/faults/leftover_test.cpp

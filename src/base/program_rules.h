@@ -16,6 +16,11 @@ struct ProgramRules {
   // After the probe's handler has written a failure number: true ends the run
   // as at a normal end (the updater), false stops with "STOP" (the editor).
   bool probe_ends_run;
+  // A probe's failure on a broken drive other than C: (a map entry leading
+  // nowhere, a folder the user may not read: dos/drive_state.h) reads as a
+  // file not there, so the drive reads as empty and the run says why at the
+  // end (the updater); else it is printed as any other.
+  bool broken_drives_read_empty = false;
 };
 
 }  // namespace cord

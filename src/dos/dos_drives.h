@@ -58,6 +58,7 @@
 
 #include "dos/directory_handles.h"
 #include "dos/dos_short_names.h"
+#include "dos/drive_state.h"
 #include "dos/host_errors.h"
 #include "dos/iso_image.h"
 #include "platform/host_fs.h"
@@ -185,6 +186,12 @@ class DosDrives {
   // device", or why its disc counts as absent ("no disc", "not a CD image",
   // "disc cannot be read: ...", "missing"), as the lookups found its root.
   std::string DriveKind(int drive) const;
+  // What drive `drive` is for the sysop, a folder, an image or device read,
+  // an empty drive or a broken one (dos/drive_state.h), from what the
+  // lookups found of its root; asked of the host only where they found
+  // neither a listed folder nor a disc, or always with `fresh`
+  // (drive_state.cpp).
+  DriveState StateOf(int drive, bool fresh = false);
   // True when drive `drive` is a directory on a mounted CD (ISO 9660 or UDF)
   // whose root shows names DOS would show otherwise (long Joliet or Rock
   // Ridge names): DOS sees the disc's primary names, the image's or the

@@ -10,6 +10,7 @@
 
 #include "base/drive_letter.h"
 #include "base/text_rules.h"
+#include "dos/permission_text.h"
 #include "dos/replace_guards.h"
 
 namespace cord {
@@ -22,27 +23,33 @@ int DriveOf(std::string_view name) {
   return DriveNumber('C');
 }
 
-// The host's error for a name that resolved, or 0 when the host sees nothing
-// wrong with it (the failure came from reading or writing, not the open).
-int HostError(HostFs& fs, const ResolvedName& host, Access access) {
+// The host's error for a name that resolved, 0 when the host sees nothing
+// wrong with it (the failure came from reading or writing, not the open);
+// `refused` and `want` say which file refused it and what was wanted of it.
+int HostError(HostFs& fs, const ResolvedName& host, Access access, std::string* refused,
+              int* want) {
   FileInfo info;
+  auto ask = [&](const std::string& path, int mode) {
+    *refused = path;
+    *want = mode;
+    return -fs.Access(path, mode);
+  };
   if (!host.exists) {
     if (access == Access::kRead) return ENOENT;
-    if (int answer = fs.Access(host.directory, W_OK | X_OK); answer < 0) return -answer;
-    return 0;
+    return ask(host.directory, W_OK | X_OK);
   }
   if (int answer = fs.Stat(host.path, &info); answer < 0) return -answer;
   if (S_ISDIR(info.mode)) return EISDIR;
   // Asked, never opened: the name may stand for a FIFO or a device.
-  if (access == Access::kRead) return -fs.Access(host.path, R_OK);
-  if (int answer = fs.Access(host.path, W_OK); answer < 0) return -answer;
-  if (int answer = fs.Access(host.directory, W_OK | X_OK); answer < 0) return -answer;
-  return 0;
+  if (access == Access::kRead) return ask(host.path, R_OK);
+  if (int error = ask(host.path, W_OK)) return error;
+  return ask(host.directory, W_OK | X_OK);
 }
 
 // The first directory on the way to `name` that is missing or no directory,
 // as a detail; nothing when every one is there.
-std::optional<std::string> MissingDirectory(DosDrives& drives, std::string_view name) {
+std::optional<std::string> MissingDirectory(DosDrives& drives, std::string_view name,
+                                            bool* closed = nullptr) {
   std::string prefix;
   if (name.size() >= 2 && name[1] == ':') {
     prefix = std::string(name.substr(0, 2));
@@ -65,6 +72,12 @@ std::optional<std::string> MissingDirectory(DosDrives& drives, std::string_view 
       return HostDetail(directory.dos_path, directory.path, -answer);
     }
     if (!S_ISDIR(info.mode)) return HostDetail(directory.dos_path, directory.path, ENOTDIR);
+    if (drives.fs().Access(directory.path, X_OK) < 0) {
+      // There, but closed to the user: never "does not exist".
+      if (closed != nullptr) *closed = true;
+      return HostDetail(directory.dos_path, directory.path, EACCES) +
+             PermissionNote(drives.fs(), directory.path, EACCES, X_OK);
+    }
     prefix += '\\';
   }
 }
@@ -102,8 +115,12 @@ std::string Describe(DosDrives& drives, std::string_view name, int failure, Acce
   if (failure == kBadFileName) return bad_name;
   // A link the policy did not follow reads as a name not there: say why.
   if (!drives.last_refusal().empty()) return drives.last_refusal();
-  if (int error = HostError(drives.fs(), host, access))
-    return HostDetail(host.dos_path, host.path, error);
+  std::string refused;
+  int want = 0;
+  if (int error = HostError(drives.fs(), host, access, &refused, &want)) {
+    return HostDetail(host.dos_path, host.path, error) +
+           PermissionNote(drives.fs(), refused, error, want);
+  }
   // The name opens now: what failed was the reading or writing itself (a
   // full disk, a read error), whose answer is gone.
   return HostDetail(host.dos_path, host.path, 0) +
@@ -123,11 +140,22 @@ std::string DescribeFailure(DosDrives& drives, std::string_view dos_name, int fa
   }
 }
 
+std::optional<std::string> ClosedOnTheWay(DosDrives& drives, std::string_view dos_name) {
+  bool closed = false;
+  try {
+    std::optional<std::string> detail = MissingDirectory(drives, dos_name, &closed);
+    if (closed) return detail;
+  } catch (...) {
+    // A name that cannot be resolved at all tells nothing of permissions.
+  }
+  return std::nullopt;
+}
+
 void CheckWritable(DosDrives& drives, std::string_view dos_name) {
   HostFs& fs = drives.fs();
-  auto refuse = [&](const ResolvedName& name, const std::string& path, int error) {
+  auto refuse = [&](const ResolvedName& name, const std::string& path, int error, int want = 0) {
     Fail(error == EISDIR ? kPathFileAccessError : FailureForError(error, Access::kWrite),
-         HostDetail(name.dos_path, path, error));
+         HostDetail(name.dos_path, path, error) + PermissionNote(fs, path, error, want));
   };
   // A directory standing where the file goes is refused (75).
   ResolvedName named = NamingFailures(drives, dos_name, Access::kWrite,
@@ -147,12 +175,12 @@ void CheckWritable(DosDrives& drives, std::string_view dos_name) {
     // directory takes no new entry.
     CheckNotGuarded(fs, host.dos_path, host.path, dir, host.name, /*exists=*/true);
     if (int answer = fs.AccessAt(dir, host.name, W_OK); answer < 0)
-      refuse(host, host.path, -answer);
+      refuse(host, host.path, -answer, W_OK);
     return;
   }
   // A new file becomes a new entry of the directory.
   if (int answer = fs.AccessAt(dir, ".", W_OK | X_OK); answer < 0) {
-    refuse(host, host.directory, -answer);
+    refuse(host, host.directory, -answer, W_OK | X_OK);
   }
   CheckNotGuarded(fs, host.dos_path, host.path, dir, host.name, /*exists=*/false);
 }

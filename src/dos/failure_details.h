@@ -4,6 +4,7 @@
 // path: they run only when a failure is to be reported or a save is checked.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,12 @@ namespace cord {
 // directory", "Permission denied"). Never throws.
 std::string DescribeFailure(DosDrives& drives, std::string_view dos_name, int failure,
                             Access access);
+
+// The detail of the first folder on the way to `dos_name` that is there but
+// that the user may not pass ("C:\PB (/srv/bbs/PB): Permission denied: ...
+// belongs to root, ...: chmod o+x /srv/bbs/PB"), nothing when there is none:
+// what "does not exist" must never be said of. Never throws.
+std::optional<std::string> ClosedOnTheWay(DosDrives& drives, std::string_view dos_name);
 
 // Throws the failure, with its detail, that writing `dos_name` anew would
 // meet before a byte is written: Resolve's failures for writing (76 for a

@@ -16,6 +16,7 @@
 #include "dos/failure_details.h"
 #include "dos/host_errors.h"
 #include "dos/open_regular.h"
+#include "dos/permission_text.h"
 
 namespace cord {
 namespace {
@@ -88,7 +89,9 @@ RecordFile::RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t
       Fail(kPathFileAccessError,
            HostDetail(name_.dos_path, name_.path, 0) + " is no regular file: not opened");
     }
-    Fail(FailureForError(-fd, access), HostDetail(name_.dos_path, name_.path, -fd));
+    Fail(FailureForError(-fd, access),
+         HostDetail(name_.dos_path, name_.path, -fd) +
+             PermissionNote(drives.fs(), name_.path, -fd, create ? W_OK : R_OK));
   }
   fd_ = fd;
   if (name_.info) known_length_ = name_.info->size;

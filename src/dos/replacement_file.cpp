@@ -20,6 +20,7 @@
 #include "dos/directory_handles.h"
 #include "dos/host_errors.h"
 #include "dos/open_regular.h"
+#include "dos/permission_text.h"
 #include "dos/replace_guards.h"
 #include "dos/replacement_directory.h"
 #include "platform/termination.h"
@@ -264,7 +265,8 @@ void ReplacementFile::ExpectSize(uint64_t bytes) {
 }
 
 void ReplacementFile::FailOn(int error) {
-  Fail(FailureForError(error, Access::kWrite), HostDetail(dos_name_, target_path_, error));
+  Fail(FailureForError(error, Access::kWrite),
+       HostDetail(dos_name_, target_path_, error) + PermissionNote(fs_, target_path_, error, W_OK));
 }
 
 void ReplacementFile::Write(std::string_view bytes) {

@@ -20,7 +20,7 @@ namespace cord {
 // The two lines at the top of the main menu; E0h is the alpha after the
 // version ("v1.0α").
 constexpr const char* kMenuTitle =
-    "CORDCFG v" CORD_VERSION "\xe0 - configuration for the CORDVANE disc status updater";
+    "CORDCFG v" CORD_VERSION_SHOWN " - configuration for the CORDVANE disc status updater";
 constexpr const char* kMenuSubtitle = "Directories, CD drive letters and the catalogue of 40 discs";
 
 class ConfigEditor {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/console.h"
+#include "base/program_end_report.h"
 #include "dos/dos_drives.h"
 #include "editor/config_editor.h"
 #include "platform/posix_fs.h"
@@ -23,7 +24,6 @@
 #include "records/command_line.h"
 #include "records/probe.h"
 #include "records/start_directory.h"
-#include "base/program_end_report.h"
 
 namespace cord {
 
@@ -51,8 +51,9 @@ constexpr std::string_view kUsage =
     "  -h, --help     show this text and end\n"
     "  -V, --version  show the version and end\n"
     "\n"
-    "An unknown option (one starting with -) changes nothing and ends with status\n"
-    "2. Any other argument is ignored. See cordcfg(1) for the keys and the files.\n";
+    "An unknown option (one starting with -), or an option's name without its\n"
+    "dashes (help), changes nothing and ends with status 2.\n"
+    "Any other argument is ignored. See cordcfg(1) for the keys and the files.\n";
 
 // True when the terminal type can show the full screen: TERM names one, and
 // its entry, where one is found, can address the cursor. The dumb terminal

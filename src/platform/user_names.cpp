@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 
+#include <optional>
 #include <string_view>
 
 namespace cord {
@@ -21,13 +22,11 @@ std::string ReadWhole(HostFs& fs, const std::string& path) {
   return text;
 }
 
-}  // namespace
-
-std::string UserName(HostFs& fs, uid_t uid) {
-  const std::string passwd = ReadWhole(fs, "/etc/passwd");
-  const std::string number = std::to_string(uid);
-  // Lines "name:password:uid:gid:...".
-  std::string_view rest = passwd;
+// The first field of the line of `table` (lines "name:password:id:...", as
+// /etc/passwd and /etc/group have them) whose third field is `number`, or
+// nothing.
+std::optional<std::string> NameWithId(const std::string& table, const std::string& number) {
+  std::string_view rest = table;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     const std::string_view line = rest.substr(0, end);
@@ -36,11 +35,25 @@ std::string UserName(HostFs& fs, uid_t uid) {
     const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
     const std::size_t third =
         second == std::string_view::npos ? second : line.find(':', second + 1);
-    if (third == std::string_view::npos || first == 0) continue;
-    if (line.substr(second + 1, third - second - 1) == number)
-      return std::string(line.substr(0, first));
+    const std::string_view id = second == std::string_view::npos
+                                    ? std::string_view()
+                                    : line.substr(second + 1, third - second - 1);
+    if (first == 0 || first == std::string_view::npos || id != number) continue;
+    return std::string(line.substr(0, first));
   }
-  return "user " + number;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string UserName(HostFs& fs, uid_t uid) {
+  const std::string number = std::to_string(uid);
+  return NameWithId(ReadWhole(fs, "/etc/passwd"), number).value_or("user " + number);
+}
+
+std::string GroupName(HostFs& fs, gid_t gid) {
+  const std::string number = std::to_string(gid);
+  return NameWithId(ReadWhole(fs, "/etc/group"), number).value_or("group " + number);
 }
 
 }  // namespace cord

@@ -3,9 +3,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
+#include "base/cp437.h"
 #include "base/version.h"
 
 namespace cord {
@@ -24,6 +26,21 @@ bool ListOption(int argc, const char* const* argv, int* i, std::string* path) {
   return true;
 }
 
+
+// The programs' option names without their dashes: a bare argument that is
+// one of them is a mistyped option, never a run. The updater's list holds the
+// options of this release and of the ones it grows into (--list, --map-from).
+constexpr std::string_view kUpdaterNames[] = {"check",   "exit-status", "help",
+                                              "version", "list",        "map-from"};
+constexpr std::string_view kEditorNames[] = {"help", "version"};
+
+bool IsBareOptionName(std::string_view argument, bool updater_options) {
+  auto in = [&](const auto& names) {
+    return std::find(std::begin(names), std::end(names), argument) != std::end(names);
+  };
+  return updater_options ? in(kUpdaterNames) : in(kEditorNames);
+}
+
 }  // namespace
 
 CommandLine ReadCommandLine(int argc, const char* const* argv, bool updater_options) {
@@ -34,7 +51,12 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, bool updater_opti
   bool options_ended = false;
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
     const std::string_view argument = argv[i];
-    if (options_ended || !argument.starts_with("-")) continue;
+    if (options_ended) continue;
+    if (!argument.starts_with("-")) {
+      if (line.mistake.empty() && IsBareOptionName(argument, updater_options))
+        line.mistake = argument;
+      continue;
+    }
     if (updater_options && ListOption(argc, argv, &i, &line.list_path)) {
       list = true;
       if (line.list_path.empty() && line.mistake.empty()) line.mistake = "--list (without a path)";
@@ -95,16 +117,29 @@ std::optional<int> AnswerInvocation(const CommandLine& line, std::string_view pr
                                     std::string_view usage) {
   switch (line.invocation) {
     case Invocation::kHelp: WriteAll(STDOUT_FILENO, usage); return 0;
-    case Invocation::kVersion:
-      WriteAll(STDOUT_FILENO, std::string(program) + " " + CORD_VERSION "\n");
+    case Invocation::kVersion: {
+      // The version the screens and the editor's title show, alpha and all.
+      std::string text = std::string(program) + " ";
+      for (char c : std::string_view(CORD_VERSION_SHOWN))
+        text += Cp437ToUtf8(static_cast<uint8_t>(c));
+      WriteAll(STDOUT_FILENO, text + "\n");
       return 0;
-    case Invocation::kMistake:
-      // An option misused is named as it is; any other is unknown.
-      WriteAll(STDERR_FILENO,
-               std::string(program) + ": " +
-                   (line.mistake.starts_with("--map-from ") ? "" : "unknown option ") +
-                   line.mistake + "\n" + std::string(usage.substr(0, usage.find('\n') + 1)));
+    }
+    case Invocation::kMistake: {
+      // A bare option name says which option it would have been; an option
+      // misused is named as it is.
+      std::string named;
+      if (line.mistake.starts_with("--map-from ")) {
+        named = line.mistake;
+      } else if (line.mistake.starts_with("-")) {
+        named = "unknown option " + line.mistake;
+      } else {
+        named = "unknown argument " + line.mistake + " (the option is --" + line.mistake + ")";
+      }
+      WriteAll(STDERR_FILENO, std::string(program) + ": " + named + "\n" +
+                                  std::string(usage.substr(0, usage.find('\n') + 1)));
       return 2;
+    }
     case Invocation::kRun:
     case Invocation::kCheck:
     case Invocation::kList:

@@ -24,7 +24,7 @@ struct CommandLine {
   Invocation invocation = Invocation::kRun;
   // --exit-status: a run that reported a failure ends with status 1.
   bool exit_status = false;
-  // The first unknown option, for kMistake.
+  // The first unknown option, or bare option name, for kMistake.
   std::string mistake;
   // The DOS path of --list PATH (or --list=PATH), for kList.
   std::string list_path;
@@ -35,12 +35,13 @@ struct CommandLine {
 // The first of -h, --help, -V, --version among the arguments decides; else
 // an argument that starts with "-" and is no option of the program (the
 // updater's are `updater_options`: --check, --exit-status) is a mistake, so
-// that a mistyped --check does not make a real run; else --map-from FILE
-// (its FILE the next argument; without one, or with --check or --list, it is
-// a mistake); else --list PATH (a --list without its path is a mistake); else
-// --check. Arguments
-// that do not start with "-", and everything after "--", are ignored, as
-// the programs always did.
+// that a mistyped --check does not make a real run; so is a bare argument
+// that is an option's name without its dashes ("check", "exit-status",
+// "help", "version", and the updater's "list" and "map-from"); else --map-from
+// FILE (its FILE the next argument; without one, or with --check or --list, it
+// is a mistake); else --list PATH (a --list without its path is a mistake);
+// else --check. Other arguments that do not start with "-", and everything
+// after "--", are ignored, as the programs always did.
 CommandLine ReadCommandLine(int argc, const char* const* argv, bool updater_options);
 
 // Answers what ends the program before its work: the help (`usage`) or the

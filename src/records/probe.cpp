@@ -3,24 +3,35 @@
 
 #include <algorithm>
 
+#include "base/cp437.h"
+#include "base/drive_letter.h"
 #include "base/failure.h"
 #include "base/program_end.h"
 #include "base/report_text.h"
 #include "dos/failure_details.h"
 #include "dos/probed_file.h"
-#include "base/cp437.h"
 
 namespace cord {
 
 const ProgramRules& UpdaterRules() {
   static const ProgramRules rules{
-      "CORDVANE", {kFileNotFound, kPathNotFound, kPermissionDenied}, true};
+      "CORDVANE", {kFileNotFound, kPathNotFound, kPermissionDenied}, true, true};
   return rules;
 }
 
 const ProgramRules& EditorRules() {
   static const ProgramRules rules{"CORDCFG ", {kFileNotFound, kPathNotFound}, false};
   return rules;
+}
+
+bool Prober::OnABrokenDrive(std::string_view dos_name) {
+  if (!rules_.broken_drives_read_empty || dos_name.size() < 2 || dos_name[1] != ':') return false;
+  const int drive = DriveNumber(dos_name[0]);
+  if (drive == 0 || drive == DriveNumber('C')) return false;
+  // Judged once a run: the drive's later probes meet the same root.
+  if (broken_[drive] == 0)
+    broken_[drive] = drives_.StateOf(drive, /*fresh=*/true).broken() ? 1 : -1;
+  return broken_[drive] > 0;
 }
 
 bool Prober::FileExists(std::string_view dos_name, ProbedFile* keep) {
@@ -31,7 +42,8 @@ bool Prober::FileExists(std::string_view dos_name, ProbedFile* keep) {
   if (int number = keep != nullptr ? TryOpenToRead(drives_, dos_name, keep)
                                    : TryOpenAndClose(drives_, dos_name)) {
     const std::vector<int>& absent = rules_.absent_numbers;
-    if (std::find(absent.begin(), absent.end(), number) == absent.end()) {
+    if (std::find(absent.begin(), absent.end(), number) == absent.end() &&
+        !OnABrokenDrive(dos_name)) {
       console_.WriteInteger(number, Ending::kNextZone);
       console_.WriteInteger(0, Ending::kLineEnd);
       // What failed is found out only now, by looking at the name again:

@@ -3,6 +3,7 @@
 // program can find out whether a file is there before it depends on it.
 #pragma once
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -12,7 +13,6 @@
 #include "dos/probed_file.h"
 
 namespace cord {
-
 
 // The updater: a file held locked by another program (70) counts as absent.
 const ProgramRules& UpdaterRules();
@@ -29,7 +29,8 @@ class Prober {
   // next-zone ending and 0 with a line end, then the detail line of what
   // failed, then throws RunEnded or StopRequested (with that detail) as the
   // program's rules say. With `keep`, a file found stays open there for the
-  // read that follows the probe.
+  // read that follows the probe. A failure on a broken drive, where the
+  // rules say so, is absent too (ProgramRules::broken_drives_read_empty).
   bool FileExists(std::string_view dos_name, ProbedFile* keep = nullptr);
 
   // True when the last probe met an absent number.
@@ -41,8 +42,14 @@ class Prober {
   DosDrives& drives_;
   Console& console_;
   const ProgramRules& rules_;
+  // True when `dos_name` lies on a drive other than C: that is broken and
+  // the rules read such a drive as empty.
+  bool OnABrokenDrive(std::string_view dos_name);
+
   bool absent_flag_ = false;
   int absent_number_ = 0;
+  // Per drive (1 for A): 0 not judged yet, 1 broken, -1 not.
+  std::array<signed char, 27> broken_{};
 };
 
 }  // namespace cord

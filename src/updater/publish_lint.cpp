@@ -4,15 +4,17 @@
 #include <optional>
 #include <string_view>
 
+#include "base/cp437.h"
 #include "base/drive_letter.h"
 #include "base/failure.h"
 #include "base/real.h"
+#include "base/report_text.h"
 #include "base/text_rules.h"
+#include "dos/failure_details.h"
 #include "dos/input_file.h"
 #include "dos/probed_file.h"
 #include "dos/record_file.h"
 #include "dos/replacement_file.h"
-#include "base/cp437.h"
 #include "records/catalogue.h"
 #include "records/drive_table.h"
 #include "records/settings.h"
@@ -87,19 +89,13 @@ void LintTemplate(DosDrives& drives, const Board& board, const std::string& dos_
   }
 }
 
-// Enabled drives whose host folder is not there.
+// Enabled drives that are broken (dos/drive_state.h): each reads as empty,
+// with its line.
 void LintDrives(DosDrives& drives, const Board& board, std::vector<std::string>& lines) {
   for (int i = 1; i <= kDriveCount; ++i) {
     if (!Enabled(board, i)) continue;
-    const std::optional<std::string> root = drives.Root(i);
-    if (!root) continue;  // no entry in dosdevices: the run's probe reports it
-    const std::string prefix = std::string(1, DriveLetter(i)) + ":\\";
-    if (drives.HostDirectory(prefix)) continue;
-    lines.push_back(
-        "drive " + prefix.substr(0, 2) + " leads to " + HostTextToCp437(*root) +
-        ", which does not exist: every disc there shows as unrecognized; mount the drive there or "
-        "correct dosdevices/" +
-        std::string(1, static_cast<char>(DriveLetter(i) - 'A' + 'a')) + ":");
+    const DriveState state = drives.StateOf(i);
+    if (state.broken()) lines.push_back(HostTextToCp437(CutLine(BrokenDriveLine(i, state))));
   }
 }
 
@@ -117,6 +113,12 @@ void LintDirectoriesAndGroups(DosDrives& drives, Board& board, std::vector<std::
     const std::string prefix = DirPrefix(directory.field);
     if (drives.HostDirectory(prefix)) continue;
     if (&directory.field == &settings.ProBoardDir) proboard = false;
+    // A folder the user may not pass is there: said so, never "does not exist".
+    if (std::optional<std::string> closed = ClosedOnTheWay(drives, prefix + "X")) {
+      lines.push_back(std::string("the ") + directory.name + " directory " +
+                      HostTextToCp437(prefix) + " cannot be reached: " + HostTextToCp437(*closed));
+      continue;
+    }
     lines.push_back(std::string("the ") + directory.name + " directory " + HostTextToCp437(prefix) +
                     " does not exist: correct it in cordcfg (" + directory.key + ") or create it");
   }

@@ -14,8 +14,8 @@
 
 namespace cord {
 
-const std::string_view kAnsiFooter = "\x1b[0mDisc status by CORDVANE v" CORD_VERSION "\xe0\r\n";
-const std::string_view kAsciiFooter = "Disc status by CORDVANE v" CORD_VERSION "\xe0\r\n";
+const std::string_view kAnsiFooter = "\x1b[0mDisc status by CORDVANE v" CORD_VERSION_SHOWN "\r\n";
+const std::string_view kAsciiFooter = "Disc status by CORDVANE v" CORD_VERSION_SHOWN "\r\n";
 
 namespace {
 
@@ -52,11 +52,17 @@ std::string ScreenMerge::DriveText(int i) {
   return std::string(1, static_cast<char>('A' + i - 1)) + ":";
 }
 
+std::string ScreenMerge::NoPlaceholder(int i) const {
+  // Sysops who type the placeholder as the two characters ^A get this too.
+  return TemplateText() + " has no placeholder for drive " + DriveText(i) +
+         " (a placeholder is the byte 01h, Ctrl-A, followed by the drive letter, not the "
+         "characters ^A)";
+}
+
 std::string ScreenMerge::EndDetail() const {
   if (cut_drive_ != 0)
     return TemplateText() + " ends inside the placeholder for drive " + DriveText(cut_drive_);
-  if (missing_drive_ != 0)
-    return TemplateText() + " has no placeholder for drive " + DriveText(missing_drive_);
+  if (missing_drive_ != 0) return NoPlaceholder(missing_drive_);
   if (drive_ == 0) return TemplateText() + " is empty";
   return TemplateText() + " ends before its finishing copy";
 }
@@ -113,7 +119,7 @@ void ScreenMerge::AdvanceToDrive(int i) {
   // A template that ended inside an earlier drive's placeholder is cut
   // there, whichever drive comes next.
   if (cut_drive_ != 0 && template_->AtEnd()) Fail(kInputPastEnd, EndDetail());
-  need_byte(" has no placeholder for drive ");
+  if (template_->AtEnd()) Fail(kInputPastEnd, NoPlaceholder(i));
   Guarded([&] {
     for (;;) {
       // Ordinary bytes go over as a whole run: up to the next 01h or 02h, the
@@ -193,8 +199,7 @@ void ScreenMerge::WriteField(std::string name) {
                                      std::string(1, static_cast<char>(other_letter_)) +
                                      ": (one for each enabled drive, in drive order)");
     }
-    Fail(kIllegalFunctionCall,
-         TemplateText() + " has no placeholder for drive " + DriveText(drive_));
+    Fail(kIllegalFunctionCall, NoPlaceholder(drive_));
   }
   Guarded([&] {
     Out(text);

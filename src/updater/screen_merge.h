@@ -98,6 +98,8 @@ class ScreenMerge {
   std::string TemplateText() const;
   static std::string DriveText(int i);
   // The detail of a finishing copy that finds the template at its end.
+  // The detail of a template without drive `i`'s placeholder, saying what one is.
+  std::string NoPlaceholder(int i) const;
   std::string EndDetail() const;
 
   DosDrives* drives_;

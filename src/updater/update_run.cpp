@@ -10,6 +10,7 @@
 #include "base/drive_letter.h"
 #include "base/failure.h"
 #include "base/program_end.h"
+#include "base/report_text.h"
 #include "base/text_rules.h"
 #include "dos/failure_details.h"
 #include "dos/probed_file.h"
@@ -103,11 +104,24 @@ void NoteRenames(const GroupFile& loaded, const GroupFile& groups, RunFindings& 
   }
 }
 
+// A drive in which no disc was found and that is broken (a map entry leading
+// nowhere, a folder the user may not read: dos/drive_state.h) reads as empty,
+// and a run that writes says so in a line of its own and counts it; a
+// checking run tells it among its mistakes (publish_lint.h).
+void TellBrokenDrive(DosDrives& drives, Console& console, int drive, const std::string& name,
+                     bool write, int* broken_drives) {
+  if (name != kUnrecognized) return;  // a disc was found: the drive works
+  const DriveState state = drives.StateOf(drive);
+  if (!state.broken()) return;
+  if (broken_drives != nullptr) ++*broken_drives;
+  if (write) console.WriteWholeLine(HostTextToCp437(CutLine(BrokenDriveLine(drive, state))));
+}
+
 // The run from the loaded catalogue on: the groups, the screens, the drives
 // and the outputs put in place.
 bool RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, SettingsRecord& settings,
                       const DriveTable& drive_table, std::vector<DiscRecord>& catalogue,
-                      RunFindings* findings) {
+                      RunFindings* findings, int* broken_drives) {
   // The outputs' new files share their directories, each synced once.
   ReplacementDirectories outputs;
   GroupFile groups;
@@ -134,10 +148,11 @@ bool RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, Setti
     std::string name = detector.DetectDisc(i);
     screens.ansi->WriteField(name);
     screens.ascii->WriteField(name);
+    TellBrokenDrive(drives, console, i, name, write, broken_drives);
     if (!write) {
       std::string shown = name;
       findings->drives.push_back({static_cast<char>('A' + i - 1), drives.Root(i).value_or(""),
-                                  CleanField(shown), drives.DriveKind(i)});
+                                  CleanField(shown), drives.StateOf(i).Shown()});
       if (drives.ShowsHostNamesOfACd(i)) {
         findings->notes.push_back(std::string("Drive ") + static_cast<char>('A' + i - 1) +
                                   ": is a mounted CD whose long names DOS does not see: map its "
@@ -175,7 +190,7 @@ bool RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, Setti
 
 }  // namespace
 
-bool UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
+bool UpdateRun(DosDrives& drives, Console& console, RunFindings* findings, int* broken_drives) {
   Prober prober(drives, console, UpdaterRules());
   // A file the run cannot go without: kept open in `probed` when there, else
   // its "ERROR: " line and the line saying where it was looked for (the
@@ -214,8 +229,8 @@ bool UpdateRun(DosDrives& drives, Console& console, RunFindings* findings) {
     note(ShortTableNote(ReadDriveTable(std::move(probed), drive_table)));
     if (!needed(DiscPath(settings), kNoCatalogue)) return;
     std::vector<DiscRecord> catalogue = LoadCatalogue(std::move(probed));
-    completed =
-        RunFromCatalogue(drives, console, prober, settings, drive_table, catalogue, findings);
+    completed = RunFromCatalogue(drives, console, prober, settings, drive_table, catalogue,
+                                 findings, broken_drives);
   });
   return completed;
 }

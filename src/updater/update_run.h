@@ -29,7 +29,7 @@ struct RunFindings {
     char letter;
     std::string root;
     std::string name;
-    std::string kind;  // directory, CD image, CD device, or why its disc is absent
+    std::string kind;  // DriveState::Shown(): directory, CD image, CD device, no disc, broken
   };
   // A group the run would rename: its number and its old and new names, cleaned.
   struct Rename {
@@ -50,8 +50,11 @@ struct RunFindings {
 // checking run) the run is the same but writes and creates nothing: the
 // three outputs are only checked for writing, and what the run found goes
 // to `findings` as it goes. False when the run ended at one of its "ERROR: "
-// lines, true when it came to its end.
-bool UpdateRun(DosDrives& drives, Console& console, RunFindings* findings = nullptr);
+// lines, true when it came to its end. An enabled drive that is broken
+// (dos/drive_state.h) reads as an empty one; a run that writes prints its
+// line (BrokenDriveLine) and counts it in `broken_drives`, when given.
+bool UpdateRun(DosDrives& drives, Console& console, RunFindings* findings = nullptr,
+               int* broken_drives = nullptr);
 
 // The report of a checking run: a line per enabled drive ("Drive D:
 // (/media/cdrom0) GAMES"), a line per group it would rename ("Group 2:

@@ -25,6 +25,7 @@
 #include "updater/disc_explanation.h"
 #include "updater/folder_listing.h"
 #include "updater/map_from.h"
+#include "updater/permission_lint.h"
 #include "updater/publish_lint.h"
 #include "updater/update_run.h"
 
@@ -75,9 +76,10 @@ constexpr std::string_view kUsage =
     "                 is not recognised, and any failure; ends with status 1\n"
     "                 when it found a mistake or a run would print a failure or\n"
     "                 stop, else 0\n"
-    "  --exit-status  end with status 1 when the run printed a failure line or a\n"
-    "                 stop report (for systemd, cron and scripts); without it every\n"
-    "                 run ends with 0, as the DOS program did\n"
+    "  --exit-status  end with status 1 when the run printed a failure line, a\n"
+    "                 stop report or a broken drive's line (for systemd, cron and\n"
+    "                 scripts); without it every run ends with 0, as the DOS\n"
+    "                 program did\n"
     "  --list PATH    list the names DOS shows in a folder of a drive (D:,\n"
     "                 D:\\GAMES), each with the host's own name where it differs,\n"
     "                 to choose a disc's unique file by; writes nothing; ends with\n"
@@ -90,8 +92,9 @@ constexpr std::string_view kUsage =
     "  -h, --help     show this text and end\n"
     "  -V, --version  show the version and end\n"
     "\n"
-    "An unknown option (one starting with -) changes nothing and ends with status\n"
-    "2. Any other argument is ignored. See cordvane(1) for the setting up.\n";
+    "An unknown option (one starting with -), or an option's name without its\n"
+    "dashes (check), changes nothing and ends with status 2.\n"
+    "Any other argument is ignored. See cordvane(1) for the setting up.\n";
 
 int UpdaterMain(int argc, const char* const* argv) {
   const CommandLine line = ReadCommandLine(argc, argv, /*updater_options=*/true);
@@ -140,10 +143,12 @@ int RunUpdater(HostFs& fs, Console& console, KeySource* prompt_keys, UpdaterOpti
   bool failed = false;
   if (options.ends_process) drives->LeaveHandlesToExit();
   if (!options.check) {
+    // A broken drive's line counts as a failure line for the status.
+    int broken_drives = 0;
     RunToEnd(
-        console, UpdaterRules(), prompt_keys, [&] { completed = UpdateRun(*drives, console); },
-        &failed);
-    return failed || !completed ? failure_status : 0;
+        console, UpdaterRules(), prompt_keys,
+        [&] { completed = UpdateRun(*drives, console, nullptr, &broken_drives); }, &failed);
+    return failed || !completed || broken_drives > 0 ? failure_status : 0;
   }
   int mistakes = 0;
   RunToEnd(
@@ -153,7 +158,7 @@ int RunUpdater(HostFs& fs, Console& console, KeySource* prompt_keys, UpdaterOpti
         // also when the run ends early, before the report of what ended it.
         RunFindings findings;
         auto report = [&] {
-          mistakes = WritePublishLints(*drives, console);
+          mistakes = WritePermissionLints(*drives, console) + WritePublishLints(*drives, console);
           mistakes += WriteCatalogueLints(*drives, findings, console);
           WriteDiscExplanations(*drives, findings, console);
           WriteFindings(console, findings);

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,7 +32,10 @@
 
 namespace cord::test {
 
-// A mount over an existing directory, undone when the object goes.
+// A mount over an existing directory, undone when the object goes, however
+// the test ends: unmounted lazily (MNT_DETACH, so that a directory a program
+// or the drive layer still holds open is no obstacle), and a mount that
+// cannot be undone fails the test, so that no root run leaves one behind.
 class Mount {
  public:
   // Mounts a tmpfs of `size` (as mount(8) takes it, "256k") at `path`;
@@ -48,6 +52,12 @@ class Mount {
       return std::nullopt;
     }
     return std::optional<Mount>(Mount(path));
+  }
+
+  // Makes a tmpfs mounted by Tmpfs read-only, as a remount with `size`.
+  bool MakeReadOnly(const std::string& size) {
+    return mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                 ("size=" + size).c_str()) == 0;
   }
 
   // Makes `path` read-only by binding it over itself.
@@ -73,7 +83,10 @@ class Mount {
   Mount& operator=(const Mount&) = delete;
   Mount& operator=(Mount&&) = delete;
   ~Mount() {
-    if (!path_.empty()) umount2(path_.c_str(), MNT_DETACH);
+    if (path_.empty()) return;
+    if (umount2(path_.c_str(), MNT_DETACH) != 0) {
+      ADD_FAILURE() << "cannot unmount " << path_ << ": " << std::strerror(errno);
+    }
   }
 
  private:
@@ -187,6 +200,8 @@ struct Launch {
   std::string input = "/dev/null";
   // Resource limits the program starts under (setrlimit), as ulimit sets them.
   std::vector<std::pair<int, rlim_t>> limits;
+  // The program's arguments ("--check").
+  std::vector<std::string> args;
 };
 
 // The user nobody (65534), whose permission bits count.
@@ -278,7 +293,10 @@ inline pid_t Start(const std::string& program, const std::string& directory,
           std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
       setenv("ASAN_OPTIONS", options.c_str(), 1);
     }
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
     _exit(127);
   }
   return pid;

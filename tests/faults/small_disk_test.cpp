@@ -18,6 +18,7 @@
 #include "dos/record_file.h"
 #include "dos/replacement_file.h"
 #include "editor/editor_session.h"
+#include "fault_support.h"
 #include "kit/failure_of.h"
 #include "kit/files.h"
 #include "kit/process.h"
@@ -29,32 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A small tmpfs mounted on a scratch directory for the life of the object.
-class SmallDisk {
- public:
-  explicit SmallDisk(const std::string& path) : path_(path) {
-    fs::create_directory(path_);
-    if (mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=64k") == 0) {
-      mounted_ = true;
-    } else {
-      reason_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-    }
-  }
-  ~SmallDisk() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& reason() const { return reason_; }
-  bool MakeReadOnly() {
-    return mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
-  }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-  std::string reason_;
-};
-
 // A start directory that is the C: root, with a small disk mounted as its
 // folder DISK holding OLD.DAT.
 class DosFileDiskTest : public ::testing::Test {
@@ -62,21 +37,27 @@ class DosFileDiskTest : public ::testing::Test {
   void SetUp() override {
     if (!RunningAsRoot()) GTEST_SKIP() << "mounting a tmpfs needs root";
     root_ = fs::canonical(scratch_.path()).string();
-    disk_.emplace(root_ + "/DISK");
-    if (!disk_->mounted()) GTEST_SKIP() << disk_->reason();
+    std::string reason;
+    std::optional<Mount> disk = Mount::Tmpfs(root_ + "/DISK", "64k", &reason);
+    if (!disk) GTEST_SKIP() << reason;
+    disk_.emplace(std::move(*disk));
     WriteFile(root_ + "/DISK/OLD.DAT", "old bytes");
     std::string error;
     std::optional<DosDrives> drives = DosDrives::Open(RealFs(), root_, &error);
     ASSERT_TRUE(drives.has_value()) << error;
     drives_.emplace(std::move(*drives));
   }
-  void TearDown() override { disk_.reset(); }
+  // The drives hold the disk's directory open: dropped first.
+  void TearDown() override {
+    drives_.reset();
+    disk_.reset();
+  }
 
   DosDrives& drives() { return *drives_; }
 
   ScratchDir scratch_;
   std::string root_;
-  std::optional<SmallDisk> disk_;
+  std::optional<Mount> disk_;
   std::optional<DosDrives> drives_;
 };
 
@@ -92,7 +73,7 @@ TEST_F(DosFileDiskTest, FullDiskIsFailure61AndKeepsTheOldFile) {
 }
 
 TEST_F(DosFileDiskTest, ReadOnlyDiskIsFailure70ForWriting) {
-  ASSERT_TRUE(disk_->MakeReadOnly()) << std::strerror(errno);
+  ASSERT_TRUE(disk_->MakeReadOnly("64k")) << std::strerror(errno);
   EXPECT_EQ(FailureOf([&] { ReplacementFile file(drives(), "DISK\\OLD.DAT"); }), 70);
   EXPECT_EQ(FailureOf([&] { ReplacementFile file(drives(), "DISK\\NEW.DAT"); }), 70);
   EXPECT_EQ(FailureOf([&] { RecordFile file(drives(), "DISK\\NEW.DAT", 4, true); }), 70);
@@ -108,9 +89,10 @@ TEST(ConfigEditorTest, SaveOnAFullDiskLeavesTheOldFileAndStops) {
   if (!RunningAsRoot()) GTEST_SKIP() << "mounting a tmpfs needs root";
   ScratchDir dir;
   std::string mnt = dir / "full";
-  mkdir(mnt.c_str(), 0755);
-  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "cannot mount a tmpfs";
+  // Unmounted whatever the test's outcome, after the session below is gone.
+  std::string reason;
+  std::optional<Mount> disk = Mount::Tmpfs(mnt, "64k", &reason);
+  if (!disk) GTEST_SKIP() << reason;
   std::string catalogue(9760, 'c');
   WriteFile(mnt + "/DISCS.DAT", catalogue);
   // Fill the disk so that no second catalogue fits beside the first.
@@ -125,7 +107,6 @@ TEST(ConfigEditorTest, SaveOnAFullDiskLeavesTheOldFileAndStops) {
   session.Run();
   std::string after = ReadFile(mnt + "/DISCS.DAT");
   std::vector<std::string> left = ListDir(mnt);
-  umount(mnt.c_str());
   EXPECT_FALSE(session.quit);
   EXPECT_EQ(after, catalogue);
   EXPECT_EQ(left, (std::vector<std::string>{"DISCS.DAT", "filler"}));

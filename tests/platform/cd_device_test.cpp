@@ -11,6 +11,7 @@
 #include "dos/iso_image.h"
 #include "kit/files.h"
 #include "kit/iso_builder.h"
+#include "kit/loop_device.h"
 #include "kit/process.h"
 #include "kit/scratch_dir.h"
 #include "platform/posix_fs.h"
@@ -19,26 +20,7 @@
 namespace cord {
 namespace {
 
-// A read-only loop device over an image, detached when the object goes.
-class LoopDevice {
- public:
-  LoopDevice(const std::string& losetup, const std::string& image) : losetup_(losetup) {
-    test::ProcessResult run = test::RunProgram(losetup, "/", "", {"-f", "--show", "-r", image});
-    if (run.exit_status == 0 && !run.output.empty())
-      path_ = run.output.substr(0, run.output.find('\n'));
-    error_ = run.errors;
-  }
-  ~LoopDevice() {
-    if (!path_.empty()) test::RunProgram(losetup_, "/", "", {"-d", path_});
-  }
-  const std::string& path() const { return path_; }
-  const std::string& error() const { return error_; }
-
- private:
-  std::string losetup_;
-  std::string path_;
-  std::string error_;
-};
+using test::LoopDevice;
 
 IsoImage ReadDisc(const std::string& path) {
   int fd = RealFs().Open(path, O_RDONLY);
@@ -54,8 +36,7 @@ class CdDevice : public ::testing::Test {
   void SetUp() override {
     if (!test::RunningAsRoot()) GTEST_SKIP() << "a loop device needs root";
     genisoimage = test::FindProgram("genisoimage");
-    losetup = test::FindProgram("losetup");
-    if (losetup.empty() && access("/usr/sbin/losetup", X_OK) == 0) losetup = "/usr/sbin/losetup";
+    losetup = LoopDevice::Losetup();
     if (genisoimage.empty())
       GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
     if (losetup.empty()) GTEST_SKIP() << "losetup is not installed (Debian package mount)";

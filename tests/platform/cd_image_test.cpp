@@ -122,10 +122,14 @@ TEST_F(CdImageTest, TheUpdaterFindsTheDiscOfAnImageDrive) {
   const test::ProcessResult check = test::RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
   EXPECT_NE(check.output.find("Drive D: (" + image + ", CD image) GAMES"), std::string::npos)
       << check.output;
-  // A file that holds no image is an empty drive, and the check says why.
+  // A file that holds no image is a broken drive, read as empty, and the check says why.
   test::WriteFile(image, std::string(100000, 'x'));
   const test::ProcessResult empty = test::RunProgram(CORDVANE_BIN, board.c(), "", {"--check"});
-  EXPECT_NE(empty.output.find("Drive D: (" + image + ", not a CD image) Unrecognized CD!"),
+  EXPECT_EQ(empty.exit_status, 1);
+  EXPECT_NE(empty.output.find("Drive D: is broken, read as empty: " + image + " holds no CD image"),
+            std::string::npos)
+      << empty.output;
+  EXPECT_NE(empty.output.find("Drive D: (" + image + ", broken) Unrecognized CD!"),
             std::string::npos)
       << empty.output;
 }

@@ -2,9 +2,12 @@
 #include "dos/dos_drives.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "base/failure.h"
@@ -225,14 +228,17 @@ TEST_F(DosDrivesTest, SameDirectoryByPathOrIdentity) {
   if (system(("mount --bind " + base_ + "/cdrive/Data " + other + " 2>/dev/null").c_str()) != 0) {
     GTEST_SKIP() << "no bind mount here";
   }
-  bool same = false;
-  {
-    // The drives hold the directories they met open until they are dropped.
-    DosDrives again = OpenDrives();
-    same = again.SameDirectory("C:\\DATA\\", "E:\\MOUNTED\\");
-  }
-  EXPECT_EQ(system(("umount " + other).c_str()), 0);
-  EXPECT_TRUE(same);
+  // Undone lazily whatever the test's outcome (the drives may still hold the
+  // directory open), and checked, so that no root run leaves a mount behind.
+  struct Unmount {
+    std::string path;
+    ~Unmount() {
+      if (umount2(path.c_str(), MNT_DETACH) != 0)
+        ADD_FAILURE() << "cannot unmount " << path << ": " << std::strerror(errno);
+    }
+  } unmount{other};
+  DosDrives again = OpenDrives();
+  EXPECT_TRUE(again.SameDirectory("C:\\DATA\\", "E:\\MOUNTED\\"));
 }
 
 TEST_F(DosDrivesTest, ListingsAreKeptUntilForgotten) {

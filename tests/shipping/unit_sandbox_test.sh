@@ -89,7 +89,8 @@ with=$(sed -n '/^with the unit/,/^without/p' <<< "$out")
 without=$(sed -n '/^without/,/^a run/p' <<< "$out")
 [[ $with == *"Drive D: (/dev/sr0, CD device) Ultimate Shareware Games"* ]] ||
   fail "the board user with the unit's groups does not read the CD device"
-[[ $without == *"Drive D: (/dev/sr0"*"Permission denied"*"Unrecognized CD!"* ]] ||
+[[ $without == *"Drive D: is broken"*"/dev/sr0 may not be read"*"adduser"*"cdrom"* &&
+   $without == *"Drive D: (/dev/sr0, broken) Unrecognized CD!"* ]] ||
   fail "without the cdrom group the CD device is read, or the reason is not given"
 [[ $out == *"status 0"* ]] || fail "the sandboxed run did not end with status 0"
 grep -q 'Ultimate Shareware Games' "$work/board/c/PB/TXT/"*.ASC 2>/dev/null ||

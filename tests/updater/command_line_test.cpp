@@ -73,7 +73,9 @@ TEST(CommandLineTest, HelpAndVersionAnswerAndTouchNothing) {
             << program.name << " " << args[0];
         EXPECT_EQ(result.errors, "");
         if (asks_version) {
-          EXPECT_EQ(result.output, std::string(program.name) + " 1.0\n") << args[0];
+          // The version the screens' footers and the editor's title show: 1.0 and the
+          // alpha (E0h there, UTF-8 here).
+          EXPECT_EQ(result.output, std::string(program.name) + " 1.0\xce\xb1\n") << args[0];
         } else {
           EXPECT_TRUE(result.output.starts_with(std::string("Usage: ") + program.name))
               << result.output;
@@ -236,9 +238,8 @@ TEST(CommandLineTest, CheckFindsTheMistakesARunWouldPublish) {
         "remove it"}},
       {"a drive whose folder is gone",
        [&](Board& board) { std::filesystem::remove(board.c("../drive_E")); },
-       {"drive E: leads to ROOT/drive_E, which does not exist: every disc there shows as "
-        "unrecognized; mount the "
-        "drive there or correct dosdevices/e:"}},
+       {"Drive E: is broken, read as empty: dosdevices/e: leads to ROOT/drive_E, which does not "
+        "exist; mount the drive there, or correct dosdevices/e:"}},
       {"a catalogue entry without its group",
        [&](Board& board) {
          board.Catalogue(
@@ -273,7 +274,8 @@ TEST(CommandLineTest, CheckFindsTheMistakesARunWouldPublish) {
 TEST(CommandLineTest, OtherArgumentsAreIgnored) {
   Board board;
   CheckBoard(board);
-  ProcessResult result = RunProgram(CORDVANE_BIN, board.c(), "", {"check", "x", "--", "--chek"});
+  ProcessResult result =
+      RunProgram(CORDVANE_BIN, board.c(), "", {"x", "checks", "--", "--chek", "check"});
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.output, "");
   EXPECT_TRUE(board.Read("PB/TXT/CORDVANE.ASC").starts_with("D: GAMES     \r\nE: Unrecogniz\r\n"));
@@ -288,16 +290,24 @@ TEST(CommandLineTest, UnknownOptionChangesNothingAndEndsWithTwo) {
     std::vector<std::string> args;
     const char* named;  // the option the message names
   };
+  // A bare option name (`cordvane check`) is named with the option it would be.
+  const std::string check = "check (the option is --check)";
+  const std::string exit_status = "exit-status (the option is --exit-status)";
   std::vector<Case> cases = {
       {"cordvane", {"--chek"}, "--chek"},
       {"cordvane", {"-c"}, "-c"},
       {"cordvane", {"--check", "-"}, "-"},
       {"cordvane", {"x", "--exit-status", "--quiet", "-q"}, "--quiet"},
+      {"cordvane", {"check"}, check.c_str()},
+      {"cordvane", {"x", "exit-status", "--check"}, exit_status.c_str()},
+      {"cordvane", {"--check", "list"}, "list (the option is --list)"},
+      {"cordvane", {"map-from", "dosbox.conf"}, "map-from (the option is --map-from)"},
   };
 #ifdef CORDCFG_BIN
   cases.push_back({"cordcfg", {"--check"}, "--check"});
   cases.push_back({"cordcfg", {"--exit-status"}, "--exit-status"});
   cases.push_back({"cordcfg", {"--list", "D:"}, "--list"});
+  cases.push_back({"cordcfg", {"version"}, "version (the option is --version)"});
 #endif
   for (const Case& c : cases) {
     Board board;
@@ -309,12 +319,12 @@ TEST(CommandLineTest, UnknownOptionChangesNothingAndEndsWithTwo) {
     ProcessResult result = RunProgram(binary, board.c(), "q", c.args);
     EXPECT_EQ(result.exit_status, 2) << c.program << " " << c.named;
     EXPECT_EQ(result.output, "") << c.program << " " << c.named;
-    EXPECT_EQ(
-        result.errors,
-        std::string(c.program) + ": unknown option " + c.named + "\nUsage: " + c.program +
-            (std::string(c.program) == "cordvane" ? " [--check] [--exit-status] [--list DOS-PATH]"
-                                                  : "") +
-            "\n");
+    const std::string kind = c.named[0] == '-' ? ": unknown option " : ": unknown argument ";
+    EXPECT_EQ(result.errors,
+              std::string(c.program) + kind + c.named + "\nUsage: " + c.program +
+                  (std::string(c.program) == "cordvane" ? " [--check] [--exit-status] [--list DOS-PATH]"
+                                                        : "") +
+                  "\n");
     EXPECT_EQ(Files(root + "/.."), before) << c.program << " " << c.named;
   }
 }

@@ -152,6 +152,30 @@ inline void ProbeRefusalWritesTheNumberLineAndEndsTheRun(Board::Where where) {
   ExpectUntouched(board);
 }
 
+// A drive whose map entry leads nowhere reads as an empty drive, as the DOS
+// program would show it, and the run says which drive, what is wrong and the
+// fix; an empty folder beside it is an empty drive and says nothing.
+inline void BrokenDriveReadsAsEmptyAndIsTold(Board::Where where) {
+  Board board(where);
+  board.StandardSettings();
+  board.Drives("DE");
+  board.Catalogue({Board::Disc(2.0f, "on", "off", "X", "\\X.ID")});
+  board.GroupFile(Board::Groups(3));
+  board.Templates(Placeholder('D', 20) + Placeholder('E', 20),
+                  Placeholder('D', 20) + Placeholder('E', 20));
+  // D: leads where E:'s folder would have a neighbour that was never made.
+  const std::string gone = board.MapDrive('E') + "_gone";
+  board.Link("dosdevices/d:", gone);
+  ProcessResult result = board.Run();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.output, "Drive D: is broken, read as empty: dosdevices/d: leads to " + gone +
+                               ", which does not exist; mount the drive there, or correct "
+                               "dosdevices/d:\n");
+  EXPECT_TRUE(board.Read("PB/TXT/CORDVANE.ASC")
+                  .starts_with("Unrecognized CD!    Unrecognized CD!    Disc status by CORDVANE"));
+  EXPECT_EQ(board.Read("PB/FGROUPS.PB").substr(100, 3), "off");
+}
+
 inline void MissingDriveLetterIsNotAbsence(Board::Where where) {
   Board board(where);
   board.StandardSettings();
@@ -354,12 +378,16 @@ inline void PlaceholderCutOffAfterItsLetterIsInputPastEnd(Board::Where where) {
 // drive; nothing is replaced. Only a template that ends right with the
 // closing 02h of the last drive's placeholder finishes (TemplateMergeCases).
 inline void TemplatesCutShortStopTheRunAndSayWhere(Board::Where where) {
+  // A template without a placeholder says what one is: sysops type ^A.
+  const std::string kWhatAPlaceholderIs =
+      " (a placeholder is the byte 01h, Ctrl-A, followed by the drive letter, not the characters "
+      "^A)";
   struct Case {
     const char* name;
     std::string drives;
     std::string ansi_template;
     const char* message;
-    const char* detail;
+    std::string detail;
   };
   const Case cases[] = {
       {"ends inside a placeholder", "C",
@@ -373,16 +401,18 @@ inline void TemplatesCutShortStopTheRunAndSayWhere(Board::Where where) {
        "Input past end of file",
        "template C:\\CV\\CORDVANE.ANS ends inside the placeholder for drive D:"},
       {"runs out before an enabled drive's placeholder", "CG", Placeholder('C', 6) + "\r\n",
-       "Input past end of file", "template C:\\CV\\CORDVANE.ANS has no placeholder for drive G:"},
+       "Input past end of file",
+       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive G:" + kWhatAPlaceholderIs},
       {"an advance that starts at the end", "CG", "x" + Placeholder('C', 6),
-       "Input past end of file", "template C:\\CV\\CORDVANE.ANS has no placeholder for drive G:"},
+       "Input past end of file",
+       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive G:" + kWhatAPlaceholderIs},
       {"a drive without placeholder before the last one", "CDE",
        Placeholder('C', 6) + " x " + Placeholder('E', 6), "Input past end of file",
-       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive D:"},
+       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive D:" + kWhatAPlaceholderIs},
       {"an empty template and no drive", "", "", "Input past end of file",
        "template C:\\CV\\CORDVANE.ANS is empty"},
       {"no placeholder read at all", "C", "just text", "Illegal function call",
-       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive C:"},
+       "template C:\\CV\\CORDVANE.ANS has no placeholder for drive C:" + kWhatAPlaceholderIs},
       {"placeholders out of order", "CD", Placeholder('D', 6) + Placeholder('C', 6),
        "Illegal function call",
        "template C:\\CV\\CORDVANE.ANS has no placeholder for drive C: before the one for drive D: "
@@ -529,6 +559,7 @@ inline constexpr RunCase kRunCases[] = {
     {"MissingInputsGiveTheirLineAndWriteNothing", MissingInputsGiveTheirLineAndWriteNothing, true},
     {"ProbeRefusalWritesTheNumberLineAndEndsTheRun", ProbeRefusalWritesTheNumberLineAndEndsTheRun,
      true},
+    {"BrokenDriveReadsAsEmptyAndIsTold", BrokenDriveReadsAsEmptyAndIsTold, true},
     {"MissingDriveLetterIsNotAbsence", MissingDriveLetterIsNotAbsence, false},
     {"FatalStopLeavesEveryFileAsItWas", FatalStopLeavesEveryFileAsItWas, true},
     {"GroupFileThatCannotBeWrittenLeavesTheScreensAsTheyWere",
