@@ -89,6 +89,7 @@ cord_test_tier(cord_unit_tests unit
   tests/updater/permission_run_test.cpp
   tests/updater/race_test.cpp
   tests/updater/screen_merge_test.cpp
+  tests/updater/stale_run_test.cpp
   tests/updater/update_run_test.cpp
   tests/updater/write_faults_test.cpp
   tests/editor/config_editor_test.cpp

@@ -82,6 +82,7 @@ ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name, B
     FailOn(-access);
   }
   if (exists_) old_ = host.info;
+  begun_ = OutputSeen::Of(exists_, old_);
   if (exists_ && old_ && old_->links > 1 && old_->owner != fs_.EffectiveUser()) {
     // Another user's second name for a file elsewhere: replacing it is no
     // harm, but rewriting it in place would write that file.
@@ -311,7 +312,11 @@ bool ReplacementFile::WriteLasting(std::string_view whole) {
   return false;
 }
 
-void ReplacementFile::Finish() { FinishWith({}); }
+bool ReplacementFile::StillAsSeen() {
+  if (!seen_.known) return true;  // not told: any target is replaced
+  FileInfo now;
+  return seen_.Matches(fs_.StatAt(directory_fd_, target_name_, &now), now);
+}
 
 void ReplacementFile::FinishWith(std::string_view last) {
   if (finished_) return;
@@ -371,26 +376,29 @@ void ReplacementFile::FinishWith(std::string_view last) {
   if (int answer = fs_.Close(fd); answer < 0) FailOn(-answer);
 }
 
-void ReplacementFile::Commit() {
-  if (committed_) return;
+bool ReplacementFile::Commit() {
+  if (committed_) return true;
   Finish();
   if (unchanged_) {
     committed_ = true;
-    return;
+    return true;
   }
+  bool put = false;
   switch (kind_) {
-    case Kind::kUnnamed: LinkAndRename(); break;
-    case Kind::kNamed: RenameNamed(); break;
-    case Kind::kInPlace: RewriteInPlace(); return;
+    case Kind::kUnnamed: put = LinkAndRename(); break;
+    case Kind::kNamed: put = RenameNamed(); break;
+    case Kind::kInPlace: return RewriteInPlace();
   }
+  if (!put) return false;
 
   // The rename is made lasting by one sync of the directory, once every file
   // begun there is in place.
   std::exchange(directory_, nullptr)->End(/*committed=*/true);
   drives_.ForgetListings();
+  return true;
 }
 
-void ReplacementFile::LinkAndRename() {
+bool ReplacementFile::LinkAndRename() {
   // The name lives only between these two calls, with termination held.
   HeldTermination held;
   std::string temp;
@@ -400,6 +408,11 @@ void ReplacementFile::LinkAndRename() {
     answer = fs_.LinkAt(fd_, directory_fd_, temp);
   }
   if (answer < 0) FailOn(-answer);
+  // Asked as late as can be: the rename is the next call.
+  if (!StillAsSeen()) {
+    fs_.UnlinkAt(directory_fd_, temp);
+    return false;
+  }
   if (int renamed = fs_.RenameAt(directory_fd_, temp, target_name_); renamed < 0) {
     fs_.UnlinkAt(directory_fd_, temp);
     FailOn(-renamed);
@@ -408,17 +421,20 @@ void ReplacementFile::LinkAndRename() {
   int fd = fd_;
   fd_ = -1;
   fs_.Close(fd);
+  return true;
 }
 
-void ReplacementFile::RenameNamed() {
+bool ReplacementFile::RenameNamed() {
   HeldTermination held;
+  if (!StillAsSeen()) return false;
   if (int answer = fs_.RenameAt(directory_fd_, temp_name_, target_name_); answer < 0)
     FailOn(-answer);
   committed_ = true;
   ForgetTemporary(note_);
+  return true;
 }
 
-void ReplacementFile::RewriteInPlace() {
+bool ReplacementFile::RewriteInPlace() {
   int out = -1;
   if (int error = OpenTarget(O_WRONLY | O_CLOEXEC | O_NONBLOCK, &out)) FailOn(error);
   // Closes `out` and raises the failure of `error`.
@@ -436,6 +452,11 @@ void ReplacementFile::RewriteInPlace() {
   if (locked < 0 && locked != -ENOLCK && locked != -EOPNOTSUPP) fail(-locked);
   FileInfo old;
   if (int answer = fs_.FileStat(out, &old); answer < 0) fail(-answer);
+  // Asked under the lock every in-place rewrite takes.
+  if (!seen_.Matches(0, old)) {
+    fs_.Close(out);
+    return false;
+  }
   HeldTermination held;
   // Copies bytes [from, to) of the new content to the same place in the target.
   auto copy = [&](uint64_t from, uint64_t to) -> int {
@@ -472,6 +493,7 @@ void ReplacementFile::RewriteInPlace() {
   if (int answer = fs_.Sync(out); answer < 0 && answer != -EINVAL) fail(-answer);
   committed_ = true;
   if (int answer = fs_.Close(out); answer < 0) FailOn(-answer);
+  return true;
 }
 
 }  // namespace cord
