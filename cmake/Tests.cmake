@@ -116,6 +116,7 @@ cord_test_tier(cord_fault_tests faults
   tests/faults/permission_test.cpp
   tests/faults/resource_limits_test.cpp
   tests/faults/special_file_test.cpp
+  tests/faults/stopped_run_test.cpp
   tests/faults/termination_test.cpp)
 add_dependencies(cord_fault_tests cord_no_unnamed_files)
 
