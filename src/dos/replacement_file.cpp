@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -51,6 +52,14 @@ std::string RandomSuffix() {
   std::string suffix;
   for (int i = 0; i < 6; ++i, z /= 62) suffix += kLetters[z % 62];
   return suffix;
+}
+
+// The buffer an old target is read into to be compared with a new content:
+// one for the process, its pages touched only as far as a comparison reads.
+constexpr std::size_t kCompareBuffer = kLargestBuffer;
+char* CompareBuffer() {
+  static const std::unique_ptr<char[]> buffer(new char[kCompareBuffer]);
+  return buffer.get();
 }
 
 // The permission bits a newly created file gets: 0666 less the umask.
@@ -132,17 +141,24 @@ bool ReplacementFile::TargetHolds(std::string_view content) {
   if (!exists_ || !old_ || !S_ISREG(old_->mode) || old_->size != content.size()) return false;
   int fd = -1;
   if (OpenTarget(O_RDONLY | O_CLOEXEC | O_NONBLOCK, &fd) != 0) return false;
-  // One byte more than the content: a target grown since reads longer.
-  std::string old(content.size() + 1, '\0');
+  // Read piece by piece into the one buffer every comparison shares, to one
+  // byte past the content: a target grown since reads longer. The first
+  // piece that differs ends it.
+  char* const buffer = CompareBuffer();
+  const uint64_t most = content.size() + 1;
   std::size_t have = 0;
-  while (have < old.size()) {
-    const ssize_t n = fs_.ReadAt(fd, old.data() + have, old.size() - have, have);
+  bool same = true;
+  while (same && have < most) {
+    const auto want = static_cast<std::size_t>(std::min<uint64_t>(kCompareBuffer, most - have));
+    const ssize_t n = fs_.ReadAt(fd, buffer, want, have);
     if (n <= 0) break;
-    have += static_cast<std::size_t>(n);
-    if (have == content.size()) break;  // short at the size the lookup saw: the end
+    const auto got = static_cast<std::size_t>(n);
+    same = have + got <= content.size() && std::memcmp(buffer, content.data() + have, got) == 0;
+    have += got;
+    if (got < want) break;  // short: the end, at the size the lookup saw or not
   }
   fs_.Close(fd);
-  return have == content.size() && std::string_view(old).substr(0, have) == content;
+  return same && have == content.size();
 }
 
 int ReplacementFile::CreateBeside(bool exists) {
