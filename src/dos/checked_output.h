@@ -26,6 +26,7 @@ class CheckedOutput : public OutputFile {
   OutputSeen Seen() const override { return begun_; }
   void PublishOnlyOver(const OutputSeen& seen) override { seen_ = seen; }
   bool StillAsSeen() override;
+  bool Unchanged() const override { return false; }
   // Puts nothing in place: tells only whether a replacement would have.
   bool Commit() override { return StillAsSeen(); }
 

@@ -80,6 +80,9 @@ class OutputFile {
   virtual void PublishOnlyOver(const OutputSeen& seen) = 0;
   // True while the target is still the file PublishOnlyOver was told.
   virtual bool StillAsSeen() = 0;
+  // True when finished with just what the target holds: committing then
+  // puts nothing in place.
+  virtual bool Unchanged() const = 0;
   // Finishes, if not done, and puts the new content in place; false when
   // the target was no longer the file PublishOnlyOver was told, asked at the
   // last moment: nothing was put in place then.

@@ -90,6 +90,7 @@ class ReplacementFile : public OutputFile {
   // True while the target, asked through its directory's handle, is the
   // file told: no other run has put its own in place meanwhile.
   bool StillAsSeen() override;
+  bool Unchanged() const override { return unchanged_; }
 
   // True when committing rewrites the target in place.
   bool in_place() const { return kind_ == Kind::kInPlace; }

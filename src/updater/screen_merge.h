@@ -70,6 +70,8 @@ class ScreenMerge {
   bool Commit();
   // True while the old screen is the file the run saw when it began the merge.
   bool StillAsSeen() { return output_->StillAsSeen(); }
+  // True when the finished screen is the old one's bytes: Commit leaves it.
+  bool Unchanged() const { return output_->Unchanged(); }
 
   // The field width W, a real that only a placeholder of the drive being handled sets.
   float width() const { return width_; }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "updater/update_run.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,15 +71,17 @@ void CommitOutputs(DosDrives& drives, SettingsRecord& settings, Screens& screens
   struct Output {
     std::string name;
     std::function<bool()> as_seen;
+    std::function<bool()> unchanged;
     std::function<bool()> commit;
   };
   std::vector<Output> outputs{
       {text_dir + "CORDVANE.ANS", [&] { return screens.ansi->StillAsSeen(); },
-       [&] { return screens.ansi->Commit(); }},
+       [&] { return screens.ansi->Unchanged(); }, [&] { return screens.ansi->Commit(); }},
       {text_dir + "CORDVANE.ASC", [&] { return screens.ascii->StillAsSeen(); },
-       [&] { return screens.ascii->Commit(); }}};
+       [&] { return screens.ascii->Unchanged(); }, [&] { return screens.ascii->Commit(); }}};
   if (group_file != nullptr) {
     outputs.push_back({group_name, [&] { return group_file->StillAsSeen(); },
+                       [&] { return group_file->Unchanged(); },
                        [&] {
                          return NamingFailures(drives, group_name, Access::kWrite,
                                                [&] { return group_file->Commit(); });
@@ -91,9 +94,12 @@ void CommitOutputs(DosDrives& drives, SettingsRecord& settings, Screens& screens
   };
   // All are asked before the first is replaced, and each again by its
   // commit, just before its rename: a run stopped between two commits may
-  // meet the files of a run that started after it.
+  // meet the files of a run that started after it. A run that replaces
+  // nothing (the discs stayed) asks nothing.
+  const bool replaces =
+      std::any_of(outputs.begin(), outputs.end(), [](const Output& o) { return !o.unchanged(); });
   for (const Output& output : outputs) {
-    if (!output.as_seen()) return newer(output);
+    if (replaces && !output.as_seen()) return newer(output);
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     try {
