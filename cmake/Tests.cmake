@@ -56,8 +56,8 @@ add_test(NAME skipped_tests
 set_tests_properties(skipped_tests PROPERTIES FIXTURES_CLEANUP cord_skip_log)
 
 cord_test_tier(cord_unit_tests unit
-  # A bind mount, and links given to another user.
-  ROOT_ONLY "DosDrivesTest.SameDirectoryByPathOrIdentity:DosDrivesTest.AnotherUsersLinksDoNotSteerARootRun"
+  # A bind mount, links given to another user, a tmpfs mounted.
+  ROOT_ONLY "DosDrivesTest.SameDirectoryByPathOrIdentity:DosDrivesTest.AnotherUsersLinksDoNotSteerARootRun:Disks/SmallDiskTest.*/Tmpfs"
   tests/base/console_test.cpp
   tests/base/cp437_test.cpp
   tests/base/drive_letter_test.cpp
