@@ -68,10 +68,9 @@ class ScreenMerge {
   // Replaces the old screen with the finished one; false, replacing
   // nothing, when another run has replaced it since the merge was begun.
   bool Commit();
-  // True while the old screen is the file the run saw when it began the merge.
-  bool StillAsSeen() { return output_->StillAsSeen(); }
-  // True when the finished screen is the old one's bytes: Commit leaves it.
-  bool Unchanged() const { return output_->Unchanged(); }
+  // The new screen's output, for a run that commits its outputs together
+  // once each is finished (Finish).
+  OutputFile& output() { return *output_; }
 
   // The field width W, a real that only a placeholder of the drive being handled sets.
   float width() const { return width_; }

@@ -2,7 +2,6 @@
 #include "updater/update_run.h"
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,23 +69,11 @@ void CommitOutputs(DosDrives& drives, SettingsRecord& settings, Screens& screens
   const std::string group_name = DirPrefix(settings.ProBoardDir) + kGroupFileName;
   struct Output {
     std::string name;
-    std::function<bool()> as_seen;
-    std::function<bool()> unchanged;
-    std::function<bool()> commit;
+    OutputFile* file;
   };
-  std::vector<Output> outputs{
-      {text_dir + "CORDVANE.ANS", [&] { return screens.ansi->StillAsSeen(); },
-       [&] { return screens.ansi->Unchanged(); }, [&] { return screens.ansi->Commit(); }},
-      {text_dir + "CORDVANE.ASC", [&] { return screens.ascii->StillAsSeen(); },
-       [&] { return screens.ascii->Unchanged(); }, [&] { return screens.ascii->Commit(); }}};
-  if (group_file != nullptr) {
-    outputs.push_back({group_name, [&] { return group_file->StillAsSeen(); },
-                       [&] { return group_file->Unchanged(); },
-                       [&] {
-                         return NamingFailures(drives, group_name, Access::kWrite,
-                                               [&] { return group_file->Commit(); });
-                       }});
-  }
+  std::vector<Output> outputs{{text_dir + "CORDVANE.ANS", &screens.ansi->output()},
+                              {text_dir + "CORDVANE.ASC", &screens.ascii->output()}};
+  if (group_file != nullptr) outputs.push_back({group_name, group_file});
   HeldTermination held;
   auto newer = [&](const Output& output) {
     notes.push_back(output.name + " was replaced by another run meanwhile: this run " +
@@ -96,14 +83,16 @@ void CommitOutputs(DosDrives& drives, SettingsRecord& settings, Screens& screens
   // commit, just before its rename: a run stopped between two commits may
   // meet the files of a run that started after it. A run that replaces
   // nothing (the discs stayed) asks nothing.
-  const bool replaces =
-      std::any_of(outputs.begin(), outputs.end(), [](const Output& o) { return !o.unchanged(); });
+  const bool replaces = std::any_of(outputs.begin(), outputs.end(),
+                                    [](const Output& o) { return !o.file->Unchanged(); });
   for (const Output& output : outputs) {
-    if (replaces && !output.as_seen()) return newer(output);
+    if (replaces && !output.file->StillAsSeen()) return newer(output);
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     try {
-      if (!outputs[i].commit()) return newer(outputs[i]);
+      const bool put = NamingFailures(drives, outputs[i].name, Access::kWrite,
+                                      [&] { return outputs[i].file->Commit(); });
+      if (!put) return newer(outputs[i]);
     } catch (const Failure& failure) {
       if (i == 0) throw;
       std::vector<std::string> replaced, kept;
