@@ -3,6 +3,7 @@
 // files (ReplacementFile), or a checking run's that checks and drops the bytes.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>
