@@ -161,6 +161,21 @@ BoardFacts WriteBoard(const std::string& dir, Layout layout, std::size_t templat
     if (layout == Layout::kExact || layout == Layout::kLower) facts.probes += k;
     if (layout != Layout::kBlank) ++facts.found;
   }
+  if (layout == Layout::kWide) {
+    // D:'s probes miss in a folder of many names before they find their own.
+    const fs::path folder = roots[3] / "DATA";
+    char name[40];
+    for (int n = 0; n < kWideNames; ++n) {
+      if (n % 4 == 3) {
+        std::snprintf(name, sizeof name, "a long file name %06d.text", n);
+      } else {
+        std::snprintf(name, sizeof name, "F%06d.DAT", n);
+      }
+      std::ofstream(folder / name);
+    }
+    facts.probes = 0;
+    for (int i = 1; i <= 26; ++i) facts.probes += DiscInDrive(i);
+  }
   if (layout == Layout::kHits) facts.probes = 26;
   if (layout == Layout::kBlank) facts.found = 0;
   return facts;

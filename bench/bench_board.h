@@ -26,7 +26,12 @@ enum class Layout {
   kLower,  // the same files, every host name in lower case
   kHits,   // every drive holds disc 1's file, so each drive's first probe finds it
   kBlank,  // as kExact, but no catalogue entry names a unique file (no probes)
+  kWide,   // as kExact, with kWideNames more names in D:'s \DATA folder
 };
+
+// The names a wide board adds to one folder: three in four valid 8.3 names,
+// the rest long names DOS shows by an alias.
+constexpr int kWideNames = 100000;
 
 // What a generated board holds, for the script's arithmetic.
 struct BoardFacts {

@@ -69,8 +69,8 @@ traffic() {
 
 failed=0
 verdict() {  # name measured budget holds(0/1)
-  local mark=ok
-  if [ "$4" != 1 ]; then mark="OVER BUDGET"; failed=1; fi
+  local mark=PASS
+  if [ "$4" != 1 ]; then mark=OVER; failed=1; fi
   printf '  %-52s %12s   budget %-10s %s\n' "$1" "$2" "$3" "$mark"
 }
 
@@ -83,8 +83,8 @@ for key in x 1 z '?' m; do
   n=$(traffic -l "$key")
   [ "$n" -gt "$menu" ] && menu=$n
 done
-verdict "main menu redrawn after a key changing nothing" "$menu B" "<= 400 B" \
-  "$([ "$menu" -le 400 ] && echo 1 || echo 0)"
+verdict "main menu redrawn after a key changing nothing" "$menu B" "0 B" \
+  "$([ "$menu" -le 0 ] && echo 1 || echo 0)"
 
 # One character typed in a line entry (the Cordvane directory), the worst of
 # ten, typed one by one.
@@ -95,8 +95,8 @@ for key in C : '\' B B S '\' C V 1; do
   n=$(traffic -l "$key")
   [ "$n" -gt "$typed" ] && typed=$n
 done
-verdict "one character typed in a line entry" "$typed B" "<= 64 B" \
-  "$([ "$typed" -le 64 ] && echo 1 || echo 0)"
+verdict "one character typed in a line entry" "$typed B" "<= 33 B" \
+  "$([ "$typed" -le 33 ] && echo 1 || echo 0)"
 tmux_ send-keys -t cord Enter
 wait_for "Select:"
 
@@ -111,8 +111,8 @@ sleep "$idle_seconds"
 used=$(( $(ticks) - before ))
 hz=$(getconf CLK_TCK)
 percent=$(awk -v u="$used" -v hz="$hz" -v s="$idle_seconds" 'BEGIN { printf "%.2f", 100 * u / (hz * s) }')
-verdict "toggler idle, share of one core over ${idle_seconds} s" "${percent}%" "< 2%" \
-  "$(awk -v p="$percent" 'BEGIN { print (p < 2) ? 1 : 0 }')"
+verdict "toggler idle, share of one core over ${idle_seconds} s" "${percent}%" "< 0.5%" \
+  "$(awk -v p="$percent" 'BEGIN { print (p < 0.5) ? 1 : 0 }')"
 
 tmux_ send-keys -t cord Escape
 sleep 0.2

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Writes a large generated board for the whole-run benchmark script:
-//   cord_make_board DIR exact|lower|hits|blank [TEMPLATE_BYTES]
+//   cord_make_board DIR exact|lower|hits|blank|wide [TEMPLATE_BYTES]
 // and prints "probes N found M" for the script's per-probe arithmetic.
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
   using cord::bench::Layout;
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s DIR exact|lower|hits|blank [TEMPLATE_BYTES]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DIR exact|lower|hits|blank|wide [TEMPLATE_BYTES]\n", argv[0]);
     return 2;
   }
   const std::string kind = argv[2];
@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
     layout = Layout::kHits;
   } else if (kind == "blank") {
     layout = Layout::kBlank;
+  } else if (kind == "wide") {
+    layout = Layout::kWide;
   } else {
     std::fprintf(stderr, "%s: unknown layout %s\n", argv[0], argv[2]);
     return 2;

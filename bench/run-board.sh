@@ -1,12 +1,19 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Whole-run benchmark of the updater on a generated large board in memory,
-# each figure printed beside its budget:
-#   wall time against cp of the same six input files (hyperfine, JSON kept),
+# each figure printed beside its anchor and its budget, PASS or OVER:
+#   wall time against cp of the same six input files and against the floor
+#   program (cord_floor: only the calls a run cannot do without), measured
+#   side by side in the same rounds (hyperfine, JSON kept),
 #   system calls per probe and per run (strace -c -f),
 #   a run on a slow share: 2 ms added to every file-system call (strace inject),
 #   the same for a run after discs were changed, which replaces the group file,
-#   peak memory with 64 KB and with 64 MB templates (GNU time).
+#   peak memory with 64 KB and with 64 MB templates (GNU time),
+#   the probe's cost in folders of 40, 400 and 4000 entries (cord_probe_scale),
+#   a folder of 100,000 names: the run's time and peak memory against ls -f
+#   of the same folder, and the memory per listed name,
+#   the same board with CD images as drives.
+# cord_floor and cord_probe_scale are taken from beside cord_make_board.
 #
 # usage: bench/run-board.sh PATH-TO-CORDVANE PATH-TO-CORD_MAKE_BOARD [RESULTS-DIR]
 #
@@ -26,10 +33,15 @@ if [ $# -lt 2 ]; then
 fi
 cordvane=$(realpath "$1")
 make_board=$(realpath "$2")
+floor=$(dirname "$make_board")/cord_floor
+probe_scale=$(dirname "$make_board")/cord_probe_scale
 results=$(realpath -m "${3:-bench-results}")
 mkdir -p "$results"
 for tool in hyperfine strace /usr/bin/time awk; do
   command -v "$tool" >/dev/null || { echo "$0: needs $tool (apt-get install hyperfine strace time)" >&2; exit 2; }
+done
+for tool in "$floor" "$probe_scale"; do
+  [ -x "$tool" ] || { echo "$0: needs $tool (cmake --build build/bench)" >&2; exit 2; }
 done
 
 # A tmpfs of our own when allowed, else the shared one.
@@ -61,8 +73,11 @@ for layout in exact lower hits blank; do
   probes[$layout]=$p
   found[$layout]=$f
 done
-mkdir "$work/large"
+mkdir "$work/large" "$work/wide"
 "$make_board" "$work/large" exact $((64 << 20)) >/dev/null
+"$make_board" "$work/wide" wide >/dev/null
+wide_folder="$work/wide/drives/d/DATA"
+wide_names=$(( $(ls -f "$wide_folder" | wc -l) - 2 ))  # less "." and ".."
 # The group file as made, before any run renamed its groups.
 first_groups="$work/first-groups.pb"
 cp "$work/exact/c/PB/FGROUPS.PB" "$first_groups"
@@ -74,8 +89,8 @@ figures="$results/figures.txt"
 : >"$figures"
 # Prints one budget line (and keeps it in figures.txt), remembering a failure.
 verdict() {  # name measured budget holds(0/1)
-  local mark=ok
-  if [ "$4" != 1 ]; then mark="OVER BUDGET"; failed=1; fi
+  local mark=PASS
+  if [ "$4" != 1 ]; then mark=OVER; failed=1; fi
   printf '  %-48s %14s   budget %-9s %s\n' "$1" "$2" "$3" "$mark" | tee -a "$figures"
 }
 # Prints one figure without a budget.
@@ -85,7 +100,7 @@ holds() { le "$1" "$2" && echo 1 || echo 0; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # The check of a run: no output, both screens and the group file written.
-for layout in exact large; do
+for layout in exact large wide; do
   out=$(cd "$(start "$layout")" && "$cordvane")
   if [ -n "$out" ] || [ ! -s "$work/$layout/c/PB/TXT/CORDVANE.ANS" ] || [ ! -s "$work/$layout/c/PB/TXT/CORDVANE.ASC" ]; then
     echo "$0: the run on the generated board ($layout) failed: $out" >&2
@@ -98,36 +113,56 @@ echo "  26 drives (C: the board), 40 catalogue entries, 1000 group records, 64 K
 echo "  ${probes[exact]} unique-file probes a run, ${found[exact]} of them finding their file"
 echo
 
-# Wall time: hyperfine runs the updater and cp of the same six input files
-# side by side, warm, without a shell: five rounds, the two commands in turn
-# first, so that a change in the machine's load between them evens out; the
-# ratio is the median of the rounds' ratios of medians.
+# Wall time: hyperfine runs the updater, cp of the same six input files and
+# the floor program side by side, warm, without a shell: five rounds, the
+# order of the commands turned each round, so that a change in the
+# machine's load between them evens out; each ratio is the median of the
+# rounds' ratios of medians.
 cd "$(start exact)"
 mkdir -p ../COPY
 inputs=(CORDVANE.CFG DRIVES.CFG DISCS.DAT CORDVANE.ANS CORDVANE.ASC ../PB/FGROUPS.PB)
 : >"$results/hyperfine.txt"
-ratios=()
+cp_ratios=()
+floor_ratios=()
 cord_all=()
 cp_all=()
+floor_all=()
 for round in 1 2 3 4 5; do
-  commands=(-n cordvane "$cordvane" -n cp "cp ${inputs[*]} ../COPY/")
-  if [ $((round % 2)) = 0 ]; then commands=(-n cp "cp ${inputs[*]} ../COPY/" -n cordvane "$cordvane"); fi
+  run=(-n cordvane "$cordvane")
+  copy=(-n cp "cp ${inputs[*]} ../COPY/")
+  least=(-n floor "$floor")
+  case $((round % 3)) in
+    0) commands=("${run[@]}" "${copy[@]}" "${least[@]}") ;;
+    1) commands=("${copy[@]}" "${least[@]}" "${run[@]}") ;;
+    2) commands=("${least[@]}" "${run[@]}" "${copy[@]}") ;;
+  esac
   hyperfine -N --style basic --warmup 20 --runs 200 --export-json "$results/hyperfine-$round.json" \
     "${commands[@]}" >>"$results/hyperfine.txt" 2>&1
   # The median of each command, in seconds, from the JSON.
-  read -r cord_s cp_s < <(awk -F': ' '/"command"/ { gsub(/[",]/, "", $2); name = $2 }
+  read -r cord_s cp_s floor_s < <(awk -F': ' '/"command"/ { gsub(/[",]/, "", $2); name = $2 }
     /"median"/ { gsub(/[ ,]/, "", $2); median[name] = $2 }
-    END { print median["cordvane"], median["cp"] }' "$results/hyperfine-$round.json")
-  ratios+=("$(awk -v a="$cord_s" -v b="$cp_s" 'BEGIN { printf "%.3f", a / b }')")
+    END { print median["cordvane"], median["cp"], median["floor"] }' "$results/hyperfine-$round.json")
+  cp_ratios+=("$(awk -v a="$cord_s" -v b="$cp_s" 'BEGIN { printf "%.3f", a / b }')")
+  floor_ratios+=("$(awk -v a="$cord_s" -v b="$floor_s" 'BEGIN { printf "%.3f", a / b }')")
   cord_all+=("$cord_s")
   cp_all+=("$cp_s")
+  floor_all+=("$floor_s")
 done
-ratio=$(printf '%s\n' "${ratios[@]}" | median)
-ratio=$(awk -v r="$ratio" 'BEGIN { printf "%.2f", r }')
-cord_ms=$(printf '%s\n' "${cord_all[@]}" | median | awk '{ printf "%.3f", $1 * 1000 }')
-cp_ms=$(printf '%s\n' "${cp_all[@]}" | median | awk '{ printf "%.3f", $1 * 1000 }')
-echo "Wall time (hyperfine, 5 rounds of 200 runs each): cordvane ${cord_ms} ms, cp ${cp_ms} ms; rounds' ratios ${ratios[*]}" | tee -a "$figures"
-verdict "run time / cp time" "$ratio" "<= 1.2" "$(holds "$ratio" 1.2)"
+ms() { printf '%s\n' "$@" | median | awk '{ printf "%.3f", $1 * 1000 }'; }
+two() { printf '%s\n' "$@" | median | awk '{ printf "%.2f", $1 }'; }
+cp_ratio=$(two "${cp_ratios[@]}")
+floor_ratio=$(two "${floor_ratios[@]}")
+cord_ms=$(ms "${cord_all[@]}")
+echo "Wall time (hyperfine, 5 rounds of 200 runs each; the median of the rounds' ratios):" | tee -a "$figures"
+figure "cordvane, the run measured" "${cord_ms} ms"
+figure "cp of the same six input files (anchor)" "$(ms "${cp_all[@]}") ms"
+verdict "run time / cp time" "$cp_ratio" "<= 1.0" "$(holds "$cp_ratio" 1.0)"
+figure "  the rounds' ratios" "${cp_ratios[*]}"
+figure "the floor program (anchor)" "$(ms "${floor_all[@]}") ms"
+verdict "run time / floor time" "$floor_ratio" "<= 1.3" "$(holds "$floor_ratio" 1.3)"
+figure "  the rounds' ratios" "${floor_ratios[*]}"
+(strace -c -f -o "$results/strace-floor.txt" "$floor" >/dev/null) || true
+figure "system calls of the floor program" "$(awk '$NF == "total" { print $4 }' "$results/strace-floor.txt")"
 echo
 
 # System calls of a whole run, every kind counted.
@@ -140,7 +175,7 @@ for layout in exact lower hits blank; do total[$layout]=$(calls "$layout"); done
 per() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.2f", (a - b) / n }'; }
 per_probe=$(per "${total[exact]}" "${total[blank]}" "${probes[exact]}")
 echo "System calls (strace -c -f; a probe's share is the run's count less that of the same board without probes):" | tee -a "$figures"
-verdict "per run" "${total[exact]}" "<= 450" "$(holds "${total[exact]}" 450)"
+verdict "per run" "${total[exact]}" "<= 262" "$(holds "${total[exact]}" 262)"
 verdict "per probe" "$per_probe" "<= 0.5" "$(holds "$per_probe" 0.5)"
 figure "per run without probes" "${total[blank]}"
 figure "per probe, every drive finding disc 1 at once" "$(per "${total[hits]}" "${total[blank]}" "${probes[hits]}")"
@@ -195,7 +230,7 @@ changed_s=$(printf '%.3f' "$(slow_run "$restore" "$cordvane")")
 eval "$restore"
 (cd "$(start exact)" && strace -c -f -o "$results/strace-changed.txt" "$cordvane" >/dev/null)
 echo "A slow share (strace -e inject=...:delay_enter=2000 on the $(delayed "$results/strace-exact.txt") file-system calls):" | tee -a "$figures"
-verdict "run with 2 ms per file-system call" "${slow_s} s" "<= 0.6 s" "$(holds "$slow_s" 0.6)"
+verdict "run with 2 ms per file-system call" "${slow_s} s" "<= 0.5 s" "$(holds "$slow_s" 0.5)"
 per_call=$(awk -v s="$slow_s" -v t="$true_med" -v n="$(delayed "$results/strace-exact.txt")" -v m="$(delayed "$results/strace-true.txt")" \
   'BEGIN { printf "%.2f ms", (s - t) / (n - m) * 1000 }')
 figure "one delayed call, strace's own time included" "$per_call"
@@ -216,6 +251,43 @@ most_kb=$(( large_kb > small_kb ? large_kb : small_kb ))
 echo "Peak memory (GNU time, maximum resident set size): ${small_kb} KB with 64 KB templates, ${large_kb} KB with 64 MB" | tee -a "$figures"
 verdict "64 MB templates against 64 KB" "${apart} KB" "<= 1024 KB" "$(holds "$apart" 1024)"
 verdict "the larger of the two" "${most_kb} KB" "<= 4096 KB" "$(holds "$most_kb" 4096)"
+
+echo
+# The probe's cost by the size of the folder it asks, the listing kept as
+# within a run: the 40-entry figure is the anchor.
+scale=$("$probe_scale")
+p40=$(awk '$1 == 40 { print $2 }' <<<"$scale")
+p400=$(awk '$1 == 400 { print $2 }' <<<"$scale")
+p4000=$(awk '$1 == 4000 { print $2 }' <<<"$scale")
+echo "The probe's cost by folder size (cord_probe_scale; 40 unique files probed, 39 missing):" | tee -a "$figures"
+figure "per probe, 40 entries (anchor)" "${p40} ns"
+limit=$(awk -v a="$p40" 'BEGIN { printf "%.1f", a * 1.1 }')
+verdict "per probe, 400 entries" "${p400} ns" "<= ${limit}" "$(holds "$p400" "$limit")"
+verdict "per probe, 4000 entries" "${p4000} ns" "<= ${limit}" "$(holds "$p4000" "$limit")"
+echo
+
+# A folder of many names: D:'s \DATA holds $wide_names, which D:'s probes
+# miss in before they find their own. Its run against ls -f of the folder
+# plus the usual run (the exact board's, from the rounds above), and peak memory.
+cd "$(start wide)"
+hyperfine -N --style basic --warmup 3 --runs 20 --export-json "$results/hyperfine-wide.json" \
+  -n wide "$cordvane" -n ls "ls -f $wide_folder" >>"$results/hyperfine.txt" 2>&1
+read -r wide_s ls_s < <(awk -F': ' '/"command"/ { gsub(/[",]/, "", $2); name = $2 }
+  /"median"/ { gsub(/[ ,]/, "", $2); median[name] = $2 }
+  END { print median["wide"], median["ls"] }' "$results/hyperfine-wide.json")
+usual_s=$(printf '%s\n' "${cord_all[@]}" | median)
+wide_ratio=$(awk -v w="$wide_s" -v l="$ls_s" -v u="$usual_s" 'BEGIN { printf "%.2f", w / (l + u) }')
+wide_kb=$(rss wide)
+ls_kb=$(/usr/bin/time -f '%M' ls -f "$wide_folder" 2>&1 >/dev/null | tail -n 1)
+memory_limit=$(( 4096 + 60 * wide_names / 1024 ))
+per_name=$(awk -v w="$wide_kb" -v s="$small_kb" -v n="$wide_names" 'BEGIN { printf "%.0f", (w - s) * 1024 / n }')
+echo "A folder of $wide_names names (D:'s \\DATA on the same board):" | tee -a "$figures"
+figure "ls -f of the folder (anchor)" "$(awk -v s="$ls_s" 'BEGIN { printf "%.1f ms", s * 1000 }'), ${ls_kb} KB"
+figure "the usual run (anchor)" "$(awk -v s="$usual_s" 'BEGIN { printf "%.1f ms", s * 1000 }')"
+figure "the run" "$(awk -v s="$wide_s" 'BEGIN { printf "%.1f ms", s * 1000 }')"
+verdict "run / (ls -f + the usual run)" "$wide_ratio" "<= 1.5" "$(holds "$wide_ratio" 1.5)"
+verdict "peak memory (4 MB + 60 B a name)" "${wide_kb} KB" "<= ${memory_limit} KB" "$(holds "$wide_kb" "$memory_limit")"
+verdict "memory per listed name (over the usual run)" "${per_name} B" "<= 60 B" "$(holds "$per_name" 60)"
 
 echo
 # CD images as drives: every drive of the board but C: made into an image

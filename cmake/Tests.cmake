@@ -56,8 +56,8 @@ add_test(NAME skipped_tests
 set_tests_properties(skipped_tests PROPERTIES FIXTURES_CLEANUP cord_skip_log)
 
 cord_test_tier(cord_unit_tests unit
-  # A bind mount, and links given to another user.
-  ROOT_ONLY "DosDrivesTest.SameDirectoryByPathOrIdentity:DosDrivesTest.AnotherUsersLinksDoNotSteerARootRun"
+  # A bind mount, links given to another user, a tmpfs mounted.
+  ROOT_ONLY "DosDrivesTest.SameDirectoryByPathOrIdentity:DosDrivesTest.AnotherUsersLinksDoNotSteerARootRun:Disks/SmallDiskTest.*/Tmpfs"
   tests/base/console_test.cpp
   tests/base/cp437_test.cpp
   tests/base/drive_letter_test.cpp
@@ -91,6 +91,7 @@ cord_test_tier(cord_unit_tests unit
   tests/updater/permission_run_test.cpp
   tests/updater/race_test.cpp
   tests/updater/screen_merge_test.cpp
+  tests/updater/stale_run_test.cpp
   tests/updater/update_run_test.cpp
   tests/updater/write_faults_test.cpp
   tests/editor/config_editor_test.cpp
@@ -128,6 +129,7 @@ cord_test_tier(cord_fault_tests faults
   tests/faults/permission_test.cpp
   tests/faults/resource_limits_test.cpp
   tests/faults/special_file_test.cpp
+  tests/faults/stopped_run_test.cpp
   tests/faults/termination_test.cpp)
 add_dependencies(cord_fault_tests cord_no_unnamed_files)
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <thread>
 
+#include "base/cp437.h"
 #include "base/failure.h"
 #include "base/program_end.h"
 #include "base/report_text.h"
-#include "base/cp437.h"
 
 namespace cord {
 
@@ -44,12 +44,12 @@ void WriteDetailLine(Console& console, std::string_view detail) {
   }
 }
 
-void ClosingPrompt(Console& console, KeySource* keys) {
+void ClosingPrompt(Console& console, KeySource* keys, std::chrono::milliseconds pause) {
   if (keys == nullptr) return;
   console.LineEnd();
   WritePlain(console, "Hit any key to return to system");
   console.Refresh();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (pause.count() > 0) std::this_thread::sleep_for(pause);
   try {
     keys->Discard();
     keys->Next();
@@ -61,7 +61,8 @@ void ClosingPrompt(Console& console, KeySource* keys) {
 }
 
 int RunToEnd(Console& console, const ProgramRules& rules, KeySource* prompt_keys,
-             const std::function<void()>& body, bool* failed) {
+             const std::function<void()>& body, bool* failed,
+             std::chrono::milliseconds prompt_pause) {
   bool reported = true;
   try {
     body();
@@ -70,15 +71,15 @@ int RunToEnd(Console& console, const ProgramRules& rules, KeySource* prompt_keys
     WriteStopReport(console, FailureMessage(failure.number()), rules.module,
                     FailureAddress(failure.where()));
     WriteDetailLine(console, failure.detail());
-    ClosingPrompt(console, prompt_keys);
+    ClosingPrompt(console, prompt_keys, prompt_pause);
   } catch (const StopRequested& stop) {
     console.LineEnd();
     WriteStopReport(console, "STOP", rules.module, FailureAddress(stop.where));
     WriteDetailLine(console, stop.detail);
-    ClosingPrompt(console, prompt_keys);
+    ClosingPrompt(console, prompt_keys, prompt_pause);
   } catch (const BreakRequested&) {
     reported = false;  // the sysop's own Ctrl-C
-    ClosingPrompt(console, prompt_keys);
+    ClosingPrompt(console, prompt_keys, prompt_pause);
   } catch (const RunEnded&) {
     // Only the probe's failure line ends a run so; it stays reported.
   } catch (const Terminated&) {
@@ -87,14 +88,14 @@ int RunToEnd(Console& console, const ProgramRules& rules, KeySource* prompt_keys
     WriteStopReport(console, FailureMessage(kOutOfMemory), rules.module,
                     FailureAddress(std::source_location::current()));
     WriteDetailLine(console, "the host gave no more memory");
-    ClosingPrompt(console, prompt_keys);
+    ClosingPrompt(console, prompt_keys, prompt_pause);
   } catch (const std::exception& error) {
     // Nothing should get here; if it does, it still ends as a failure with
     // exit status 0 rather than as a crash.
     WriteStopReport(console, FailureMessage(0), rules.module,
                     FailureAddress(std::source_location::current()));
     WriteDetailLine(console, error.what());
-    ClosingPrompt(console, prompt_keys);
+    ClosingPrompt(console, prompt_keys, prompt_pause);
   }
   if (failed != nullptr) *failed = reported;
   return 0;

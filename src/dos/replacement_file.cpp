@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -54,6 +55,14 @@ std::string RandomSuffix() {
   return suffix;
 }
 
+// The buffer an old target is read into to be compared with a new content:
+// one for the process, its pages touched only as far as a comparison reads.
+constexpr std::size_t kCompareBuffer = kLargestBuffer;
+char* CompareBuffer() {
+  static const std::unique_ptr<char[]> buffer(new char[kCompareBuffer]);
+  return buffer.get();
+}
+
 // The permission bits a newly created file gets: 0666 less the umask.
 mode_t NewFileMode(HostFs& fs) { return 0666 & ~fs.Umask(); }
 
@@ -83,6 +92,7 @@ ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name, B
     FailOn(-access);
   }
   if (exists_) old_ = host.info;
+  begun_ = OutputSeen::Of(exists_, old_);
   if (exists_ && old_ && old_->links > 1 && old_->owner != fs_.EffectiveUser()) {
     // Another user's second name for a file elsewhere: replacing it is no
     // harm, but rewriting it in place would write that file.
@@ -132,17 +142,24 @@ bool ReplacementFile::TargetHolds(std::string_view content) {
   if (!exists_ || !old_ || !S_ISREG(old_->mode) || old_->size != content.size()) return false;
   int fd = -1;
   if (OpenTarget(O_RDONLY | O_CLOEXEC | O_NONBLOCK, &fd) != 0) return false;
-  // One byte more than the content: a target grown since reads longer.
-  std::string old(content.size() + 1, '\0');
+  // Read piece by piece into the one buffer every comparison shares, to one
+  // byte past the content: a target grown since reads longer. The first
+  // piece that differs ends it.
+  char* const buffer = CompareBuffer();
+  const uint64_t most = content.size() + 1;
   std::size_t have = 0;
-  while (have < old.size()) {
-    const ssize_t n = fs_.ReadAt(fd, old.data() + have, old.size() - have, have);
+  bool same = true;
+  while (same && have < most) {
+    const auto want = static_cast<std::size_t>(std::min<uint64_t>(kCompareBuffer, most - have));
+    const ssize_t n = fs_.ReadAt(fd, buffer, want, have);
     if (n <= 0) break;
-    have += static_cast<std::size_t>(n);
-    if (have == content.size()) break;  // short at the size the lookup saw: the end
+    const auto got = static_cast<std::size_t>(n);
+    same = have + got <= content.size() && std::memcmp(buffer, content.data() + have, got) == 0;
+    have += got;
+    if (got < want) break;  // short: the end, at the size the lookup saw or not
   }
   fs_.Close(fd);
-  return have == content.size() && std::string_view(old).substr(0, have) == content;
+  return same && have == content.size();
 }
 
 int ReplacementFile::CreateBeside(bool exists) {
@@ -313,7 +330,11 @@ bool ReplacementFile::WriteLasting(std::string_view whole) {
   return false;
 }
 
-void ReplacementFile::Finish() { FinishWith({}); }
+bool ReplacementFile::StillAsSeen() {
+  if (!seen_.known) return true;  // not told: any target is replaced
+  FileInfo now;
+  return seen_.Matches(fs_.StatAt(directory_fd_, target_name_, &now), now);
+}
 
 void ReplacementFile::FinishWith(std::string_view last) {
   if (finished_) return;
@@ -373,26 +394,29 @@ void ReplacementFile::FinishWith(std::string_view last) {
   if (int answer = fs_.Close(fd); answer < 0) FailOn(-answer);
 }
 
-void ReplacementFile::Commit() {
-  if (committed_) return;
+bool ReplacementFile::Commit() {
+  if (committed_) return true;
   Finish();
   if (unchanged_) {
     committed_ = true;
-    return;
+    return true;
   }
+  bool put = false;
   switch (kind_) {
-    case Kind::kUnnamed: LinkAndRename(); break;
-    case Kind::kNamed: RenameNamed(); break;
-    case Kind::kInPlace: RewriteInPlace(); return;
+    case Kind::kUnnamed: put = LinkAndRename(); break;
+    case Kind::kNamed: put = RenameNamed(); break;
+    case Kind::kInPlace: return RewriteInPlace();
   }
+  if (!put) return false;
 
   // The rename is made lasting by one sync of the directory, once every file
   // begun there is in place.
   std::exchange(directory_, nullptr)->End(/*committed=*/true);
   drives_.ForgetListings();
+  return true;
 }
 
-void ReplacementFile::LinkAndRename() {
+bool ReplacementFile::LinkAndRename() {
   // The name lives only between these two calls, with termination held.
   HeldTermination held;
   std::string temp;
@@ -402,6 +426,11 @@ void ReplacementFile::LinkAndRename() {
     answer = fs_.LinkAt(fd_, directory_fd_, temp);
   }
   if (answer < 0) FailOn(-answer);
+  // Asked as late as can be: the rename is the next call.
+  if (!StillAsSeen()) {
+    fs_.UnlinkAt(directory_fd_, temp);
+    return false;
+  }
   if (int renamed = fs_.RenameAt(directory_fd_, temp, target_name_); renamed < 0) {
     fs_.UnlinkAt(directory_fd_, temp);
     FailOn(-renamed);
@@ -410,17 +439,20 @@ void ReplacementFile::LinkAndRename() {
   int fd = fd_;
   fd_ = -1;
   fs_.Close(fd);
+  return true;
 }
 
-void ReplacementFile::RenameNamed() {
+bool ReplacementFile::RenameNamed() {
   HeldTermination held;
+  if (!StillAsSeen()) return false;
   if (int answer = fs_.RenameAt(directory_fd_, temp_name_, target_name_); answer < 0)
     FailOn(-answer);
   committed_ = true;
   ForgetTemporary(note_);
+  return true;
 }
 
-void ReplacementFile::RewriteInPlace() {
+bool ReplacementFile::RewriteInPlace() {
   int out = -1;
   if (int error = OpenTarget(O_WRONLY | O_CLOEXEC | O_NONBLOCK, &out)) FailOn(error);
   // Closes `out` and raises the failure of `error`.
@@ -438,6 +470,11 @@ void ReplacementFile::RewriteInPlace() {
   if (locked < 0 && locked != -ENOLCK && locked != -EOPNOTSUPP) fail(-locked);
   FileInfo old;
   if (int answer = fs_.FileStat(out, &old); answer < 0) fail(-answer);
+  // Asked under the lock every in-place rewrite takes.
+  if (!seen_.Matches(0, old)) {
+    fs_.Close(out);
+    return false;
+  }
   HeldTermination held;
   // Copies bytes [from, to) of the new content to the same place in the target.
   auto copy = [&](uint64_t from, uint64_t to) -> int {
@@ -474,6 +511,7 @@ void ReplacementFile::RewriteInPlace() {
   if (int answer = fs_.Sync(out); answer < 0 && answer != -EINVAL) fail(-answer);
   committed_ = true;
   if (int answer = fs_.Close(out); answer < 0) FailOn(-answer);
+  return true;
 }
 
 }  // namespace cord

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "dos/dos_drives.h"
+#include "dos/output_file.h"
 #include "dos/probed_file.h"
 
 namespace cord {
@@ -42,51 +43,54 @@ class ReplacementDirectory;
 // the leftovers (or taken from the drive layer's listing), and it is synced
 // once, by the commit that leaves no file begun there uncommitted (or when
 // the last one is dropped), so that the renames last.
-class ReplacementFile {
+class ReplacementFile : public OutputFile {
  public:
-  // When the new file is made.
-  enum class Begin {
-    kAtOnce,
-    // At the first write: a content that FinishWith has whole and that is
-    // the old file's byte for byte leaves the old file as it is, and nothing
-    // is made. Failures of making it then come at that write.
-    kWhenWritten,
-  };
+  // When the new file is made (output_file.h).
+  using Begin = OutputBegin;
   // Begins the new file; failures as creating a file (76 for a missing
   // directory, 75, 70, 61, 67, 71, 64, 68). The target is checked for
   // writing at once, however `begin` is.
   ReplacementFile(DosDrives& drives, std::string_view dos_name, Begin begin = Begin::kAtOnce);
   // Removes the new file unless it was committed.
-  ~ReplacementFile();
+  ~ReplacementFile() override;
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   // Tells that the new content differs from the old file's, so that a file
   // begun when written does not read the old one to compare.
-  void ExpectChange() { compare_ = false; }
+  void ExpectChange() override { compare_ = false; }
   // Lets the buffer hold `bytes`, the size the new file is expected to have
   // (up to kLargestBuffer), so that it is written in as few calls.
-  void ExpectSize(uint64_t bytes);
+  void ExpectSize(uint64_t bytes) override;
   // Appends bytes (buffered); failure 61 when the disk is full.
-  void Write(std::string_view bytes);
+  void Write(std::string_view bytes) override;
   void WriteByte(uint8_t byte) {
     buffer_.push_back(static_cast<char>(byte));
     if (buffer_.size() >= capacity_) Flush();
   }
-  // Writes out what is buffered and syncs the new file to disk: every failure
-  // of writing it (61 on a full disk) comes here, and only putting it in
-  // place is left for Commit. Several files can so be finished before any
-  // one replaces its old file.
-  void Finish();
-  // Appends `last`, the new file's last bytes, and finishes. A file that is
+  // Finish writes out what is buffered and syncs the new file to disk: every
+  // failure of writing it (61 on a full disk) comes here, and only putting
+  // it in place is left for Commit. Several files can so be finished before
+  // any one replaces its old file.
+  // FinishWith appends `last`, the new file's last bytes, and finishes. A file that is
   // all in `last` (or all in the buffer) is written in the one call that
   // also makes it lasting, where the host has such a call, and so needs no
   // fsync: the common case, a screen or a group file written whole.
-  void FinishWith(std::string_view last);
+  void FinishWith(std::string_view last) override;
   // Finishes the file if that is not done yet, and puts it in place of the
   // target. The caller holds termination signals around the commits that
-  // belong together (termination.h).
-  void Commit();
+  // belong together (termination.h). False, with nothing put in place,
+  // where PublishOnlyOver was told and the target is another file now: it is
+  // asked just before the rename, or under the lock of an in-place rewrite.
+  bool Commit() override;
+
+  // The target as the lookup found it when this file was begun.
+  OutputSeen Seen() const override { return begun_; }
+  void PublishOnlyOver(const OutputSeen& seen) override { seen_ = seen; }
+  // True while the target, asked through its directory's handle, is the
+  // file told: no other run has put its own in place meanwhile.
+  bool StillAsSeen() override;
+  bool Unchanged() const override { return unchanged_; }
 
   // True when committing rewrites the target in place.
   bool in_place() const { return kind_ == Kind::kInPlace; }
@@ -131,9 +135,10 @@ class ReplacementFile {
   // written as usual, for the fsync to make lasting).
   bool WriteLasting(std::string_view whole);
   // The three ways of putting the new file in place.
-  void LinkAndRename();
-  void RenameNamed();
-  void RewriteInPlace();
+  // Each false, having put nothing in place, for a target no longer seen_.
+  bool LinkAndRename();
+  bool RenameNamed();
+  bool RewriteInPlace();
   // Raises the failure for host error `error` on the target.
   [[noreturn]] void FailOn(int error);
 
@@ -149,6 +154,8 @@ class ReplacementFile {
   bool compare_ = true;     // a content begun when written is compared with the target's
   // The target as the lookup found it (mode, owner), when it asked the host.
   std::optional<FileInfo> old_;
+  OutputSeen begun_;  // the target when this file was begun
+  OutputSeen seen_;   // the only target to replace, as told (any, unless told)
   // The new file was made with its final permission bits and owner.
   bool mode_given_ = false;
   // The target's directory, shared with the other files begun there (none

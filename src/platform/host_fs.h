@@ -27,7 +27,8 @@ struct FileInfo {
   int64_t modified = 0;  // seconds since the epoch
   dev_t device = 0;
   ino_t inode = 0;
-  uint64_t links = 1;  // hard links to the file, as st_nlink
+  uint64_t links = 1;   // hard links to the file, as st_nlink
+  int64_t changed = 0;  // st_ctim, in nanoseconds since the epoch
 };
 
 // One name of a directory listing, with its type as the listing gives it

@@ -36,6 +36,7 @@ void Fill(const struct stat& st, FileInfo* info) {
   info->device = st.st_dev;
   info->inode = st.st_ino;
   info->links = static_cast<uint64_t>(st.st_nlink);
+  info->changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
 }
 
 // OpenNoLinks where the kernel has no openat2 (before Linux 5.6, or a

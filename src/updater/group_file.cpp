@@ -9,7 +9,6 @@
 #include "base/real.h"
 #include "dos/failure_details.h"
 #include "dos/record_file.h"
-#include "dos/replacement_file.h"
 
 namespace cord {
 
@@ -68,6 +67,7 @@ void GroupFile::LoadGroups(DosDrives& drives, SettingsRecord& settings) {
   std::string bytes = file.ReadAll(kMostBytes);
   CheckCountable(bytes.size(), file.name().dos_path);
   opened_for_writing_ = file.name().exists && file.name().writable;
+  seen_ = OutputSeen::Of(file.name().exists, file.name().info);
   Keep(std::move(bytes));
 }
 
@@ -90,14 +90,17 @@ bool GroupFile::NeedsWriting() const {
   });
 }
 
-std::unique_ptr<ReplacementFile> GroupFile::BeginGroups(DosDrives& drives,
-                                                        SettingsRecord& settings) {
+std::unique_ptr<OutputFile> GroupFile::BeginGroups(DosDrives& drives, SettingsRecord& settings,
+                                                   const OutputFiles& outputs) const {
   const std::string name = DirPrefix(settings.ProBoardDir) + kGroupFileName;
-  return NamingFailures(drives, name, Access::kWrite,
-                        [&] { return std::make_unique<ReplacementFile>(drives, name); });
+  std::unique_ptr<OutputFile> file = NamingFailures(drives, name, Access::kWrite, [&] {
+    return outputs.Begin(drives, name, OutputBegin::kAtOnce);
+  });
+  file->PublishOnlyOver(seen_);
+  return file;
 }
 
-void GroupFile::WriteGroups(ReplacementFile& file) const {
+void GroupFile::WriteGroups(OutputFile& file) const {
   // The bytes as loaded and renamed, written without a copy of the whole file.
   file.FinishWith(bytes_);
 }

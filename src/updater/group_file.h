@@ -19,7 +19,7 @@
 
 #include "base/fixed_text.h"
 #include "dos/dos_drives.h"
-#include "dos/replacement_file.h"
+#include "dos/output_file.h"
 #include "records/settings.h"
 
 namespace cord {
@@ -43,12 +43,15 @@ class GroupFile {
   // Puts an 80-byte name, NUL bytes and blanks included, into bytes 0 to 79 of
   // slot k; a k outside 0 to S changes nothing.
   void SetGroupName(int k, const Text80& name);
-  // Begins the new group file at DirPrefix(ProBoardDir) + "FGROUPS.PB": the
-  // old file is checked for writing and nothing replaces it before Commit.
-  static std::unique_ptr<ReplacementFile> BeginGroups(DosDrives& drives, SettingsRecord& settings);
+  // Begins the new group file at DirPrefix(ProBoardDir) + "FGROUPS.PB" as
+  // `outputs` make them: the old file is checked for writing and nothing
+  // replaces it before Commit, and only while it is still the file
+  // LoadGroups read (StillAsSeen).
+  std::unique_ptr<OutputFile> BeginGroups(DosDrives& drives, SettingsRecord& settings,
+                                          const OutputFiles& outputs) const;
   // Writes every record to `file` and finishes it, without replacing the old
   // file yet: committing `file` does that.
-  void WriteGroups(ReplacementFile& file) const;
+  void WriteGroups(OutputFile& file) const;
 
   // True when the file must be written for the groups to be as they are now:
   // a stored name differs from the one loaded, or no file was there, or the
@@ -78,6 +81,8 @@ class GroupFile {
   std::vector<std::pair<int, std::array<char, 80>>> loaded_names_;
   // The file was there and opened for reading and writing.
   bool opened_for_writing_ = false;
+  // Which file LoadGroups read.
+  OutputSeen seen_;
 };
 
 }  // namespace cord

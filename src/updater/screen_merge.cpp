@@ -27,18 +27,14 @@ constexpr std::size_t kFooterRoom = 64;
 
 }  // namespace
 
-ScreenMerge::ScreenMerge(DosDrives& drives, std::string_view output_path, bool write)
+ScreenMerge::ScreenMerge(DosDrives& drives, std::string_view output_path,
+                         const OutputFiles& outputs)
     : drives_(&drives), output_name_(output_path) {
-  if (!write) {
-    CheckWritable(drives, output_path);
-    return;
-  }
   // A screen that comes out as it was (the same discs in the same drives)
   // leaves its file as it is.
-  Guarded([&] {
-    output_ = std::make_unique<ReplacementFile>(drives, output_path,
-                                                ReplacementFile::Begin::kWhenWritten);
-  });
+  Guarded([&] { output_ = outputs.Begin(drives, output_path, OutputBegin::kWhenWritten); });
+  // Nor is a screen another run has put there since replaced: it is newer.
+  output_->PublishOnlyOver(output_->Seen());
 }
 
 template <typename Body>
@@ -70,7 +66,7 @@ std::string ScreenMerge::EndDetail() const {
 void ScreenMerge::OpenTemplate(DosDrives& drives, std::string_view template_path) {
   template_name_ = std::string(template_path);
   // Room for the footer, for a screen built in the template's own buffer.
-  template_ = std::make_unique<InputFile>(drives, template_path, output_ ? kFooterRoom : 0);
+  template_ = std::make_unique<InputFile>(drives, template_path, kFooterRoom);
 }
 
 void ScreenMerge::OutSlow(std::string_view bytes) {
@@ -227,32 +223,32 @@ void ScreenMerge::WriteFooter(std::string_view footer) {
   Guarded([&] { Out(footer); });
 }
 
-void ScreenMerge::ExpectChange() {
-  if (output_) output_->ExpectChange();
-}
+void ScreenMerge::ExpectChange() { output_->ExpectChange(); }
 
 void ScreenMerge::Finish() {
-  if (output_ && building_ == Building::kInPlace) {
+  if (building_ == Building::kInPlace) {
     // The screen built in the template's buffer is the new file's whole content.
     const auto size = static_cast<std::size_t>(out_ - template_->front());
     Guarded([&] { output_->FinishWith(std::string_view(template_->front(), size)); });
     building_ = Building::kCopied;
   }
   template_.reset();
-  if (output_) Guarded([&] { output_->Finish(); });
+  Guarded([&] { output_->Finish(); });
 }
 
-void ScreenMerge::Commit() {
+bool ScreenMerge::Commit() {
   Finish();
-  if (output_) Guarded([&] { output_->Commit(); });
+  bool put = false;
+  Guarded([&] { put = output_->Commit(); });
+  return put;
 }
 
-Screens OpenScreens(DosDrives& drives, SettingsRecord& settings, bool write) {
+Screens OpenScreens(DosDrives& drives, SettingsRecord& settings, const OutputFiles& outputs) {
   std::string text_dir = DirPrefix(settings.TextFilesDir);
   std::string program_dir = DirPrefix(settings.CordvaneDir);
   Screens screens;
-  screens.ansi = std::make_unique<ScreenMerge>(drives, text_dir + "CORDVANE.ANS", write);
-  screens.ascii = std::make_unique<ScreenMerge>(drives, text_dir + "CORDVANE.ASC", write);
+  screens.ansi = std::make_unique<ScreenMerge>(drives, text_dir + "CORDVANE.ANS", outputs);
+  screens.ascii = std::make_unique<ScreenMerge>(drives, text_dir + "CORDVANE.ASC", outputs);
   screens.ansi->OpenTemplate(drives, program_dir + "CORDVANE.ANS");
   screens.ascii->OpenTemplate(drives, program_dir + "CORDVANE.ASC");
   return screens;

@@ -17,7 +17,7 @@
 
 #include "dos/dos_drives.h"
 #include "dos/input_file.h"
-#include "dos/replacement_file.h"
+#include "dos/output_file.h"
 #include "records/settings.h"
 
 namespace cord {
@@ -31,10 +31,11 @@ extern const std::string_view kAsciiFooter;
 // whose placeholder is wrong, or the output's name.
 class ScreenMerge {
  public:
-  // Creates the new output; nothing replaces the old screen before Commit.
-  // With `write` false (a checking run) nothing is created: the output is
-  // only checked for writing (CheckWritable), and what the merge makes goes nowhere.
-  ScreenMerge(DosDrives& drives, std::string_view output_path, bool write = true);
+  // Begins the new output as `outputs` make them (a replacement, or a
+  // checking run's output that keeps nothing); nothing replaces the old
+  // screen before Commit.
+  ScreenMerge(DosDrives& drives, std::string_view output_path,
+              const OutputFiles& outputs = ReplacingOutputs());
 
   // Opens the template for reading.
   void OpenTemplate(DosDrives& drives, std::string_view template_path);
@@ -64,8 +65,12 @@ class ScreenMerge {
   // Closes the template and writes the whole new screen out (failure 61 on a
   // full disk), leaving only its replacing of the old screen for Commit.
   void Finish();
-  // Replaces the old screen with the finished one.
-  void Commit();
+  // Replaces the old screen with the finished one; false, replacing
+  // nothing, when another run has replaced it since the merge was begun.
+  bool Commit();
+  // The new screen's output, for a run that commits its outputs together
+  // once each is finished (Finish).
+  OutputFile& output() { return *output_; }
 
   // The field width W, a real that only a placeholder of the drive being handled sets.
   float width() const { return width_; }
@@ -78,7 +83,6 @@ class ScreenMerge {
   // Appends to the screen: in the template's buffer, over bytes already
   // taken, while it is built there; otherwise to the new file.
   void Out(std::string_view bytes) {
-    if (!output_) return;
     if (building_ == Building::kInPlace && out_ + bytes.size() <= template_->writable_end()) {
       std::memmove(out_, bytes.data(), bytes.size());
       out_ += bytes.size();
@@ -105,7 +109,7 @@ class ScreenMerge {
   DosDrives* drives_;
   std::string output_name_;
   std::string template_name_;
-  std::unique_ptr<ReplacementFile> output_;  // none in a checking run
+  std::unique_ptr<OutputFile> output_;
   std::unique_ptr<InputFile> template_;
   // Where the screen is built: in the template's own buffer, which saves the
   // memory of a second copy of it, or in the new file's buffer.
@@ -126,10 +130,9 @@ struct Screens {
   std::unique_ptr<ScreenMerge> ascii;
 };
 
-// Creates both outputs in the text-files directory (only checks them for
-// writing when `write` is false), then opens both templates from the program
-// directory.
-Screens OpenScreens(DosDrives& drives, SettingsRecord& settings, bool write = true);
+// Begins both outputs in the text-files directory as `outputs` make them,
+// then opens both templates from the program directory.
+Screens OpenScreens(DosDrives& drives, SettingsRecord& settings, const OutputFiles& outputs);
 
 // Copies the rest of both templates, then writes both footers.
 void FinishScreens(Screens& screens);

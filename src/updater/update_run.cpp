@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "updater/update_run.h"
 
-#include <functional>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,9 +13,9 @@
 #include "base/report_text.h"
 #include "base/text_rules.h"
 #include "dos/failure_details.h"
+#include "dos/output_file.h"
 #include "dos/probed_file.h"
 #include "dos/replacement_directory.h"
-#include "dos/replacement_file.h"
 #include "platform/link_protection.h"
 #include "platform/termination.h"
 #include "records/catalogue.h"
@@ -60,27 +60,40 @@ void TellingNotes(Console& console, const Notes& notes, Body&& body) {
 
 // Puts the new outputs in place of the old ones, together: a termination
 // waits for all of them. A failure after the first was replaced says in its
-// detail which files are new and which are as they were.
+// detail which files are new and which are as they were. An output another
+// run has replaced since this one saw it holds a newer run's result: then
+// this run puts nothing more in place, and tells which one in `notes` (which
+// only a checking run prints).
 void CommitOutputs(DosDrives& drives, SettingsRecord& settings, Screens& screens,
-                   ReplacementFile* group_file) {
+                   OutputFile* group_file, Notes& notes) {
   const std::string text_dir = DirPrefix(settings.TextFilesDir);
   const std::string group_name = DirPrefix(settings.ProBoardDir) + kGroupFileName;
   struct Output {
     std::string name;
-    std::function<void()> commit;
+    OutputFile* file;
   };
-  std::vector<Output> outputs{{text_dir + "CORDVANE.ANS", [&] { screens.ansi->Commit(); }},
-                              {text_dir + "CORDVANE.ASC", [&] { screens.ascii->Commit(); }}};
-  if (group_file != nullptr) {
-    outputs.push_back({group_name, [&] {
-                         NamingFailures(drives, group_name, Access::kWrite,
-                                        [&] { group_file->Commit(); });
-                       }});
-  }
+  std::vector<Output> outputs{{text_dir + "CORDVANE.ANS", &screens.ansi->output()},
+                              {text_dir + "CORDVANE.ASC", &screens.ascii->output()}};
+  if (group_file != nullptr) outputs.push_back({group_name, group_file});
   HeldTermination held;
+  auto newer = [&](const Output& output) {
+    notes.push_back(output.name + " was replaced by another run meanwhile: this run " +
+                    "leaves that newer result in place and publishes nothing more.");
+  };
+  // All are asked before the first is replaced, and each again by its
+  // commit, just before its rename: a run stopped between two commits may
+  // meet the files of a run that started after it. A run that replaces
+  // nothing (the discs stayed) asks nothing.
+  const bool replaces = std::any_of(outputs.begin(), outputs.end(),
+                                    [](const Output& o) { return !o.file->Unchanged(); });
+  for (const Output& output : outputs) {
+    if (replaces && !output.file->StillAsSeen()) return newer(output);
+  }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     try {
-      outputs[i].commit();
+      const bool put = NamingFailures(drives, outputs[i].name, Access::kWrite,
+                                      [&] { return outputs[i].file->Commit(); });
+      if (!put) return newer(outputs[i]);
     } catch (const Failure& failure) {
       if (i == 0) throw;
       std::vector<std::string> replaced, kept;
@@ -109,21 +122,38 @@ void NoteRenames(const GroupFile& loaded, const GroupFile& groups, RunFindings& 
 // and a run that writes says so in a line of its own and counts it; a
 // checking run tells it among its mistakes (publish_lint.h).
 void TellBrokenDrive(DosDrives& drives, Console& console, int drive, const std::string& name,
-                     bool write, int* broken_drives) {
+                     const RunFindings* findings, int* broken_drives) {
   if (name != kUnrecognized) return;  // a disc was found: the drive works
   const DriveState state = drives.StateOf(drive);
   if (!state.broken()) return;
   if (broken_drives != nullptr) ++*broken_drives;
-  if (write) console.WriteWholeLine(HostTextToCp437(CutLine(BrokenDriveLine(drive, state))));
+  if (findings == nullptr) {
+    console.WriteWholeLine(HostTextToCp437(CutLine(BrokenDriveLine(drive, state))));
+  }
+}
+
+// What a checking run tells of an enabled drive: its root, kind and name,
+// and a mounted CD whose names DOS does not see.
+void NoteDrive(DosDrives& drives, int i, const std::string& name, RunFindings& findings) {
+  std::string shown = name;
+  const char letter = static_cast<char>('A' + i - 1);
+  findings.drives.push_back(
+      {letter, drives.Root(i).value_or(""), CleanField(shown), drives.StateOf(i).Shown()});
+  if (drives.ShowsHostNamesOfACd(i)) {
+    findings.notes.push_back(std::string("Drive ") + letter +
+                             ": is a mounted CD whose long names DOS does not see: map its "
+                             "image or its device (/dev/sr0) in dosdevices instead");
+  }
 }
 
 // The run from the loaded catalogue on: the groups, the screens, the drives
-// and the outputs put in place.
+// and the outputs put in place, made by `outputs` (replaced, or checked only).
 bool RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, SettingsRecord& settings,
                       const DriveTable& drive_table, std::vector<DiscRecord>& catalogue,
-                      RunFindings* findings, int* broken_drives) {
+                      const OutputFiles& outputs, Notes& notes, RunFindings* findings,
+                      int* broken_drives) {
   // The outputs' new files share their directories, each synced once.
-  ReplacementDirectories outputs;
+  ReplacementDirectories directories;
   GroupFile groups;
   groups.LoadGroups(drives, settings);
 
@@ -132,13 +162,11 @@ bool RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, Setti
     console.WriteText(kSameDirectories, Ending::kLineEnd);
     return false;
   }
-  const bool write = findings == nullptr;
   // A checking run keeps the groups as loaded, to tell which it would rename.
   GroupFile loaded;
-  if (!write) loaded = groups;
-  // Every output is checked and begun before anything is written; a checking
-  // run begins none.
-  Screens screens = OpenScreens(drives, settings, write);
+  if (findings != nullptr) loaded = groups;
+  // Every output is checked and begun before anything is written.
+  Screens screens = OpenScreens(drives, settings, outputs);
 
   DiscDetector detector(catalogue, groups, prober);
   for (int i = 1; i <= kDriveCount; ++i) {
@@ -148,32 +176,17 @@ bool RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, Setti
     std::string name = detector.DetectDisc(i);
     screens.ansi->WriteField(name);
     screens.ascii->WriteField(name);
-    TellBrokenDrive(drives, console, i, name, write, broken_drives);
-    if (!write) {
-      std::string shown = name;
-      findings->drives.push_back({static_cast<char>('A' + i - 1), drives.Root(i).value_or(""),
-                                  CleanField(shown), drives.StateOf(i).Shown()});
-      if (drives.ShowsHostNamesOfACd(i)) {
-        findings->notes.push_back(std::string("Drive ") + static_cast<char>('A' + i - 1) +
-                                  ": is a mounted CD whose long names DOS does not see: map its "
-                                  "image or its device (/dev/sr0) in dosdevices instead");
-      }
-    }
+    TellBrokenDrive(drives, console, i, name, findings, broken_drives);
+    if (findings != nullptr) NoteDrive(drives, i, name, *findings);
   }
 
   FinishScreens(screens);
-  if (!write) {
-    CheckWritable(drives, DirPrefix(settings.ProBoardDir) + kGroupFileName);
-    NoteRenames(loaded, groups, *findings);
-    findings->finished = true;
-    return true;
-  }
   // The group file is replaced only when the groups it is to hold differ from
   // those it holds (a run that finds every disc where the last one did leaves
   // it as it is); it is begun, and so checked, before any file is replaced.
-  std::unique_ptr<ReplacementFile> group_file;
+  std::unique_ptr<OutputFile> group_file;
   if (groups.NeedsWriting()) {
-    group_file = GroupFile::BeginGroups(drives, settings);
+    group_file = groups.BeginGroups(drives, settings, outputs);
     // Groups that change are discs that came or went, which the screens show
     // too: they are written without reading the old ones to compare.
     screens.ansi->ExpectChange();
@@ -184,7 +197,11 @@ bool RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, Setti
   screens.ansi->Finish();
   screens.ascii->Finish();
   if (group_file) groups.WriteGroups(*group_file);
-  CommitOutputs(drives, settings, screens, group_file.get());
+  CommitOutputs(drives, settings, screens, group_file.get(), notes);
+  if (findings != nullptr) {
+    NoteRenames(loaded, groups, *findings);
+    findings->finished = true;
+  }
   return true;
 }
 
@@ -229,8 +246,13 @@ bool UpdateRun(DosDrives& drives, Console& console, RunFindings* findings, int* 
     note(ShortTableNote(ReadDriveTable(std::move(probed), drive_table)));
     if (!needed(DiscPath(settings), kNoCatalogue)) return;
     std::vector<DiscRecord> catalogue = LoadCatalogue(std::move(probed));
-    completed = RunFromCatalogue(drives, console, prober, settings, drive_table, catalogue,
-                                 findings, broken_drives);
+    // The one choice between a run that publishes and one that checks.
+    const ReplacingOutputs replacing;
+    const CheckingOutputs checking;
+    const OutputFiles& outputs =
+        findings != nullptr ? static_cast<const OutputFiles&>(checking) : replacing;
+    completed = RunFromCatalogue(drives, console, prober, settings, drive_table, catalogue, outputs,
+                                 notes, findings, broken_drives);
   });
   return completed;
 }

@@ -47,12 +47,14 @@ struct RunFindings {
 
 // Runs the update. Failures and early ends unwind to the caller (RunToEnd),
 // leaving the screens and the group file as they were. With `findings` (a
-// checking run) the run is the same but writes and creates nothing: the
-// three outputs are only checked for writing, and what the run found goes
-// to `findings` as it goes. False when the run ended at one of its "ERROR: "
-// lines, true when it came to its end. An enabled drive that is broken
-// (dos/drive_state.h) reads as an empty one; a run that writes prints its
-// line (BrokenDriveLine) and counts it in `broken_drives`, when given.
+// checking run) the run takes the same steps with outputs that write and
+// create nothing (CheckingOutputs): each output a run would write is only
+// checked for writing, and what the run found goes to `findings` as it
+// goes. An output another run replaced since this one saw it ends the
+// commits quietly, with a note. False when the run ended at one of its
+// "ERROR: " lines, true when it came to its end. An enabled drive that is
+// broken (dos/drive_state.h) reads as an empty one; a run that writes prints
+// its line (BrokenDriveLine) and counts it in `broken_drives`, when given.
 bool UpdateRun(DosDrives& drives, Console& console, RunFindings* findings = nullptr,
                int* broken_drives = nullptr);
 

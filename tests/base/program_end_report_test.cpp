@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "base/program_end_report.h"
-#include "records/probe.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include "base/failure.h"
 #include "base/program_end.h"
 #include "kit/recording_view.h"
+#include "records/probe.h"
 
 namespace cord {
 namespace {
@@ -84,7 +84,8 @@ TEST(StopReportTest, EveryWayOutEndsWithStatusZeroAndTheRightText) {
     CountingKeys keys;
     console.WriteText("before", Ending::kLineEnd);
     bool failed = !c.reported;
-    int status = RunToEnd(console, UpdaterRules(), &keys, c.body, &failed);
+    int status = RunToEnd(console, UpdaterRules(), &keys, c.body, &failed,
+                          /*prompt_pause=*/std::chrono::milliseconds(0));
     EXPECT_EQ(status, 0) << c.name;
     EXPECT_EQ(failed, c.reported) << c.name;
     EXPECT_TRUE(std::regex_search(view.text, std::regex(c.expected))) << c.name << ":\n"

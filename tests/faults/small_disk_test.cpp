@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The drive layer's replacement files and the editor's save on a real small
-// tmpfs (root only): a full disk is failure 61 and a read-only one 70, and
-// the old file keeps its bytes with nothing left beside it.
+// The editor's save on a real small tmpfs (root only): a full disk stops it
+// and leaves the old file. The drive layer's own cases on a small disk run
+// in memory and on a real tmpfs from one table (tests/platform/dos_file_test.cpp).
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -27,63 +27,6 @@
 
 namespace cord::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-// A start directory that is the C: root, with a small disk mounted as its
-// folder DISK holding OLD.DAT.
-class DosFileDiskTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!RunningAsRoot()) GTEST_SKIP() << "mounting a tmpfs needs root";
-    root_ = fs::canonical(scratch_.path()).string();
-    std::string reason;
-    std::optional<Mount> disk = Mount::Tmpfs(root_ + "/DISK", "64k", &reason);
-    if (!disk) GTEST_SKIP() << reason;
-    disk_.emplace(std::move(*disk));
-    WriteFile(root_ + "/DISK/OLD.DAT", "old bytes");
-    std::string error;
-    std::optional<DosDrives> drives = DosDrives::Open(RealFs(), root_, &error);
-    ASSERT_TRUE(drives.has_value()) << error;
-    drives_.emplace(std::move(*drives));
-  }
-  // The drives hold the disk's directory open: dropped first.
-  void TearDown() override {
-    drives_.reset();
-    disk_.reset();
-  }
-
-  DosDrives& drives() { return *drives_; }
-
-  ScratchDir scratch_;
-  std::string root_;
-  std::optional<Mount> disk_;
-  std::optional<DosDrives> drives_;
-};
-
-TEST_F(DosFileDiskTest, FullDiskIsFailure61AndKeepsTheOldFile) {
-  int failure = FailureOf([&] {
-    ReplacementFile file(drives(), "DISK\\OLD.DAT");
-    file.Write(std::string(200000, 'x'));
-    file.Commit();
-  });
-  EXPECT_EQ(failure, 61);
-  EXPECT_EQ(ListDir(root_ + "/DISK"), std::vector<std::string>{"OLD.DAT"});
-  EXPECT_EQ(ReadFile(root_ + "/DISK/OLD.DAT"), "old bytes");
-}
-
-TEST_F(DosFileDiskTest, ReadOnlyDiskIsFailure70ForWriting) {
-  ASSERT_TRUE(disk_->MakeReadOnly("64k")) << std::strerror(errno);
-  EXPECT_EQ(FailureOf([&] { ReplacementFile file(drives(), "DISK\\OLD.DAT"); }), 70);
-  EXPECT_EQ(FailureOf([&] { ReplacementFile file(drives(), "DISK\\NEW.DAT"); }), 70);
-  EXPECT_EQ(FailureOf([&] { RecordFile file(drives(), "DISK\\NEW.DAT", 4, true); }), 70);
-  // Reading still works, also through a random-access open.
-  RecordFile record(drives(), "DISK\\OLD.DAT", 3, true);
-  EXPECT_EQ(record.ReadRecord(2), " by");
-  InputFile input(drives(), "DISK\\OLD.DAT");
-  EXPECT_EQ(input.ReadByte(), 'o');
-  EXPECT_EQ(ListDir(root_ + "/DISK"), std::vector<std::string>{"OLD.DAT"});
-}
 
 TEST(ConfigEditorTest, SaveOnAFullDiskLeavesTheOldFileAndStops) {
   if (!RunningAsRoot()) GTEST_SKIP() << "mounting a tmpfs needs root";

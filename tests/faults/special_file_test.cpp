@@ -2,7 +2,8 @@
 // FIFOs, sockets and device nodes where the updater wants a file, on the real
 // file system: the run never opens one, so it never blocks on one, and each
 // reads as a name not there (an input the probe asks for, a unique file) or
-// is refused (a template, the group file, a screen).
+// is refused (a template, the group file, a screen). The cases are the
+// in-memory run's table (updater/special_file_cases.h).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -20,6 +21,7 @@
 #include "faults/fault_support.h"
 #include "kit/files.h"
 #include "updater/board_fixture.h"
+#include "updater/special_file_cases.h"
 
 namespace cord::test {
 namespace {
@@ -71,21 +73,10 @@ ProcessResult RunBounded(const std::string& directory, bool* ended) {
   return result;
 }
 
+// The cases of the in-memory table, on disk.
 TEST(SpecialFileProcessTest, NoneIsOpenedOrWaitedOn) {
-  struct Case {
-    const char* where;    // below C:
-    const char* outcome;  // the start of what the run prints
-  };
-  const Case cases[] = {
-      {"CORDVANE.CFG", "ERROR: CORDVANE.CFG not found"},
-      {"CV/DISCS.DAT", "ERROR: DISCS.DAT not found"},
-      {"CV/CORDVANE.ANS", "\nPath/File access error"},
-      {"PB/FGROUPS.PB", "\nPath/File access error"},
-      {"PB/TXT/CORDVANE.ASC", "\nPath/File access error"},
-      {"TOOLS.ID", ""},  // a unique file: the disc is not there
-  };
   for (const char* kind : {"fifo", "socket", "device"}) {
-    for (const Case& c : cases) {
+    for (const SpecialFileCase& c : kSpecialFileCases) {
       SCOPED_TRACE(std::string(kind) + " as " + c.where);
       Board board;
       OutputsThatChange(board, 1);

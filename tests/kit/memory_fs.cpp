@@ -22,6 +22,7 @@ struct MemoryFs::Node {
   uid_t owner = 0;
   gid_t group = 0;
   int64_t modified = 0;
+  int64_t changed = 0;  // a count of changes, which a change time is to tell apart
   ino_t inode = 0;
   std::string data;                         // a file's bytes, a link's target
   std::map<std::string, NodePtr> children;  // a directory's entries
@@ -149,6 +150,7 @@ MemoryFs::NodePtr MemoryFs::NewNode(Kind kind, mode_t mode) {
   node->owner = user_;
   node->group = group_;
   node->modified = clock_;
+  node->changed = ++changes_;
   node->inode = next_inode_++;
   return node;
 }
@@ -158,6 +160,7 @@ void MemoryFs::AddEntry(const NodePtr& dir, const std::string& name, const NodeP
   ++node->names;
   if (node->kind == Kind::kDirectory) node->parent = dir;
   dir->modified = clock_;
+  dir->changed = ++changes_;
 }
 
 void MemoryFs::RemoveEntry(Node& dir, const std::string& name) {
@@ -165,6 +168,7 @@ void MemoryFs::RemoveEntry(Node& dir, const std::string& name) {
   --it->second->names;
   dir.children.erase(it);
   dir.modified = clock_;
+  dir.changed = ++changes_;
 }
 
 // ---- Descriptors ----
@@ -350,6 +354,7 @@ int MemoryFs::OpenNode(const NodePtr& node, int flags) {
   if (truncate) {
     node->data.clear();
     node->modified = clock_;
+    node->changed = ++changes_;
   }
   return NewDescriptor(node, flags);
 }
@@ -433,6 +438,7 @@ ssize_t MemoryFs::WriteInto(Description* description, const void* buffer, std::s
   if (node.data.size() < start + size) node.data.resize(start + size);
   node.data.replace(start, size, static_cast<const char*>(buffer), size);
   node.modified = clock_;
+  node.changed = ++changes_;
   return static_cast<ssize_t>(size);
 }
 
@@ -470,6 +476,7 @@ int MemoryFs::Truncate(int fd, uint64_t length) {
   if (read_only_) return Leave(-EROFS);
   description->node->data.resize(static_cast<std::size_t>(length));
   description->node->modified = clock_;
+  description->node->changed = ++changes_;
   return Leave(0);
 }
 
@@ -515,6 +522,7 @@ void MemoryFs::Fill(const Node& node, FileInfo* info) const {
   info->group = node.group;
   info->size = node.kind == Kind::kDirectory ? 4096 : node.data.size();
   info->modified = node.modified;
+  info->changed = node.changed;
   info->device = kDevice;
   info->inode = node.inode;
   info->links = static_cast<uint64_t>(std::max(node.names, 1));
@@ -860,6 +868,7 @@ MemoryFs::NodePtr MemoryFs::Place(const std::string& path, Kind kind, mode_t mod
     if (it->second->kind != kind) throw std::invalid_argument("in the way: " + path);
     it->second->mode = mode & 07777;
     it->second->modified = clock_;
+    it->second->changed = ++changes_;
     return it->second;
   }
   NodePtr node = NewNode(kind, mode);

@@ -262,6 +262,7 @@ class MemoryFs : public HostFs {
   mode_t umask_ = 022;
   int64_t clock_ = 1'700'000'000;
   ino_t next_inode_ = 2;
+  int64_t changes_ = 0;  // stamped on a node as its change time
   uint64_t next_temporary_ = 0;
   bool read_only_ = false;
   bool unnamed_files_ = true;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "kit/failure_of.h"
 #include "kit/files.h"
 #include "kit/memory_fs.h"
+#include "kit/process.h"
 #include "kit/scratch_dir.h"
 #include "platform/posix_fs.h"
 
@@ -330,8 +332,7 @@ TEST_F(DosFileTest, ReplacementThatCannotStartLeavesNothing) {
   EXPECT_EQ(test::ListDir(root_), (std::vector<std::string>{"Sub", "dosdevices"}));
 }
 
-// The drive layer over a MemoryFs whose folder DISK holds OLD.DAT: the same
-// full and read-only disks as the root tier's real tmpfs, without root.
+// The drive layer over a MemoryFs whose folder DISK holds OLD.DAT.
 class DosFileMemoryDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -347,21 +348,88 @@ class DosFileMemoryDiskTest : public ::testing::Test {
   std::optional<DosDrives> drives_;
 };
 
-TEST_F(DosFileMemoryDiskTest, FullDiskIsFailure61AndKeepsTheOldFile) {
-  fs_.FailCall(FsCall::kWrite, 1, ENOSPC);
+// A folder DISK holding OLD.DAT on a small disk: in a MemoryFs, whose
+// writes are made to fail and which is made read-only, or on a real 64 KB
+// tmpfs mounted for the test (root only), which fills up and is remounted
+// read-only. The same cases run on both.
+enum class Disk { kMemory, kTmpfs };
+
+class SmallDiskTest : public ::testing::TestWithParam<Disk> {
+ protected:
+  void SetUp() override {
+    std::string error;
+    std::optional<DosDrives> drives;
+    if (GetParam() == Disk::kMemory) {
+      memory_.AddFile("/r/DISK/OLD.DAT", "old bytes");
+      drives = DosDrives::Open(memory_, "/r", &error);
+    } else {
+      if (!test::RunningAsRoot()) GTEST_SKIP() << "mounting a tmpfs needs root";
+      root_ = fs::canonical(scratch_.path()).string();
+      fs::create_directory(disk());
+      if (mount("tmpfs", disk().c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+      mounted_ = true;
+      test::WriteFile(disk() + "/OLD.DAT", "old bytes");
+      drives = DosDrives::Open(RealFs(), root_, &error);
+    }
+    ASSERT_TRUE(drives.has_value()) << error;
+    drives_.emplace(std::move(*drives));
+  }
+  void TearDown() override {
+    drives_.reset();
+    if (mounted_) umount2(disk().c_str(), MNT_DETACH);
+  }
+
+  DosDrives& drives() { return *drives_; }
+  // The next write finds the disk full (a real small disk is full by itself).
+  void FillUp() {
+    if (GetParam() == Disk::kMemory) memory_.FailCall(FsCall::kWrite, 1, ENOSPC);
+  }
+  bool MakeReadOnly() {
+    if (GetParam() == Disk::kMemory) {
+      memory_.MakeReadOnly(true);
+      return true;
+    }
+    return mount("tmpfs", disk().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
+  }
+  std::vector<std::string> Listed() {
+    return GetParam() == Disk::kMemory ? memory_.List("/r/DISK") : test::ListDir(disk());
+  }
+  // Files the drive layer left open: told in memory only.
+  std::optional<int> OpenFiles() const {
+    if (GetParam() == Disk::kMemory) return memory_.OpenFiles();
+    return std::nullopt;
+  }
+  std::string Old() {
+    return GetParam() == Disk::kMemory ? memory_.Contents("/r/DISK/OLD.DAT").value_or("")
+                                       : test::ReadFile(disk() + "/OLD.DAT");
+  }
+
+ private:
+  std::string disk() const { return root_ + "/DISK"; }
+
+  MemoryFs memory_;
+  test::ScratchDir scratch_;
+  std::string root_;
+  bool mounted_ = false;
+  std::optional<DosDrives> drives_;
+};
+
+TEST_P(SmallDiskTest, FullDiskIsFailure61AndKeepsTheOldFile) {
+  FillUp();
   int failure = FailureOf([&] {
     ReplacementFile file(drives(), "DISK\\OLD.DAT");
     file.Write(std::string(200000, 'x'));
     file.Commit();
   });
   EXPECT_EQ(failure, 61);
-  EXPECT_EQ(fs_.List("/r/DISK"), std::vector<std::string>{"OLD.DAT"});
-  EXPECT_TRUE(fs_.Contents("/r/DISK/OLD.DAT") == "old bytes");
-  EXPECT_EQ(fs_.OpenFiles(), 0);
+  EXPECT_EQ(Listed(), std::vector<std::string>{"OLD.DAT"});
+  EXPECT_EQ(Old(), "old bytes");
+  EXPECT_EQ(OpenFiles().value_or(0), 0);
 }
 
-TEST_F(DosFileMemoryDiskTest, ReadOnlyDiskIsFailure70ForWriting) {
-  fs_.MakeReadOnly(true);
+TEST_P(SmallDiskTest, ReadOnlyDiskIsFailure70ForWriting) {
+  ASSERT_TRUE(MakeReadOnly()) << std::strerror(errno);
   EXPECT_EQ(FailureOf([&] { ReplacementFile file(drives(), "DISK\\OLD.DAT"); }), 70);
   EXPECT_EQ(FailureOf([&] { ReplacementFile file(drives(), "DISK\\NEW.DAT"); }), 70);
   EXPECT_EQ(FailureOf([&] { RecordFile file(drives(), "DISK\\NEW.DAT", 4, true); }), 70);
@@ -370,8 +438,13 @@ TEST_F(DosFileMemoryDiskTest, ReadOnlyDiskIsFailure70ForWriting) {
   EXPECT_EQ(record.ReadRecord(2), " by");
   InputFile input(drives(), "DISK\\OLD.DAT");
   EXPECT_EQ(input.ReadByte(), 'o');
-  EXPECT_EQ(fs_.List("/r/DISK"), std::vector<std::string>{"OLD.DAT"});
+  EXPECT_EQ(Listed(), std::vector<std::string>{"OLD.DAT"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Disks, SmallDiskTest, ::testing::Values(Disk::kMemory, Disk::kTmpfs),
+                         [](const ::testing::TestParamInfo<Disk>& info) {
+                           return std::string(info.param == Disk::kMemory ? "Memory" : "Tmpfs");
+                         });
 
 // A file whose size the run has heard of is read in one call, and one that
 // changed since it was heard of is still read to its real end.

@@ -326,8 +326,12 @@ TEST_F(ReplacementTest, NewTargetIsAskedOfTheHostOnce) {
 // Begun when written, a new content that is the old file's byte for byte
 // leaves the old file as it is and makes nothing; the old file is read only
 // when it is as long as the content, and not when the caller knows the
-// content changed.
+// content changed; a large one piece by piece (128 KB), to its first
+// difference.
 TEST_F(ReplacementTest, BegunWhenWrittenAnUnchangedContentLeavesTheOldFile) {
+  const std::string large(1 << 20, 'x');
+  const std::string other_first = "y" + large.substr(1);
+  const std::string other_last = large.substr(1) + "y";
   struct Case {
     const char* name;
     std::optional<std::string> old;  // none: no old file
@@ -341,6 +345,10 @@ TEST_F(ReplacementTest, BegunWhenWrittenAnUnchangedContentLeavesTheOldFile) {
       {"as long, other bytes", "old bytes", "new bytes", true, 1},
       {"another length", "old bytes", "longer new bytes", true, 0},
       {"no old file", std::nullopt, "new", true, 0},
+      // Eight pieces, and the read at the end that finds nothing more.
+      {"1 MB, the same bytes", large, large, false, 9},
+      {"1 MB, the first byte other", large, other_first, true, 1},
+      {"1 MB, the last byte other", large, other_last, true, 8},
       {"the same bytes, known to change", "old bytes", "old bytes", true, 0, true},
   };
   for (const Case& c : cases) {

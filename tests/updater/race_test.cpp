@@ -13,6 +13,7 @@
 #include "base/failure.h"
 #include "kit/memory_fs.h"
 #include "updater/board_fixture.h"
+#include "updater/special_file_cases.h"
 
 namespace cord::test {
 namespace {
@@ -167,23 +168,8 @@ TEST(PlantedLinkTest, HardLinkToRootsSymbolicLinkIsNotFollowed) {
 // FIFOs, sockets and devices where the run wants a file, and links on a disc
 // to a device: none is ever opened, and each reads as the run's rules say.
 TEST(SpecialFileTest, NoneIsOpenedAndEachIsAbsentOrRefused) {
-  struct Case {
-    const char* where;    // below C:
-    const char* outcome;  // the start of what the run prints
-  };
-  const Case cases[] = {
-      {"CORDVANE.CFG", "ERROR: CORDVANE.CFG not found"},
-      {"DRIVES.CFG", "ERROR: DRIVES.CFG not found"},
-      {"CV/DISCS.DAT", "ERROR: DISCS.DAT not found"},
-      {"CV/CORDVANE.ANS", "\nPath/File access error"},
-      {"CV/CORDVANE.ASC", "\nPath/File access error"},
-      {"PB/FGROUPS.PB", "\nPath/File access error"},
-      {"PB/TXT/CORDVANE.ANS", "\nPath/File access error"},
-      {"PB/TXT/CORDVANE.ASC", "\nPath/File access error"},
-      {"TOOLS.ID", ""},  // a unique file: the disc is not there
-  };
   for (mode_t type : {S_IFIFO, S_IFSOCK, S_IFCHR, S_IFBLK}) {
-    for (const Case& c : cases) {
+    for (const SpecialFileCase& c : kSpecialFileCases) {
       SCOPED_TRACE(std::string(c.where) + " of type " + std::to_string(type));
       Board board(Board::Where::kMemory);
       OutputsThatChange(board, 1);
