@@ -67,6 +67,7 @@ cord_test_tier(cord_unit_tests unit
   tests/base/real_test.cpp
   tests/base/report_text_test.cpp
   tests/base/text_rules_test.cpp
+  tests/dos/trust_anchor_test.cpp
   tests/platform/bounded_lock_test.cpp
   tests/platform/buffer_edges_test.cpp
   tests/platform/dos_drives_test.cpp
@@ -119,6 +120,7 @@ cord_test_tier(cord_fault_tests faults
 add_dependencies(cord_fault_tests cord_no_unnamed_files)
 
 cord_test_tier(cord_root_tests root
+  tests/dos/trust_anchor_root_test.cpp
   tests/faults/disk_full_test.cpp
   tests/faults/guarded_output_test.cpp
   tests/faults/read_only_test.cpp

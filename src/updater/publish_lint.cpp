@@ -4,15 +4,16 @@
 #include <optional>
 #include <string_view>
 
+#include "base/cp437.h"
 #include "base/drive_letter.h"
 #include "base/failure.h"
 #include "base/real.h"
+#include "base/report_text.h"
 #include "base/text_rules.h"
 #include "dos/input_file.h"
 #include "dos/probed_file.h"
 #include "dos/record_file.h"
 #include "dos/replacement_file.h"
-#include "base/cp437.h"
 #include "records/catalogue.h"
 #include "records/drive_table.h"
 #include "records/settings.h"
@@ -162,7 +163,8 @@ std::vector<std::string> LintPublish(DosDrives& drives) {
 
 int WritePublishLints(DosDrives& drives, Console& console) {
   const std::vector<std::string> lines = LintPublish(drives);
-  for (const std::string& line : lines) console.WriteWholeLine(line);
+  // One line each: a host string in one shows its control bytes.
+  for (const std::string& line : lines) console.WriteWholeLine(ShowControls(line));
   return static_cast<int>(lines.size());
 }
 
