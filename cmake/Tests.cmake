@@ -109,6 +109,8 @@ target_compile_definitions(cordtestkit PUBLIC
   CORD_NO_UNNAMED_FILES="$<TARGET_FILE:cord_no_unnamed_files>")
 
 cord_test_tier(cord_fault_tests faults
+  # Another user's file in a sticky folder.
+  ROOT_ONLY "LeftoverTest.StickyFolderKeepsOtherUsersFiles"
   tests/faults/bad_input_test.cpp
   tests/faults/concurrency_test.cpp
   tests/faults/kill_test.cpp
