@@ -12,6 +12,7 @@
 
 #include "base/text_rules.h"
 #include "dos/archive_library.h"
+#include "dos/iso_name_screen.h"
 #include "dos/iso_volume_guard.h"
 
 namespace cord {
@@ -32,6 +33,7 @@ struct Source {
   int error = 0;  // errno of a failed read
   bool over_limit = false;
   std::vector<IsoPatch> patches;  // the volume as GuardVolume presents it
+  IsoNameScreen screen;           // names DOS cannot reach made unreachable
   std::unique_ptr<char[]> buffer{new char[kReadBlock]};
   // The image's first bytes, read once with its volume descriptors: the
   // reader's first blocks (the system area, the descriptors, most root
@@ -61,7 +63,12 @@ la_ssize_t ReadBlock(archive* reader, void* data, const void** block) {
     Libarchive()->set_error(reader, source.error, "read failed");
     return ARCHIVE_FATAL;
   }
+  // Each block ends at a sector's end where it can, so that every record
+  // is screened whole.
+  const uint64_t past = (source.offset + static_cast<uint64_t>(count)) % IsoNameScreen::kSector;
+  if (static_cast<uint64_t>(count) > past) count -= static_cast<ssize_t>(past);
   ApplyPatches(source.patches, source.offset, source.buffer.get(), static_cast<std::size_t>(count));
+  source.screen.Screen(source.offset, source.buffer.get(), static_cast<std::size_t>(count));
   source.offset += static_cast<uint64_t>(count);
   *block = source.buffer.get();
   return count;
@@ -181,6 +188,23 @@ void Classify(const Source& source, archive* reader, bool opened, IsoImage* imag
   }
 }
 
+// Tells `screen` where the primary volume's root folder lies (bytes 156-189
+// of its descriptor: the root's directory record).
+void ScreenRootFolder(std::string_view descriptors, IsoNameScreen& screen) {
+  for (std::size_t at = 0; at + 2048 <= descriptors.size(); at += 2048) {
+    const auto* sector = reinterpret_cast<const unsigned char*>(descriptors.data() + at);
+    if (std::string_view(descriptors.data() + at + 1, 5) != "CD001" || sector[0] == 255) return;
+    if (sector[0] != 1) continue;
+    auto little = [&](std::size_t i) {
+      return static_cast<uint64_t>(sector[i]) | static_cast<uint64_t>(sector[i + 1]) << 8 |
+             static_cast<uint64_t>(sector[i + 2]) << 16 |
+             static_cast<uint64_t>(sector[i + 3]) << 24;
+    };
+    screen.Folder(little(156 + 2), little(156 + 10));
+    return;
+  }
+}
+
 // Reads the volume descriptors and checks them (iso_volume_guard.h): false
 // with `image` telling why when the disc is refused before libarchive reads.
 bool Guard(Source& source, IsoImage* image) {
@@ -207,6 +231,7 @@ bool Guard(Source& source, IsoImage* image) {
     return false;
   }
   source.patches = std::move(guard.patches);
+  ScreenRootFolder(descriptors, source.screen);
   return true;
 }
 
