@@ -113,6 +113,7 @@ cord_test_tier(cord_fault_tests faults
   # Another user's file in a sticky folder.
   ROOT_ONLY "LeftoverTest.StickyFolderKeepsOtherUsersFiles"
   tests/faults/bad_input_test.cpp
+  tests/faults/bounds_test.cpp
   tests/faults/concurrency_test.cpp
   tests/faults/kill_test.cpp
   tests/faults/leftover_test.cpp

@@ -30,7 +30,8 @@ struct Source {
   uint64_t offset = 0;
   uint64_t size = 0;  // 0 when the host does not tell (a device)
   uint64_t bytes_read = 0;
-  int error = 0;  // errno of a failed read
+  uint64_t bytes_fed = 0;  // handed to libarchive, from the head or read
+  int error = 0;           // errno of a failed read
   bool over_limit = false;
   std::vector<IsoPatch> patches;  // the volume as GuardVolume presents it
   IsoNameScreen screen;           // names DOS cannot reach made unreachable
@@ -43,7 +44,9 @@ struct Source {
 
 la_ssize_t ReadBlock(archive* reader, void* data, const void** block) {
   Source& source = *static_cast<Source*>(data);
-  if (source.bytes_read >= kIsoMaxReadBytes) {
+  // Refused past the budget before libarchive holds more: its own memory
+  // stays bounded and never runs out (iso_image.h).
+  if (source.bytes_read >= kIsoMaxReadBytes || source.bytes_fed >= kIsoMaxRecordBytes) {
     source.over_limit = true;
     Libarchive()->set_error(reader, EFBIG, "directory records past the read limit");
     return ARCHIVE_FATAL;
@@ -70,6 +73,7 @@ la_ssize_t ReadBlock(archive* reader, void* data, const void** block) {
   ApplyPatches(source.patches, source.offset, source.buffer.get(), static_cast<std::size_t>(count));
   source.screen.Screen(source.offset, source.buffer.get(), static_cast<std::size_t>(count));
   source.offset += static_cast<uint64_t>(count);
+  source.bytes_fed += static_cast<uint64_t>(count);
   *block = source.buffer.get();
   return count;
 }
@@ -177,7 +181,8 @@ void Classify(const Source& source, archive* reader, bool opened, IsoImage* imag
     image->reason = std::string("cannot be read: ") + std::strerror(source.error);
   } else if (source.over_limit) {
     image->status = IsoImage::kUnreadable;
-    image->reason = "cannot be read: directory records past the read limit";
+    image->reason = "cannot be read: more than " + std::to_string(kIsoMaxRecordBytes >> 20) +
+                    " MB of folder records, more than a disc's folders are read";
   } else if (!opened) {
     image->status = IsoImage::kNotAnImage;
     image->reason = "not a CD image";
