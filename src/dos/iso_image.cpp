@@ -157,7 +157,13 @@ bool TreeBuilder::Note(const std::string& folder, const std::string& name, unsig
     *reason = "cannot be read: more names than a disc holds";
     return false;
   }
-  tree_.listings[folder].push_back(DirEntry{name, *type});
+  std::vector<DirEntry>& listing = tree_.listings[folder];
+  if (listing.size() >= HostFs::kMostListed) {
+    *reason = "cannot be read: a folder holds more than " + std::to_string(HostFs::kMostListed) +
+              " names, more than a FAT folder holds";
+    return false;
+  }
+  listing.push_back(DirEntry{name, *type});
   if (*type == DT_DIR) tree_.listings.try_emplace(path);
   return true;
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "base/console.h"
+#include "base/program_end_report.h"
+#include "base/report_text.h"
 #include "dos/dos_drives.h"
 #include "platform/posix_fs.h"
 #include "platform/raw_terminal.h"
@@ -19,7 +21,6 @@
 #include "records/command_line.h"
 #include "records/probe.h"
 #include "records/start_directory.h"
-#include "base/program_end_report.h"
 #include "updater/publish_lint.h"
 #include "updater/update_run.h"
 
@@ -126,6 +127,13 @@ int RunUpdater(HostFs& fs, Console& console, KeySource* prompt_keys, UpdaterOpti
         // also when the run ends early, before the report of what ended it.
         RunFindings findings;
         auto report = [&] {
+          for (const std::string& folder : drives->cut_folders()) {
+            findings.notes.push_back(
+                "Note: " + ShowControls(folder) + " holds more than " +
+                std::to_string(HostFs::kMostListed) + " names: only the first " +
+                std::to_string(HostFs::kMostListed) +
+                " the host lists are looked at, as many as a FAT folder holds");
+          }
           mistakes = WritePublishLints(*drives, console);
           WriteFindings(console, findings);
         };

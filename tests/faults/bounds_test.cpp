@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "fault_support.h"
+#include "kit/process.h"
 #include "updater/board_fixture.h"
 #include "updater/screen_merge.h"
 
@@ -204,6 +205,59 @@ TEST(BoundsTest, DirectoryBytesGivenToTheImageLibraryAreBounded) {
       peak = std::max(peak, run.end.peak_kb);
     }
     Figure(std::string("bounds: peak KB of a run, image with ") + c.what, peak);
+  }
+}
+
+// What `cordvane --check` prints on `board`.
+std::string Check(Board& board) {
+  return RunProgram(CORDVANE_BIN, board.c(), "", {"--check"}).output;
+}
+
+TEST(BoundsTest, NamesListedPerFolderStopAtWhatAFatFolderHolds) {
+  const std::string note = " holds more than 65536 names: only the first 65536 the host lists";
+  struct Case {
+    const char* what;
+    std::size_t names;  // in drive D:'s root, where the check looks for TOOLS.ID
+    bool cut;
+  };
+  const Case cases[] = {
+      {"65,536 names", 65'536, false},
+      {"65,537 names", 65'537, true},
+      {"300,000 names", 300'000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    BoardWithDriveD(board);
+    const std::string root = board.MapDrive('D');
+    for (std::size_t i = 0; i < c.names; ++i) {
+      const int fd =
+          open((root + "/F" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      ASSERT_GE(fd, 0);
+      close(fd);
+    }
+    const std::string checked = Check(board);
+    EXPECT_EQ(checked.find(root + note) != std::string::npos, c.cut) << checked;
+    const MeasuredRun run = Measured(board);
+    ASSERT_TRUE(run.end.ended);
+    EXPECT_EQ(run.output, "");
+    EXPECT_NE(board.Read("PB/TXT/CORDVANE.ASC").find("C: GAMES"), std::string::npos);
+    Figure(std::string("bounds: peak KB of a run, drive root of ") + c.what, run.end.peak_kb);
+  }
+}
+
+TEST(BoundsTest, NamesPerFolderOfAnImageStopAtWhatAFatFolderHolds) {
+  for (std::size_t names : {std::size_t{65'536}, std::size_t{65'537}}) {
+    SCOPED_TRACE(names);
+    Board board;
+    BoardWithDriveD(board);
+    const std::string image = board.c("NAMES.ISO");
+    WriteImageOfRecords(image, names, 0, 0, /*unique=*/true);
+    board.Link("dosdevices/d:", image);
+    const std::string checked = Check(board);
+    EXPECT_EQ(checked.find("a folder holds more than 65536 names") != std::string::npos,
+              names > 65'536)
+        << checked;
   }
 }
 
