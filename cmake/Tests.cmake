@@ -68,6 +68,7 @@ cord_test_tier(cord_unit_tests unit
   tests/base/report_text_test.cpp
   tests/base/text_rules_test.cpp
   tests/dos/iso_name_screen_test.cpp
+  tests/dos/report_escaping_test.cpp
   tests/dos/trust_anchor_test.cpp
   tests/platform/bounded_lock_test.cpp
   tests/platform/buffer_edges_test.cpp
