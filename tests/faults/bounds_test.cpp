@@ -6,6 +6,7 @@
 // printed as a figure (docs/reliability.md).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,6 +158,9 @@ MeasuredRun Measured(Board& board, const Launch& launch = {}) {
   ScratchDir capture;
   const std::string output = capture / "output";
   MeasuredRun run;
+  // The child's peak counts the pages it shares with this process when it
+  // is forked: as few as can be, so that the figure is the program's.
+  malloc_trim(0);
   run.end = WaitWithin(Start(CORDVANE_BIN, board.c(), launch, output), std::chrono::seconds(60));
   run.output = FileExists(output) ? ReadFile(output) : "";
   return run;
