@@ -170,6 +170,11 @@ MeasuredRun Measured(Board& board, const Launch& launch = {}) {
 constexpr long kImagePeakKb = 160 * 1024;
 
 TEST(BoundsTest, DirectoryBytesGivenToTheImageLibraryAreBounded) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Its shadow memory and quarantine are the sanitizer's, and its address
+  // space a great deal more than ulimit -v lets through.
+  GTEST_SKIP() << "a sanitized program's memory is not the program's own";
+#endif
   struct Case {
     const char* what;
     std::size_t records;  // in the root folder
