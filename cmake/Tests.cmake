@@ -68,6 +68,9 @@ cord_test_tier(cord_unit_tests unit
   tests/base/report_text_test.cpp
   tests/base/text_rules_test.cpp
   tests/dos/dos_listing_test.cpp
+  tests/dos/iso_name_screen_test.cpp
+  tests/dos/report_escaping_test.cpp
+  tests/dos/trust_anchor_test.cpp
   tests/platform/bounded_lock_test.cpp
   tests/platform/buffer_edges_test.cpp
   tests/platform/dos_drives_test.cpp
@@ -119,9 +122,10 @@ target_compile_definitions(cordtestkit PUBLIC
   CORD_NO_UNNAMED_FILES="$<TARGET_FILE:cord_no_unnamed_files>")
 
 cord_test_tier(cord_fault_tests faults
-  # Loop devices.
-  ROOT_ONLY "BrokenDriveTest.DevicesTheUserMayNotReadOrThatHoldNoDisc"
+  # Loop devices, and another user's file in a sticky folder.
+  ROOT_ONLY "BrokenDriveTest.DevicesTheUserMayNotReadOrThatHoldNoDisc:LeftoverTest.StickyFolderKeepsOtherUsersFiles"
   tests/faults/bad_input_test.cpp
+  tests/faults/bounds_test.cpp
   tests/faults/broken_drive_test.cpp
   tests/faults/concurrency_test.cpp
   tests/faults/kill_test.cpp
@@ -134,6 +138,7 @@ cord_test_tier(cord_fault_tests faults
 add_dependencies(cord_fault_tests cord_no_unnamed_files)
 
 cord_test_tier(cord_root_tests root
+  tests/dos/trust_anchor_root_test.cpp
   tests/faults/disk_full_test.cpp
   tests/faults/guarded_output_test.cpp
   tests/faults/read_only_test.cpp

@@ -38,7 +38,8 @@ void WriteDetailLine(Console& console, std::string_view detail) {
   // sane length.
   while (!detail.empty()) {
     const std::size_t end = detail.find('\n');
-    console.WriteWholeLine(HostTextToCp437(CutLine(detail.substr(0, end))));
+    // The lines are the detail's own: a control byte left in one is shown.
+    console.WriteWholeLine(HostTextToCp437(CutLine(ShowControls(detail.substr(0, end)))));
     if (end == std::string_view::npos) break;
     detail.remove_prefix(end + 1);
   }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Report texts of sane length: a piece of input quoted cut, with its length,
-// and a whole report line cut where it would run on, so no report floods cron's mail.
+// Report texts of sane length that no input can forge: a piece of input quoted
+// cut, with its length, a whole report line cut where it would run on, so no
+// report floods cron's mail, and host strings with their control bytes shown.
 #pragma once
 
 #include <cstddef>
@@ -21,5 +22,11 @@ std::string CutQuote(std::string_view text, std::size_t keep = kQuoteLimit);
 // `line` itself when it has at most kReportLineLimit bytes; else cut so that
 // with "... (N bytes)" after it the line has kReportLineLimit bytes at most.
 std::string CutLine(std::string_view line);
+
+// `text` (a host path, a link's text, a name) with every control byte shown
+// in caret notation, as `cat -v` shows it: a newline as "^J", ESC as "^[",
+// DEL as "^?"; other bytes as they are. Every host string put into a report
+// goes through it, so that no name can end a report line and forge the next.
+std::string ShowControls(std::string_view text);
 
 }  // namespace cord

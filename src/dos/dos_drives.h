@@ -209,6 +209,11 @@ class DosDrives {
   // is a link to /etc/shadow outside the drives, owned by uid 1001: not
   // followed". Empty while no link was refused.
   const std::string& last_refusal() const { return last_refusal_; }
+
+  // The host folders whose listing held more than HostFs::kMostListed names:
+  // only the first that many are looked at (a FAT folder holds no more), and
+  // `cordvane --check` says so.
+  const std::vector<std::string>& cut_folders() const { return cut_folders_; }
   // Empties last_refusal(), so that a lookup then tells whether its own name
   // met a link that was not followed.
   void ForgetRefusal() { last_refusal_.clear(); }
@@ -367,6 +372,8 @@ class DosDrives {
   int ReadLinkIn(std::string_view path, std::string* target);
   // Keeps the names of `listing` in `directory`, sorted for Match.
   static void StoreListing(const std::vector<DirEntry>& listing, Directory& directory);
+  // Cuts a listing of `path` past HostFs::kMostListed names, noting the folder.
+  void CutListing(std::string_view path, std::vector<DirEntry>& listing);
   // Notes `path` a regular file that holds no link, with what the host said
   // of it when `info` is given.
   void NoteFile(std::string_view path, const FileInfo* info);
@@ -417,6 +424,7 @@ class DosDrives {
   std::map<std::string, LinkAnswer, std::less<>> links_;  // links followed or refused
   std::set<std::string> canonical_;                       // canonical host paths that are no links
   std::string last_refusal_;
+  std::vector<std::string> cut_folders_;  // cut_folders()
   DirectoryHandles handles_;
   // Counts changes to directories_ that can make a kept root entry stale.
   uint64_t generation_ = 1;

@@ -12,6 +12,7 @@
 
 #include "base/drive_letter.h"
 #include "base/failure.h"
+#include "base/report_text.h"
 #include "base/text_rules.h"
 #include "dos/directory_handles.h"
 #include "dos/dos_drives.h"
@@ -136,7 +137,8 @@ int DosDrives::TakeEntry(WalkState& walk, unsigned char type, int64_t owner, uin
     if (!refusal.empty()) {
       found.refused = static_cast<int>(walk.part);
       found.directory_size = here;
-      last_refusal_ = DosPrefix(walk.part + 1) + refusal;
+      // One line whatever the link's text holds.
+      last_refusal_ = ShowControls(DosPrefix(walk.part + 1) + refusal);
       walk.done = true;
       return 0;
     }
@@ -407,7 +409,7 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Reso
   if (found.on_image && found.exists) {
     // What a disc holds is looked up, never read.
     last_refusal_ = DosPrefix(part_count_) + " lies on " + roots_[drive_].image_note + " " +
-                    roots_[drive_].path + ", whose files are not read";
+                    ShowControls(roots_[drive_].path) + ", whose files are not read";
     *failure = kPathFileAccessError;
     return -1;
   }
@@ -489,8 +491,8 @@ int DosDrives::JudgeKind(const FileInfo& info, bool probe) {
   if (S_ISDIR(info.mode)) return kPathFileAccessError;  // as DOS refuses a directory
   if (S_ISREG(info.mode)) return 0;
   // A FIFO, socket or device is never opened: nothing on it is a DOS file.
-  last_refusal_ = DosPrefix(part_count_) + " (" + path_ + ") is " + KindName(info.mode) +
-                  ", no regular file: not opened";
+  last_refusal_ = DosPrefix(part_count_) + " (" + ShowControls(path_) + ") is " +
+                  KindName(info.mode) + ", no regular file: not opened";
   return probe ? kFileNotFound : kPathFileAccessError;
 }
 

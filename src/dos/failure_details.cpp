@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "base/drive_letter.h"
+#include "base/report_text.h"
 #include "base/text_rules.h"
 #include "dos/permission_text.h"
 #include "dos/replace_guards.h"
@@ -85,11 +86,11 @@ std::optional<std::string> MissingDirectory(DosDrives& drives, std::string_view 
 // DescribeFailure, which may throw: the drive, the drive root, the
 // directories on the way, then the file itself.
 std::string Describe(DosDrives& drives, std::string_view name, int failure, Access access) {
-  const std::string bad_name = std::string(name) + ": not a name DOS accepts";
+  const std::string bad_name = ShowControls(name) + ": not a name DOS accepts";
   if (name.empty()) return "an empty file name";
   // No descriptor left: looking at the name again would meet the same want
   // and tell a wrong cause.
-  if (failure == kTooManyFiles) return std::string(name) + ": too many open files";
+  if (failure == kTooManyFiles) return ShowControls(name) + ": too many open files";
   const int number = DriveOf(name);
   if (number == 0) return bad_name;
   const std::string drive = std::string(1, DriveLetter(number)) + ":";
@@ -102,7 +103,7 @@ std::string Describe(DosDrives& drives, std::string_view name, int failure, Acce
     host = drives.Resolve(name, access);
   } catch (const Failure& refused) {
     if (refused.number() == kBadFileName) return bad_name;
-    if (!drives.last_refusal().empty()) return drives.last_refusal();
+    if (!drives.last_refusal().empty()) return ShowControls(drives.last_refusal());
     FileInfo info;
     if (int answer = drives.fs().Stat(*root, &info); answer < 0) {
       return HostDetail(drive, *root, -answer);
@@ -110,11 +111,11 @@ std::string Describe(DosDrives& drives, std::string_view name, int failure, Acce
       return HostDetail(drive, *root, ENOTDIR);
     }
     if (std::optional<std::string> missing = MissingDirectory(drives, name)) return *missing;
-    return std::string(name);
+    return ShowControls(name);
   }
   if (failure == kBadFileName) return bad_name;
   // A link the policy did not follow reads as a name not there: say why.
-  if (!drives.last_refusal().empty()) return drives.last_refusal();
+  if (!drives.last_refusal().empty()) return ShowControls(drives.last_refusal());
   std::string refused;
   int want = 0;
   if (int error = HostError(drives.fs(), host, access, &refused, &want)) {
@@ -136,7 +137,7 @@ std::string DescribeFailure(DosDrives& drives, std::string_view dos_name, int fa
     return Describe(drives, name, failure, access);
   } catch (...) {
     // Describing must not fail in its turn: the name as given is still worth a line.
-    return std::string(name);
+    return ShowControls(name);
   }
 }
 

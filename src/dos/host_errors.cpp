@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/failure.h"
+#include "base/report_text.h"
 
 namespace cord {
 namespace {
@@ -104,10 +105,11 @@ int FailureForError(int error, Access access, HostPlace place) {
 }
 
 std::string HostDetail(std::string_view dos_name, std::string_view host_path, int error) {
-  std::string detail(dos_name);
+  // Names and paths come from the host: their control bytes are shown.
+  std::string detail = ShowControls(dos_name);
   if (!host_path.empty()) {
     detail += " (";
-    detail += host_path;
+    detail += ShowControls(host_path);
     detail += ")";
   }
   if (error != 0) {

@@ -12,6 +12,7 @@
 
 #include "base/text_rules.h"
 #include "dos/archive_library.h"
+#include "dos/iso_name_screen.h"
 #include "dos/iso_volume_guard.h"
 
 namespace cord {
@@ -28,9 +29,11 @@ struct Source {
   uint64_t offset = 0;
   uint64_t size = 0;  // 0 when the host does not tell (a device)
   uint64_t bytes_read = 0;
-  int error = 0;  // errno of a failed read
+  uint64_t bytes_fed = 0;  // handed to libarchive, from the head or read
+  int error = 0;           // errno of a failed read
   bool over_limit = false;
   std::vector<IsoPatch> patches;  // the volume as GuardVolume presents it
+  IsoNameScreen screen;           // names DOS cannot reach made unreachable
   std::unique_ptr<char[]> buffer{new char[kReadBlock]};
   // The image's first bytes, read once with its volume descriptors: the
   // reader's first blocks (the system area, the descriptors, most root
@@ -40,7 +43,9 @@ struct Source {
 
 la_ssize_t ReadBlock(archive* reader, void* data, const void** block) {
   Source& source = *static_cast<Source*>(data);
-  if (source.bytes_read >= kIsoMaxReadBytes) {
+  // Refused past the budget before libarchive holds more: its own memory
+  // stays bounded and never runs out (iso_image.h).
+  if (source.bytes_read >= kIsoMaxReadBytes || source.bytes_fed >= kIsoMaxRecordBytes) {
     source.over_limit = true;
     Libarchive()->set_error(reader, EFBIG, "directory records past the read limit");
     return ARCHIVE_FATAL;
@@ -60,8 +65,14 @@ la_ssize_t ReadBlock(archive* reader, void* data, const void** block) {
     Libarchive()->set_error(reader, source.error, "read failed");
     return ARCHIVE_FATAL;
   }
+  // Each block ends at a sector's end where it can, so that every record
+  // is screened whole.
+  const uint64_t past = (source.offset + static_cast<uint64_t>(count)) % IsoNameScreen::kSector;
+  if (static_cast<uint64_t>(count) > past) count -= static_cast<ssize_t>(past);
   ApplyPatches(source.patches, source.offset, source.buffer.get(), static_cast<std::size_t>(count));
+  source.screen.Screen(source.offset, source.buffer.get(), static_cast<std::size_t>(count));
   source.offset += static_cast<uint64_t>(count);
+  source.bytes_fed += static_cast<uint64_t>(count);
   *block = source.buffer.get();
   return count;
 }
@@ -145,7 +156,13 @@ bool TreeBuilder::Note(const std::string& folder, const std::string& name, unsig
     *reason = "cannot be read: more names than a disc holds";
     return false;
   }
-  tree_.listings[folder].push_back(DirEntry{name, *type});
+  std::vector<DirEntry>& listing = tree_.listings[folder];
+  if (listing.size() >= HostFs::kMostListed) {
+    *reason = "cannot be read: a folder holds more than " + std::to_string(HostFs::kMostListed) +
+              " names, more than a FAT folder holds";
+    return false;
+  }
+  listing.push_back(DirEntry{name, *type});
   if (*type == DT_DIR) tree_.listings.try_emplace(path);
   return true;
 }
@@ -169,7 +186,8 @@ void Classify(const Source& source, archive* reader, bool opened, IsoImage* imag
     image->reason = std::string("cannot be read: ") + std::strerror(source.error);
   } else if (source.over_limit) {
     image->status = IsoImage::kUnreadable;
-    image->reason = "cannot be read: directory records past the read limit";
+    image->reason = "cannot be read: more than " + std::to_string(kIsoMaxRecordBytes >> 20) +
+                    " MB of folder records, more than a disc's folders are read";
   } else if (!opened) {
     image->status = IsoImage::kNotAnImage;
     image->reason = "not a CD image";
@@ -177,6 +195,23 @@ void Classify(const Source& source, archive* reader, bool opened, IsoImage* imag
     const char* said = Libarchive()->error_string(reader);
     image->status = IsoImage::kUnreadable;
     image->reason = std::string("cannot be read: ") + (said != nullptr ? said : "damaged volume");
+  }
+}
+
+// Tells `screen` where the primary volume's root folder lies (bytes 156-189
+// of its descriptor: the root's directory record).
+void ScreenRootFolder(std::string_view descriptors, IsoNameScreen& screen) {
+  for (std::size_t at = 0; at + 2048 <= descriptors.size(); at += 2048) {
+    const auto* sector = reinterpret_cast<const unsigned char*>(descriptors.data() + at);
+    if (std::string_view(descriptors.data() + at + 1, 5) != "CD001" || sector[0] == 255) return;
+    if (sector[0] != 1) continue;
+    auto little = [&](std::size_t i) {
+      return static_cast<uint64_t>(sector[i]) | static_cast<uint64_t>(sector[i + 1]) << 8 |
+             static_cast<uint64_t>(sector[i + 2]) << 16 |
+             static_cast<uint64_t>(sector[i + 3]) << 24;
+    };
+    screen.Folder(little(156 + 2), little(156 + 10));
+    return;
   }
 }
 
@@ -206,6 +241,7 @@ bool Guard(Source& source, IsoImage* image) {
     return false;
   }
   source.patches = std::move(guard.patches);
+  ScreenRootFolder(descriptors, source.screen);
   return true;
 }
 

@@ -9,8 +9,8 @@
 // system interface at chosen offsets (pread), and libarchive's skips over
 // file data only move the offset. What is kept is bounded whatever the disc
 // holds: at most kIsoMaxEntries names, kIsoMaxDepth folders deep,
-// kIsoMaxReadBytes read; a disc past these limits, or one libarchive finds damaged (loops,
-// extents past its end), cannot be read and counts as absent.
+// kIsoMaxReadBytes read, kIsoMaxRecordBytes handed to libarchive; a disc past these limits, or one
+// libarchive finds damaged (loops, extents past its end), cannot be read and counts as absent.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +52,13 @@ struct IsoImage {
 constexpr std::size_t kIsoMaxEntries = 200000;
 constexpr std::size_t kIsoMaxDepth = 32;
 constexpr uint64_t kIsoMaxReadBytes = 64ull << 20;
+// The directory bytes handed to libarchive in all: it keeps a record of
+// some 370 bytes for each directory record it parses (34 bytes at the
+// least) until the end, so 8 MB bounds its memory near 100 MB, where it
+// could not fail and end the process itself. A disc of 200,000 8.3 names
+// (the most names kept) has some 10 MB of plain records; real DOS discs a
+// few hundred KB to 2 MB.
+constexpr uint64_t kIsoMaxRecordBytes = 8ull << 20;
 
 // Reads the disc on `fd` (an image file or a block device open for reading)
 // through `fs`. `fd` stays open; only ReadAt and FileStat are called on it.

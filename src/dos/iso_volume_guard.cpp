@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "dos/iso_image.h"
 
@@ -36,7 +37,7 @@ IsoGuard GuardVolume(std::string_view descriptors, uint64_t image_size) {
   // A copy of a CD is often a few sectors short of its volume; a file there
   // is still on the disc as DOS lists it.
   const uint64_t volume_limit = image_size / kSector + kIsoMaxReadBytes / kSector;
-  uint64_t root_limit = kIsoMaxReadBytes;
+  uint64_t root_limit = kIsoMaxRecordBytes;
   if (image_size != 0) root_limit = std::min<uint64_t>(root_limit, image_size);
   for (std::size_t at = 0; at + kSector <= descriptors.size(); at += kSector) {
     std::string_view sector = descriptors.substr(at, kSector);
@@ -44,9 +45,13 @@ IsoGuard GuardVolume(std::string_view descriptors, uint64_t image_size) {
     const unsigned char type = static_cast<unsigned char>(sector[0]);
     if (type == 255) break;
     if (type != 1 && type != 2) continue;
-    if (Little32(sector, kRootSize) > root_limit) {
+    if (const uint32_t root = Little32(sector, kRootSize); root > root_limit) {
       guard.refused = true;
-      guard.reason = "cannot be read: its root folder is larger than the disc";
+      guard.reason = image_size != 0 && root > image_size
+                         ? "cannot be read: its root folder is larger than the disc"
+                         : "cannot be read: its root folder holds more than " +
+                               std::to_string(kIsoMaxRecordBytes >> 20) +
+                               " MB of records, more than a disc's folders are read";
       return guard;
     }
     if (image_size != 0 && Little32(sector, kVolumeSize) > volume_limit) {

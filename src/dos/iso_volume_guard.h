@@ -10,8 +10,8 @@
 // folder's directory record, whose bytes 10-17 are its size in bytes (both
 // orders again). libarchive reads a folder whole into one buffer and checks
 // a folder's place against the volume's size, but not the root's size:
-// - a root folder larger than the image (or than kIsoMaxReadBytes) refuses
-//   the disc, as damaged;
+// - a root folder larger than the image (or than kIsoMaxRecordBytes, the
+//   directory bytes libarchive is given) refuses the disc;
 // - a volume larger than its image file and kIsoMaxReadBytes more is
 //   presented with that size, so every other folder is checked against
 //   about what is really there; an image a little short of its volume, as a

@@ -55,6 +55,7 @@ void DosDrives::ReadListing(int fd, std::string_view path, Directory& directory)
   std::vector<DirEntry> listing;
   if (fd >= 0) {
     fs_->ListDirectory(fd, &listing);
+    CutListing(path, listing);
     // Kept as the directory's handle: the names just listed are judged
     // through it.
     handles_.Keep(path, fd);
@@ -122,7 +123,15 @@ bool DosDrives::ListedNames(std::string_view directory, std::string_view prefix,
 }
 
 void DosDrives::KeepListing(std::string_view directory, std::vector<DirEntry> entries) {
+  CutListing(directory, entries);
   StoreListing(entries, NoteDirectory(directory));
+}
+
+void DosDrives::CutListing(std::string_view path, std::vector<DirEntry>& listing) {
+  if (listing.size() <= HostFs::kMostListed) return;
+  listing.resize(HostFs::kMostListed);
+  if (std::find(cut_folders_.begin(), cut_folders_.end(), path) == cut_folders_.end())
+    cut_folders_.emplace_back(path);
 }
 
 std::string_view DosDrives::NameOf(const Directory& directory, const Entry& entry) {

@@ -36,11 +36,23 @@ constexpr int64_t kLeftoverAge = 600;
 // Where a new content is made for an in-place rewrite.
 constexpr const char* kScratchDirectory = "/tmp";
 
-// Six letters and digits for a new file's hidden name, different for every
-// call and every process; a name already taken is simply tried again.
+// A new file's hidden name is "." NAME kTemporaryTag and kRandomLength
+// letters and digits: ".CORDVANE.ANS.cordvane-k3J9aQ2x". The tag is this
+// program's mark: a leftover is a name of this form (no user picks one by
+// chance) that the running user owns, so that a run removes no file it did
+// not make, whoever may write the folder.
+constexpr std::string_view kTemporaryTag = ".cordvane-";
+constexpr std::size_t kRandomLength = 8;
+
+// Leftovers looked at beside one target in one run: each costs a stat and
+// an open; the rest wait for the runs after.
+constexpr int kLeftoversLooked = 64;
+
+constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// Letters and digits for a new file's hidden name, different for every call
+// and every process; a name already taken is simply tried again.
 std::string RandomSuffix() {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static uint64_t state =
       static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
       (static_cast<uint64_t>(getpid()) << 40);
@@ -51,7 +63,7 @@ std::string RandomSuffix() {
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
   z ^= z >> 31;
   std::string suffix;
-  for (int i = 0; i < 6; ++i, z /= 62) suffix += kLetters[z % 62];
+  for (std::size_t i = 0; i < kRandomLength; ++i, z /= 62) suffix += kLetters[z % 62];
   return suffix;
 }
 
@@ -61,6 +73,22 @@ constexpr std::size_t kCompareBuffer = kLargestBuffer;
 char* CompareBuffer() {
   static const std::unique_ptr<char[]> buffer(new char[kCompareBuffer]);
   return buffer.get();
+}
+
+// A fresh hidden name for a new file replacing `target`.
+std::string TemporaryName(std::string_view target) {
+  return "." + std::string(target) + std::string(kTemporaryTag) + RandomSuffix();
+}
+
+// True when `name` is a hidden name this program gives new files replacing `target`.
+bool IsTemporaryName(std::string_view name, std::string_view target) {
+  const std::size_t prefix = 1 + target.size() + kTemporaryTag.size();
+  if (name.size() != prefix + kRandomLength || name[0] != '.' ||
+      name.substr(1, target.size()) != target ||
+      name.substr(1 + target.size(), kTemporaryTag.size()) != kTemporaryTag) {
+    return false;
+  }
+  return name.find_first_not_of(kLetters, prefix) == std::string_view::npos;
 }
 
 // The permission bits a newly created file gets: 0666 less the umask.
@@ -198,7 +226,7 @@ int ReplacementFile::CreateNamed() {
   int fd = -EEXIST;
   std::string name;
   for (int tries = 0; fd == -EEXIST && tries < 100; ++tries) {
-    name = "." + target_name_ + "." + RandomSuffix();
+    name = TemporaryName(target_name_);
     fd = fs_.OpenAt(directory_fd_, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   }
   if (fd < 0) return -fd;
@@ -215,7 +243,7 @@ bool ReplacementFile::CreateElsewhere() {
   int fd = fs_.OpenAt(scratch, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {
     HeldTermination held;
-    const std::string name = ".cordvane." + RandomSuffix();
+    const std::string name = TemporaryName("cordvane");
     fd = fs_.OpenAt(scratch, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) fs_.UnlinkAt(scratch, name);
   }
@@ -230,16 +258,18 @@ void ReplacementFile::RemoveLeftovers() {
   // run was there before.
   const std::vector<DirEntry>* hidden = directory_->HiddenNames(drives_);
   if (hidden == nullptr) return;
-  const std::string prefix = "." + target_name_ + ".";
-  const std::size_t temp_length = prefix.size() + 6;  // the XXXXXX of the name
+  const uid_t user = fs_.EffectiveUser();
+  int looked = 0;
   std::optional<FileInfo> now;
   for (const DirEntry& entry : *hidden) {
-    if (entry.name.size() != temp_length || entry.name.compare(0, prefix.size(), prefix) != 0)
-      continue;
+    if (!IsTemporaryName(entry.name, target_name_) || entry.name == temp_name_) continue;
     if (entry.type != DT_REG && entry.type != DT_UNKNOWN) continue;
+    if (++looked > kLeftoversLooked) return;
+    // Only a regular file of the running user's own: never another's, in a
+    // sticky folder such as /tmp or anywhere else.
     FileInfo info;
-    if (entry.name == temp_name_ || fs_.StatAt(directory_fd_, entry.name, &info) != 0 ||
-        !S_ISREG(info.mode)) {
+    if (fs_.StatAt(directory_fd_, entry.name, &info) != 0 || !S_ISREG(info.mode) ||
+        info.owner != user) {
       continue;
     }
     // Ages are told by the file system's own clock: the new file was made just now.
@@ -422,7 +452,7 @@ bool ReplacementFile::LinkAndRename() {
   std::string temp;
   int answer = -EEXIST;
   for (int tries = 0; answer == -EEXIST && tries < 100; ++tries) {
-    temp = "." + target_name_ + "." + RandomSuffix();
+    temp = TemporaryName(target_name_);
     answer = fs_.LinkAt(fd_, directory_fd_, temp);
   }
   if (answer < 0) FailOn(-answer);

@@ -25,12 +25,12 @@ class ReplacementDirectory;
 //
 // Where the new content is prepared:
 // - unnamed, beside the target (O_TMPFILE: ext4, xfs, btrfs, tmpfs): it gets
-//   a name only when committed, a hidden ".NAME.XXXXXX" renamed over the
+//   a name only when committed, a hidden ".NAME.cordvane-XXXXXXXX" renamed over the
 //   target by the next call, so a kill leaves nothing, but for a kill that
 //   falls between those two calls; the run has the file open until then,
 //   and a later run removes such a name at once when nobody has it open (a
 //   write lease is granted);
-// - named ".NAME.XXXXXX" beside the target, where the file system has no
+// - named ".NAME.cordvane-XXXXXXXX" beside the target, where the file system has no
 //   unnamed files (vfat, CIFS, NFS): a termination signal removes it, a kill
 //   leaves it, and a later run removes such files once ten minutes old;
 // - elsewhere (an unnamed file in /tmp) when the target's directory takes no
@@ -111,7 +111,7 @@ class ReplacementFile : public OutputFile {
   // Makes the new file beside the target; returns the host's error, or 0.
   // `exists` tells that the target exists.
   int CreateBeside(bool exists);
-  // Makes a hidden ".NAME.XXXXXX" file beside the target, noted for the
+  // Makes a hidden ".NAME.cordvane-XXXXXXXX" file beside the target, noted for the
   // termination handler; returns the host's error, or 0.
   int CreateNamed();
   // Opens the target for real with `flags`, first as a handle only: 0 or
@@ -120,7 +120,7 @@ class ReplacementFile : public OutputFile {
   int OpenTarget(int flags, int* fd);
   // Makes the new content's file in /tmp, for an in-place rewrite.
   bool CreateElsewhere();
-  // Removes the ".NAME.XXXXXX" files older runs left beside the target.
+  // Removes the ".NAME.cordvane-XXXXXXXX" files older runs left beside the target.
   void RemoveLeftovers();
   // Removes the regular file `name` of the target's directory (as `seen` by
   // lstat) unless someone (a live run) has it open.

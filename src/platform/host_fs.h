@@ -81,7 +81,12 @@ class HostFs {
   // readlink(2) into `target`; -EINVAL when `path` is no link.
   virtual int ReadLink(const std::string& path, std::string* target) = 0;
   // The names in the directory open on `fd` ("." and ".." left out), in the
-  // order the host gives them.
+  // order the host gives them: no more than kMostListed + 1, so that a
+  // folder of a million names costs no more memory than one just past the
+  // bound (the one name more tells a caller that the folder was cut).
+  // 65,536 is as many names as a FAT folder holds, and more than a DOS
+  // program can see in one.
+  static constexpr std::size_t kMostListed = 65536;
   virtual int ListDirectory(int fd, std::vector<DirEntry>* entries) = 0;
   // mkostemp(3): `path_template` ends in XXXXXX, which is replaced; the new
   // file is created with mode 0600 and opened for writing.

@@ -11,7 +11,9 @@
 namespace cord {
 
 // The drives of the current directory; nothing, after writing one line on the
-// console saying why, when the directory lies outside drive C: or cannot be read.
+// console saying why, when a file or directory the run trusts may be changed
+// by another user (trust_anchor.h), or the directory lies outside drive C: or
+// cannot be read.
 std::optional<DosDrives> OpenStartDirectory(HostFs& fs, Console& console);
 
 }  // namespace cord

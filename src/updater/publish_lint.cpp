@@ -19,6 +19,7 @@
 #include "records/drive_table.h"
 #include "records/settings.h"
 #include "updater/group_file.h"
+#include "updater/screen_merge.h"
 
 namespace cord {
 namespace {
@@ -62,8 +63,12 @@ void LintTemplate(DosDrives& drives, const Board& board, const std::string& dos_
   std::string bytes;
   try {
     InputFile input(drives, dos_name);
+    // One the run refuses from its size is not read here either.
+    if (input.known_size() && *input.known_size() > kTemplateLimit) return;
     char buffer[4096];
-    for (std::size_t n; (n = input.Read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+    for (std::size_t n;
+         bytes.size() <= kTemplateLimit && (n = input.Read(buffer, sizeof buffer)) > 0;)
+      bytes.append(buffer, n);
   } catch (const Failure&) {
     return;  // the run reports a template it cannot read
   }
@@ -164,7 +169,8 @@ std::vector<std::string> LintPublish(DosDrives& drives) {
 
 int WritePublishLints(DosDrives& drives, Console& console) {
   const std::vector<std::string> lines = LintPublish(drives);
-  for (const std::string& line : lines) console.WriteWholeLine(line);
+  // One line each: a host string in one shows its control bytes.
+  for (const std::string& line : lines) console.WriteWholeLine(ShowControls(line));
   return static_cast<int>(lines.size());
 }
 

@@ -67,6 +67,11 @@ void ScreenMerge::OpenTemplate(DosDrives& drives, std::string_view template_path
   template_name_ = std::string(template_path);
   // Room for the footer, for a screen built in the template's own buffer.
   template_ = std::make_unique<InputFile>(drives, template_path, kFooterRoom);
+  if (std::optional<uint64_t> size = template_->known_size(); size && *size > kTemplateLimit) {
+    Fail(kOutOfMemory, TemplateText() + " is " + std::to_string(*size) +
+                           " bytes, more than a screen is made from (" +
+                           std::to_string(kTemplateLimit) + ")");
+  }
 }
 
 void ScreenMerge::OutSlow(std::string_view bytes) {

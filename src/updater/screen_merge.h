@@ -22,6 +22,11 @@
 
 namespace cord {
 
+// The largest template a screen is made from: 128 MB, twice the largest
+// the benchmarks use and far beyond any caller's screen. A larger one is
+// failure 7 from its size, before a byte of it is read or written.
+constexpr uint64_t kTemplateLimit = 128ull << 20;
+
 // The footers, CR LF included; E0h is the alpha after the version ("v1.0α").
 extern const std::string_view kAnsiFooter;
 extern const std::string_view kAsciiFooter;

@@ -53,7 +53,7 @@ void TellingNotes(Console& console, const Notes& notes, Body&& body) {
     throw Failure(failure.number(), failure.where(),
                   failure.detail().empty() ? lines : failure.detail() + "\n" + lines);
   } catch (const RunEnded&) {
-    for (const std::string& note : notes) console.WriteWholeLine(note);
+    for (const std::string& note : notes) console.WriteWholeLine(ShowControls(note));
     throw;
   }
 }
@@ -234,7 +234,8 @@ bool UpdateRun(DosDrives& drives, Console& console, RunFindings* findings, int* 
     }
   }
   auto note = [&](std::string text) {
-    if (!text.empty()) notes.push_back(std::move(text));
+    // A note is one line, below a failure's detail too.
+    if (!text.empty()) notes.push_back(ShowControls(text));
   };
   std::string settings_note;
   SettingsRecord settings = ReadSettings(std::move(probed), &settings_note);
@@ -259,15 +260,17 @@ bool UpdateRun(DosDrives& drives, Console& console, RunFindings* findings, int* 
 
 void WriteFindings(Console& console, const RunFindings& findings) {
   for (const RunFindings::Drive& drive : findings.drives) {
-    std::string root = drive.root.empty() ? "no entry in dosdevices" : HostTextToCp437(drive.root);
-    if (!drive.root.empty() && !drive.kind.empty()) root += ", " + HostTextToCp437(drive.kind);
+    std::string root =
+        drive.root.empty() ? "no entry in dosdevices" : HostTextToCp437(ShowControls(drive.root));
+    if (!drive.root.empty() && !drive.kind.empty())
+      root += ", " + HostTextToCp437(ShowControls(drive.kind));
     console.WriteWholeLine(std::string("Drive ") + drive.letter + ": (" + root + ") " + drive.name);
   }
   for (const RunFindings::Rename& rename : findings.renames) {
     console.WriteWholeLine("Group " + std::to_string(rename.group) + ": \"" + rename.old_name +
                            "\" -> \"" + rename.new_name + "\"");
   }
-  for (const std::string& note : findings.notes) console.WriteWholeLine(note);
+  for (const std::string& note : findings.notes) console.WriteWholeLine(ShowControls(note));
   if (!findings.finished) return;
   if (findings.drives.empty()) console.WriteWholeLine("No drive is enabled in DRIVES.CFG.");
   if (findings.renames.empty()) console.WriteWholeLine("No group would be renamed.");

@@ -11,6 +11,7 @@
 
 #include "base/console.h"
 #include "base/program_end_report.h"
+#include "base/report_text.h"
 #include "dos/dos_drives.h"
 #include "platform/posix_fs.h"
 #include "platform/raw_terminal.h"
@@ -158,6 +159,13 @@ int RunUpdater(HostFs& fs, Console& console, KeySource* prompt_keys, UpdaterOpti
         // also when the run ends early, before the report of what ended it.
         RunFindings findings;
         auto report = [&] {
+          for (const std::string& folder : drives->cut_folders()) {
+            findings.notes.push_back(
+                "Note: " + ShowControls(folder) + " holds more than " +
+                std::to_string(HostFs::kMostListed) + " names: only the first " +
+                std::to_string(HostFs::kMostListed) +
+                " the host lists are looked at, as many as a FAT folder holds");
+          }
           mistakes = WritePermissionLints(*drives, console) + WritePublishLints(*drives, console);
           mistakes += WriteCatalogueLints(*drives, findings, console);
           WriteDiscExplanations(*drives, findings, console);

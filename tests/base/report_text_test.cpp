@@ -44,5 +44,25 @@ TEST(ReportTextTest, ReportLinesNeverExceedTheLimit) {
   }
 }
 
+TEST(ReportTextTest, HostStringsShowTheirControlBytes) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain path stays", "/srv/bbs/TXT/ONLINE.ANS", "/srv/bbs/TXT/ONLINE.ANS"},
+      {"DOS path keeps its backslashes", "C:\\PB\\ART", "C:\\PB\\ART"},
+      {"a newline cannot end the line", "/tmp/x\nERROR: forged", "/tmp/x^JERROR: forged"},
+      {"carriage return, escape, tab", "a\rb\x1b[2Jc\td", "a^Mb^[[2Jc^Id"},
+      {"NUL and DEL", std::string("a\0b\x7f", 4), "a^@b^?"},
+      {"UTF-8 stays", "caf\xc3\xa9", "caf\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShowControls(c.text), c.shown) << c.name;
+    EXPECT_EQ(ShowControls(c.text).find('\n'), std::string::npos) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace cord

@@ -88,7 +88,7 @@ struct SignalledRun {
   int status = 0;      // its wait status
   std::string states;  // each file of C:\PB old or new (States)
   std::vector<std::string> leftovers;
-  // Every leftover ".NAME.XXXXXX" holds exactly the new bytes of NAME: it
+  // Every leftover ".NAME.cordvane-XXXXXXXX" holds exactly the new bytes of NAME: it
   // was being committed.
   bool leftovers_whole = true;
 };
@@ -132,10 +132,11 @@ inline void SignalRandomly(Board& board, int signal, const Launch& launch, long 
     result.states = States(Snapshot(pb), old_files, new_files);
     result.leftovers = Leftovers(board);
     for (const std::string& name : result.leftovers) {
-      // "PB/TXT/.CORDVANE.ANS.a1B2c3" holds the new bytes of "TXT/CORDVANE.ANS".
+      // "PB/TXT/.CORDVANE.ANS.cordvane-a1B2c3d4" holds the new bytes of "TXT/CORDVANE.ANS".
       std::size_t slash = name.rfind('/');
-      std::string file =
-          name.substr(3, slash - 2) + name.substr(slash + 2, name.size() - slash - 9);
+      std::size_t tag = name.rfind(".cordvane-");
+      std::string file = name.substr(3, slash - 2) +
+                         name.substr(slash + 2, tag == std::string::npos ? 0 : tag - slash - 2);
       auto it = new_files.find(file);
       if (it == new_files.end() || ReadFile(board.c(name)) != it->second)
         result.leftovers_whole = false;

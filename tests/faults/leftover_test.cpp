@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// What a run removes of the new files killed runs left (".NAME.XXXXXX" beside
-// the files it writes): those older than ten minutes and, where new files are
-// unnamed and held open by their run, younger ones nobody has open; nothing
-// else, not a younger one a run going on may own or anyone has open, nor a
-// link, a directory or a name of another form. On hosts with unnamed new
-// files and without.
+// What a run removes of the new files killed runs left
+// (".NAME.cordvane-XXXXXXXX" beside the files it writes): those of the running
+// user's older than ten minutes and, where new files are unnamed and held open
+// by their run, younger ones nobody has open; nothing else, not a younger one
+// a run going on may own or anyone has open, nor another user's, a link, a
+// directory or a name of another form. On hosts with unnamed new files and
+// without, and in a sticky folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -37,17 +38,22 @@ TEST(LeftoverTest, RunRemovesOnlyOldNewFilesOfItsOwnOutputs) {
     bool removed_unnamed;  // where they are unnamed
   };
   const Planted planted[] = {
-      {".FGROUPS.PB.Old123", "file", 11 * 60, true, true},
-      {"TXT/.CORDVANE.ANS.a1B2c3", "file", 3600, true, true},
-      {"TXT/.CORDVANE.ASC.zzzzzz", "file", 24 * 3600, true, true},
-      {".FGROUPS.PB.Young1", "file", 5 * 60, false, true},
-      {"TXT/.CORDVANE.ASC.Held01", "held", 60, false, false},
-      {"TXT/.CORDVANE.ANS.Read01", "read", 60, false, false},
-      {"TXT/.CORDVANE.ANS.seven77", "file", 3600, false, false},
-      {"TXT/.CORDVANE.ANS.Link01", "link", 3600, false, false},
-      {"TXT/.CORDVANE.ASC.Dir001", "directory", 3600, false, false},
-      {".OTHER.TXT.Old789", "file", 3600, false, false},
-      {"TXT/.cordvane.ans.lower1", "file", 3600, false, false},
+      {".FGROUPS.PB.cordvane-Old12345", "file", 11 * 60, true, true},
+      {"TXT/.CORDVANE.ANS.cordvane-a1B2c3d4", "file", 3600, true, true},
+      {"TXT/.CORDVANE.ASC.cordvane-zzzzzzzz", "file", 24 * 3600, true, true},
+      {".FGROUPS.PB.cordvane-Young123", "file", 5 * 60, false, true},
+      {"TXT/.CORDVANE.ASC.cordvane-Held0123", "held", 60, false, false},
+      {"TXT/.CORDVANE.ANS.cordvane-Read0123", "read", 60, false, false},
+      {"TXT/.CORDVANE.ANS.cordvane-nine56789", "file", 3600, false, false},
+      {"TXT/.CORDVANE.ANS.cordvane-Link0123", "link", 3600, false, false},
+      {"TXT/.CORDVANE.ASC.cordvane-Dir00123", "directory", 3600, false, false},
+      {".OTHER.TXT.cordvane-Old78901", "file", 3600, false, false},
+      {"TXT/.cordvane.ans.cordvane-lower123", "file", 3600, false, false},
+      // Without the program's mark: a name of earlier versions, or a user's own.
+      {"TXT/.CORDVANE.ANS.a1B2c3", "file", 3600, false, false},
+      {"TXT/.CORDVANE.ANS.cordvane_a1B2c3d4", "file", 3600, false, false},
+      // Another user's, planted with the mark (when the tests run as root).
+      {"TXT/.CORDVANE.ASC.cordvane-Other123", "other", 3600, false, false},
   };
   long removed = 0, kept = 0;
   for (bool named_files_only : {false, true}) {
@@ -68,8 +74,12 @@ TEST(LeftoverTest, RunRemovesOnlyOldNewFilesOfItsOwnOutputs) {
     for (const Planted& p : planted) {
       const std::string path = board.c("PB/") + p.name;
       const std::string kind = p.kind;
-      if (kind == "file" || kind == "held" || kind == "read")
+      if (kind == "other" && !RunningAsRoot()) continue;
+      if (kind == "file" || kind == "held" || kind == "read" || kind == "other")
         WriteFile(path, "left by a killed run");
+      if (kind == "other") {
+        ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0) << path;
+      }
       if (kind == "held" || kind == "read") {
         held.push_back(open(path.c_str(), kind == "held" ? O_WRONLY : O_RDONLY));
         ASSERT_GE(held.back(), 0) << path;
@@ -87,6 +97,7 @@ TEST(LeftoverTest, RunRemovesOnlyOldNewFilesOfItsOwnOutputs) {
     ProcessResult result = RunAs(CORDVANE_BIN, board.c(), launch);
     EXPECT_EQ(result.output, "");
     for (const Planted& p : planted) {
+      if (std::string(p.kind) == "other" && !RunningAsRoot()) continue;
       struct stat info;
       const bool there = lstat((board.c("PB/") + p.name).c_str(), &info) == 0;
       const bool gone = named_files_only ? p.removed : p.removed_unnamed;
@@ -101,6 +112,32 @@ TEST(LeftoverTest, RunRemovesOnlyOldNewFilesOfItsOwnOutputs) {
   }
   Figure("leftovers: old new files of killed runs removed by the next run", removed);
   Figure("leftovers: young ones, links, directories and other names kept", kept);
+}
+
+// In a sticky folder writable by all (as /tmp), where a screen may be kept:
+// a root run removes its own old leftover there and another user's of the
+// same form not at all.
+TEST(LeftoverTest, StickyFolderKeepsOtherUsersFiles) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "planting another user's file needs root";
+  for (bool named_files_only : {false, true}) {
+    SCOPED_TRACE(named_files_only ? "named new files" : "unnamed new files");
+    Board board;
+    OutputsThatChange(board, 1);
+    const std::string txt = board.c("PB/TXT");
+    ASSERT_EQ(chmod(txt.c_str(), 01777), 0);
+    const std::string own = txt + "/.CORDVANE.ANS.cordvane-Root1234";
+    const std::string other = txt + "/.CORDVANE.ANS.cordvane-Nobody12";
+    for (const std::string& path : {own, other}) {
+      WriteFile(path, "left by a killed run");
+      Age(path, 3600);
+    }
+    ASSERT_EQ(chown(other.c_str(), kNobody, kNobody), 0);
+    Launch launch;
+    launch.named_files_only = named_files_only;
+    EXPECT_EQ(RunAs(CORDVANE_BIN, board.c(), launch).output, "");
+    EXPECT_FALSE(FileExists(own));
+    EXPECT_EQ(ReadFile(other), "left by a killed run");
+  }
 }
 
 }  // namespace

@@ -571,7 +571,9 @@ int MemoryFs::ListDirectory(int fd, std::vector<DirEntry>* entries) {
   const Node& dir = *description->node;
   if (dir.kind != Kind::kDirectory) return Leave(-ENOTDIR);
   if (description->offset != 0) return Leave(0);
+  const std::size_t most = entries->size() + kMostListed + 1;
   for (const auto& [name, child] : dir.children) {
+    if (entries->size() >= most) break;
     unsigned char type = child->kind == Kind::kFile        ? DT_REG
                          : child->kind == Kind::kDirectory ? DT_DIR
                                                            : DT_LNK;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -127,7 +128,7 @@ TEST_F(ReplacementTest, NewFileTakesTheOldModeAndOwnerOrTheUmasksMode) {
 TEST_F(ReplacementTest, FilesBegunInOneDirectoryListItOnceAndSyncItOnceWhenAllAreDone) {
   fs_.AddFile("/c/OTHER.TXT", "other");
   fs_.SetClock(1'800'000'000 - 3600);
-  fs_.AddFile("/c/.OTHER.TXT.Old123", "left");
+  fs_.AddFile("/c/.OTHER.TXT.cordvane-Old12345", "left");
   fs_.SetClock(1'800'000'000);
   // A lookup lists the directory first; the leftovers are found in that listing.
   EXPECT_EQ(TryOpenAndClose(drives(), "MISSING.TXT"), kFileNotFound);
@@ -138,7 +139,7 @@ TEST_F(ReplacementTest, FilesBegunInOneDirectoryListItOnceAndSyncItOnceWhenAllAr
     ReplacementFile first(drives(), "DATA.TXT");
     ReplacementFile second(drives(), "OTHER.TXT");
     EXPECT_EQ(fs_.Calls(FsCall::kListDirectory), 0);
-    EXPECT_FALSE(fs_.Exists("/c/.OTHER.TXT.Old123"));
+    EXPECT_FALSE(fs_.Exists("/c/.OTHER.TXT.cordvane-Old12345"));
     first.Write("1");
     second.Write("2");
     first.Commit();
@@ -192,8 +193,8 @@ TEST_F(ReplacementTest, WithoutUnnamedFilesTheNewFileIsNamedBeside) {
         file.Write("new");
         Names names = fs_.List("/c");
         ASSERT_EQ(names.size(), 2u) << c.name;
-        EXPECT_EQ(names[0].substr(0, 10), ".DATA.TXT.") << c.name;
-        EXPECT_EQ(names[0].size(), 16u) << c.name;
+        EXPECT_EQ(names[0].substr(0, 19), ".DATA.TXT.cordvane-") << c.name;
+        EXPECT_EQ(names[0].size(), 27u) << c.name;
         if (commit) file.Commit();
       }
       EXPECT_EQ(fs_.List("/c"), Names{"DATA.TXT"}) << c.name;
@@ -429,15 +430,23 @@ TEST_F(ReplacementTest, LeftoversOfKilledRunsGoOnceOldOrUnheld) {
     int64_t age;  // seconds
     Open open;    // kWriting: a live run's
     bool removed[3];
+    uid_t owner = 1000;  // the running user's, or another's
   };
   const Planted planted[] = {
-      {".DATA.TXT.Old123", 601, kNobody, {true, true, true}},
-      {".DATA.TXT.Young1", 300, kNobody, {true, false, false}},
-      {".DATA.TXT.Read01", 300, kReading, {false, false, false}},
-      {".DATA.TXT.Held01", 300, kWriting, {false, false, false}},
-      {".DATA.TXT.Held02", 3600, kWriting, {true, true, true}},
-      {".DATA.TXT.toolong", 3600, kNobody, {false, false, false}},
-      {".OTHER.TXT.Old456", 3600, kNobody, {false, false, false}},
+      {".DATA.TXT.cordvane-Old12345", 601, kNobody, {true, true, true}},
+      {".DATA.TXT.cordvane-Young123", 300, kNobody, {true, false, false}},
+      {".DATA.TXT.cordvane-Read0123", 300, kReading, {false, false, false}},
+      {".DATA.TXT.cordvane-Held0123", 300, kWriting, {false, false, false}},
+      {".DATA.TXT.cordvane-Held0456", 3600, kWriting, {true, true, true}},
+      {".DATA.TXT.cordvane-toolong12", 3600, kNobody, {false, false, false}},
+      {".DATA.TXT.cordvane-short12", 3600, kNobody, {false, false, false}},
+      {".DATA.TXT.cordvane-bad!char", 3600, kNobody, {false, false, false}},
+      {".OTHER.TXT.cordvane-Old45678", 3600, kNobody, {false, false, false}},
+      // No mark: an earlier version's name, or one a user gave a file.
+      {".DATA.TXT.Old123", 3600, kNobody, {false, false, false}},
+      // Another user's, with the mark.
+      {".DATA.TXT.cordvane-Other123", 3600, kNobody, {false, false, false}, 1001},
+      {".DATA.TXT.cordvane-Other456", 300, kNobody, {false, false, false}, 1001},
   };
   constexpr int64_t kNow = 1'800'000'000;
   const char* kHostNames[] = {"unnamed", "unnamed, no leases", "named"};
@@ -446,11 +455,12 @@ TEST_F(ReplacementTest, LeftoversOfKilledRunsGoOnceOldOrUnheld) {
     for (const Planted& p : planted) {
       fs_.SetClock(kNow - p.age);
       fs_.AddFile(std::string("/c/") + p.name, "left");
+      fs_.SetOwner(std::string("/c/") + p.name, p.owner, p.owner);
       if (p.open != kNobody)
         held.push_back(
             fs_.Open(std::string("/c/") + p.name, p.open == kWriting ? O_WRONLY : O_RDONLY));
     }
-    fs_.AddLink("/c/.DATA.TXT.Link01", "DATA.TXT");
+    fs_.AddLink("/c/.DATA.TXT.cordvane-Link0123", "DATA.TXT");
     fs_.SetClock(kNow);
     if (host == kNamed) fs_.FailCall(FsCall::kCreate, 1, EOPNOTSUPP);
     if (host == kNoLeases) {
@@ -461,13 +471,36 @@ TEST_F(ReplacementTest, LeftoversOfKilledRunsGoOnceOldOrUnheld) {
       EXPECT_EQ(fs_.Exists(std::string("/c/") + p.name), !p.removed[host])
           << p.name << " (" << kHostNames[host] << ")";
     }
-    EXPECT_TRUE(fs_.Exists("/c/.DATA.TXT.Link01"));
+    EXPECT_TRUE(fs_.Exists("/c/.DATA.TXT.cordvane-Link0123"));
     EXPECT_EQ(fs_.Contents("/c/DATA.TXT"), "new");
     for (int fd : held) fs_.Close(fd);
     for (const std::string& name : fs_.List("/c")) {
       if (name != "DATA.TXT") fs_.Unlink("/c/" + name);
     }
   }
+}
+
+// Planted leftovers cost a run at most 64 looks beside one target: the rest
+// wait for the runs after.
+TEST_F(ReplacementTest, LeftoversLookedAtAreBoundedPerRun) {
+  constexpr int64_t kNow = 1'800'000'000;
+  fs_.SetClock(kNow - 3600);
+  for (int i = 0; i < 100; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/c/.DATA.TXT.cordvane-%08d", i);
+    fs_.AddFile(name, "left");
+  }
+  fs_.SetClock(kNow);
+  auto left = [&] {
+    int count = 0;
+    for (const std::string& name : fs_.List("/c")) count += name.starts_with(".DATA.TXT.") ? 1 : 0;
+    return count;
+  };
+  Replace("new");
+  EXPECT_EQ(left(), 36);
+  drives().ForgetListings();
+  Replace("newer");
+  EXPECT_EQ(left(), 0);
 }
 
 }  // namespace

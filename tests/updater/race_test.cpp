@@ -26,6 +26,24 @@ std::string StopReport(int failure) {
 }
 constexpr const char* kOutside = "/outside";
 
+// What a run trusts before it reads anything (the start directory and those
+// above it, the drive map and its entries, the settings and drive table) made
+// root's, as a root run wants them (dos/trust_anchor.h).
+void GiveAnchorsToRoot(Board& board) {
+  MemoryFs& fs = board.fs();
+  const std::string start = board.c();
+  fs.SetOwner("/", 0, 0);
+  for (std::size_t slash = start.find('/', 1); slash != std::string::npos;
+       slash = start.find('/', slash + 1)) {
+    fs.SetOwner(start.substr(0, slash), 0, 0);
+  }
+  for (const char* name : {"dosdevices", "CORDVANE.CFG", "DRIVES.CFG"}) {
+    if (board.Exists(name)) fs.SetOwner(board.c(name), 0, 0);
+  }
+  for (const std::string& entry : fs.List(board.c("dosdevices")))
+    fs.SetOwner(board.c("dosdevices/" + entry), 0, 0);
+}
+
 // A board whose three outputs change, run by root, with C:\PB and its TXT
 // folder owned by the board's account, and a root-owned folder outside
 // holding a screen and a group file of its own.
@@ -37,6 +55,7 @@ void AttackedBoard(Board& board) {
   fs.AddFile(std::string(kOutside) + "/FGROUPS.PB", "root's groups");
   fs.SetOwner(kOutside, 0, 0);
   for (const char* dir : {"PB", "PB/TXT"}) fs.SetOwner(board.c(dir), kAttacker, kAttacker);
+  GiveAnchorsToRoot(board);
   fs.SetUser(0, 0);
 }
 
@@ -188,6 +207,7 @@ TEST(SpecialFileTest, RootsLinkOnADiscToADeviceIsNotFollowed) {
   Board board(Board::Where::kMemory);
   OutputsThatChange(board, 1);
   MemoryFs& fs = board.fs();
+  GiveAnchorsToRoot(board);
   fs.SetUser(0, 0);
   fs.AddSpecial("/dev/watchdog", S_IFCHR, 0600);
   const std::string disc = board.MapDrive('D');

@@ -109,29 +109,37 @@ INSTANTIATE_TEST_SUITE_P(Runs, StaleRunTest,
 
 // A checking run during which another run publishes says so in a line.
 TEST(StaleCheckTest, ACheckDuringANewerRunTellsIt) {
-  Board board(Board::Where::kMemory);
-  OutputsThatChange(board, 1);
-  // The newer run before the check's last look at the group file.
-  int stats = 0;
+  int calls = 0;
   {
     Board clean(Board::Where::kMemory);
     OutputsThatChange(clean, 1);
-    const int from = clean.fs().Calls(FsCall::kLinkStat);
+    clean.fs().SetCurrentDirectory(clean.c());
+    const int from = clean.fs().AllCalls();
     Console console;
     RunUpdater(clean.fs(), console, nullptr, {.check = true});
-    stats = clean.fs().Calls(FsCall::kLinkStat) - from;
+    calls = clean.fs().AllCalls() - from;
   }
-  board.fs().BeforeCall(FsCall::kLinkStat, stats, [&] {
-    TakeOutDisc(board);
-    board.Run();
-  });
-  board.fs().SetCurrentDirectory(board.c());
-  Console console;
-  RecordingView view;
-  console.SetView(&view);
-  EXPECT_EQ(RunUpdater(board.fs(), console, nullptr, {.check = true}), 0);
-  EXPECT_NE(view.text.find("was replaced by another run meanwhile"), std::string::npos)
-      << view.text;
+  // The newer run put before each call of the check in turn, from the last:
+  // the check's lints ask the host after its run, so the first that tells
+  // is some way before its end.
+  std::string told;
+  for (int k = calls; k > 0 && told.empty(); --k) {
+    Board board(Board::Where::kMemory);
+    OutputsThatChange(board, 1);
+    board.fs().BeforeCall(k, [&] {
+      TakeOutDisc(board);
+      board.Run();
+    });
+    board.fs().SetCurrentDirectory(board.c());
+    Console console;
+    RecordingView view;
+    console.SetView(&view);
+    EXPECT_EQ(RunUpdater(board.fs(), console, nullptr, {.check = true}), 0);
+    if (view.text.find("was replaced by another run meanwhile") != std::string::npos) {
+      told = view.text;
+    }
+  }
+  EXPECT_FALSE(told.empty()) << "no newer run planted during the check was told";
 }
 
 }  // namespace
