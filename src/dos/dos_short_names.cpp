@@ -116,6 +116,12 @@ std::string CutDosName(std::string_view typed) {
   return cut;
 }
 
+int DotsPart(std::string_view part) {
+  const std::string kept = WithoutBlanks(part);
+  if (kept.empty() || kept.find_first_not_of('.') != std::string::npos) return 0;
+  return kept.size() == 1 ? 1 : 2;
+}
+
 DosNameMatch::Kind DosDeviceName(std::string_view typed) {
   const std::string kept = WithoutBlanks(typed);
   const std::string name = UpperCase(std::string_view(kept).substr(0, kept.find('.')));

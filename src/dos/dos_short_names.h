@@ -85,6 +85,11 @@ std::vector<std::string> DosShortNames(const std::vector<DirEntry>& listing);
 // empty when it names no file: empty, a second dot, nothing but a dot.
 std::string CutDosName(std::string_view typed);
 
+// What a typed path part of dots only stands for, its blanks dropped, as
+// DOSBox takes it: 1 for `.` (the folder itself), 2 for `..` and any longer
+// run (`...` is the parent too); 0 for any other part.
+int DotsPart(std::string_view part);
+
 // Which device a typed component names: the part before its dot, blanks
 // dropped, is the device's name (NUL.TXT and `N UL` are NUL), in any case.
 DosNameMatch::Kind DosDeviceName(std::string_view typed);

@@ -92,22 +92,41 @@ ListingOf TreeListings(const IsoTree& tree) {
   };
 }
 
-// Whether the drive layer finds D:\`typed` on the drive mapped to host
-// `root` (a folder or an image), as DOS's IF EXIST does: a file there, or a
-// folder (which the probe refuses as a file, 75).
-std::vector<bool> DrivesFind(const std::string& root, const std::vector<std::string>& typed) {
+// The drive layer's probe of D:\`typed` on the drive mapped to host `root`
+// (a folder or an image): its failure for each name, 0 when it is there.
+std::vector<int> DrivesProbe(const std::string& root, const std::vector<std::string>& typed) {
   test::ScratchDir start;
   mkdir((start / "dosdevices").c_str(), 0755);
   EXPECT_EQ(symlink(root.c_str(), (start / "dosdevices/d:").c_str()), 0);
   std::string error;
   std::optional<DosDrives> drives = DosDrives::Open(RealFs(), start.path(), &error);
   EXPECT_TRUE(drives.has_value()) << error;
+  std::vector<int> failures;
+  for (const std::string& name : typed)
+    failures.push_back(drives ? drives->Probe("D:\\" + name) : -1);
+  return failures;
+}
+
+// Whether the drive layer finds D:\`typed`, as DOS's IF EXIST does: a file
+// there, or a folder (which the probe refuses as a file, 75).
+std::vector<bool> DrivesFind(const std::string& root, const std::vector<std::string>& typed) {
   std::vector<bool> found;
-  for (const std::string& name : typed) {
-    const int failure = drives ? drives->Probe("D:\\" + name) : -1;
-    found.push_back(failure == 0 || failure == 75);
-  }
+  for (int failure : DrivesProbe(root, typed)) found.push_back(failure == 0 || failure == 75);
   return found;
+}
+
+// The probe's answers as the DOS error an open gives: 0 opened, 2 file not
+// found, 3 path not found, 5 access denied (a folder); -1 for any other.
+std::vector<int> DrivesOpen(const std::string& root, const std::vector<std::string>& typed) {
+  std::vector<int> answers;
+  for (int failure : DrivesProbe(root, typed)) {
+    answers.push_back(failure == 0    ? 0
+                      : failure == 53 ? 2
+                      : failure == 76 ? 3
+                      : failure == 75 ? 5
+                                      : -1);
+  }
+  return answers;
 }
 
 class DosBoxNamesTest : public ::testing::Test {
@@ -300,6 +319,168 @@ TEST_F(DosBoxNamesTest, ImageNamesAreWhatDosFinds) {
                                  << (dos[i] ? ": DOSBox finds it" : "");
   }
   EXPECT_GT(found, 40);
+}
+
+// Compares the drive layer's answers with DOSBox's opens of the same names,
+// each probe's deviation meant to differ.
+void ExpectSameOpens(const std::vector<Probe>& probes, const std::vector<int>& dos,
+                     const std::vector<int>& drives, const std::string& where) {
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    if (probes[i].deviation) {
+      EXPECT_NE(drives[i], dos[i]) << where << probes[i].typed << ": DOSBox answers " << dos[i]
+                                   << ", a documented deviation";
+    } else {
+      EXPECT_EQ(drives[i], dos[i]) << where << probes[i].typed << ": DOSBox answers " << dos[i];
+    }
+  }
+}
+
+TEST_F(DosBoxNamesTest, BlanksAndDotsOpenWhatDosOpens) {
+  test::ScratchDir scratch;
+  const std::string d = scratch / "d";
+  for (const char* name : {"GAMES.ID", "SUB/IN.TXT", ".3P", "..ME", ".a.b", "ab.cd.", "x.y.",
+                           ".hidden", "....", "two words.txt", "Long Dir/f.txt",
+                           "n\x82"
+                           "e.txt"}) {
+    test::WriteFile(d + "/" + name, "x");
+  }
+  const std::vector<Probe> probes = {
+      // Blanks are dropped from a typed name, in folders and devices too.
+      {"GAMES.ID"},
+      {"G AMES.ID"},
+      {"GAMES .ID"},
+      {"GAMES.I D"},
+      {"G A M E S . I D"},
+      {"S UB\\IN.TXT"},
+      {"SUB \\IN.TXT"},
+      {"S UB\\N UL"},
+      {"SU B"},
+      {"N UL.TXT"},
+      {"TWOWOR~1.TXT"},
+      {"TWO WOR~1.TXT"},
+      {"two words.txt", true},  // the whole host name, found here
+      {"LONGDI~1\\F.TXT"},
+      {"Long Dir\\f.txt", true},
+      // Names that begin with a dot; one trailing dot.
+      {".3P"},
+      {".3p"},
+      {". 3P"},
+      {"3P"},
+      {"..ME", true},  // the whole host name, found here
+      {".A.B", true},
+      {"AB.CD"},
+      {"ab.cd"},
+      {"AB.CD.", true},  // the whole host name, found here
+      {"X.Y"},
+      {"X.Y.", true},
+      {"...."},  // dots only: the folder above, as `..`
+      {"..."},
+      {"...\\GAMES.ID"},
+      {"SUB\\...\\GAMES.ID"},
+      {"SUB\\. .\\GAMES.ID"},
+      {"HIDDEN~1"},
+      {".HIDDEN", true},
+      {".HID"},
+      // What is not there, a file as a folder, a folder as a file.
+      {"NOPE"},
+      {"NOPE\\X"},
+      {"GAMES.ID\\X"},
+      {"SUB"},
+      {"SUB\\NUL"},
+      // Bytes 80h and above: DOSBox reaches none (path not found); here
+      // they match the host's bytes as they are.
+      {"N\x82"
+       "E.TXT",
+       true},
+      {"CAF\x82.TXT", true},
+      {"CON", true},  // the console in DOS, nothing here
+  };
+  std::vector<std::string> typed;
+  for (const Probe& probe : probes) typed.push_back(probe.typed);
+  const std::vector<int> dos = test::DosBoxOpens(dosbox_, test::DosBoxDrive::kDirectory, d, typed);
+  ExpectSameOpens(probes, dos, DrivesOpen(d, typed), "D:\\");
+  // The oracle answered each way, so a batch file that did nothing shows.
+  for (int error : {0, 2, 3, 5}) EXPECT_NE(std::count(dos.begin(), dos.end(), error), 0) << error;
+}
+
+TEST_F(DosBoxNamesTest, LevelTwoImageNamesAreWhatDosShowsAndOpens) {
+  const std::string genisoimage = test::FindProgram("genisoimage");
+  if (genisoimage.empty())
+    GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
+  test::ScratchDir scratch;
+  const std::string folder = scratch / "disc";
+  for (const char* name : {"LongFileName.txt", "LongFileNameB.txt", "ABCDEFGHI.TXT",
+                           "ABCDEFGHI.PQRS", "ABCDEFGHI.PQRST", "ABCDEFGHI.TX", "A.BCDE",
+                           "ABC.DEFGHIJKLMNOPQ", "lowername", "ABCDEFGHIJKL.MNOP", "short.txt",
+                           "LongFolderName/Inner.txt", "ABCDEFGHI.XYZ/IN.TXT", "SHORT/F.TXT"}) {
+    test::WriteFile(folder + "/" + name, "x");
+  }
+  const std::string image = scratch / "level2.iso";
+  test::MakeImage(genisoimage, folder, image, {"-iso-level", "2"});
+  int fd = RealFs().Open(image, O_RDONLY);
+  ASSERT_GE(fd, 0);
+  IsoImage disc = ReadIsoImage(RealFs(), fd);
+  RealFs().Close(fd);
+  ASSERT_EQ(disc.status, IsoImage::kRead) << disc.reason;
+
+  // The names DOS lists in the folders it can enter (two long names show
+  // alike there: once here).
+  const std::vector<std::string> folders = {"", "ABCDEFGH.YZZ", "SHORT"};
+  std::vector<std::vector<std::string>> shown =
+      test::DosBoxLists(dosbox_, test::DosBoxDrive::kIsoImage, image, folders);
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    std::vector<std::string> ours;
+    ASSERT_EQ(disc.tree.listings.count(folders[i]), 1u) << folders[i];
+    for (const DirEntry& entry : disc.tree.listings.at(folders[i])) ours.push_back(entry.name);
+    std::sort(shown[i].begin(), shown[i].end());
+    shown[i].erase(std::unique(shown[i].begin(), shown[i].end()), shown[i].end());
+    EXPECT_EQ(ours, shown[i]) << "D:\\" << folders[i];
+  }
+
+  const std::vector<Probe> probes = {
+      {"LONGFILE.TXT"},
+      {"LongFileName.txt"},  // cut to LONGFILE.TXT by DOS itself
+      {"LONGFILENAMEB.TXT"},
+      {"LONGFI~1.TXT"},
+      {"ABCDEFGH.XTT"},
+      {"ABCDEFGH.TXT"},
+      {"ABCDEFGHI.TXT"},
+      {"ABCDEFGH.PRR"},
+      {"ABCDEFGH.PQR"},
+      {"ABCDEFGH.TX"},
+      {"A.BCDE"},  // shown so, reached by no name
+      {"A.BCD"},
+      {"ABC.DEF"},
+      {"LOWERNAME"},
+      {"LOWERNAM"},
+      {"ABCDEFGH.MNO"},
+      {"ABCDEFGHIJKL.MNOP"},
+      {"SHORT.TXT"},
+      {"short.txt"},
+      // A folder of no 8.3 name is neither opened nor entered; one of an
+      // 8.3 name is refused as a file, as on any drive.
+      {"LONGFOLDERNAME"},
+      {"LONGFOLDERNA"},
+      {"LONGFOLD"},
+      {"LONGFOLDERNAME\\INNER.TXT"},
+      {"LONGFOLD\\INNER.TXT"},
+      {"LONGFOLDERNAME\\NUL"},
+      {"ABCDEFGH.YZZ"},
+      {"ABCDEFGH.YZZ\\IN.TXT"},
+      {"ABCDEFGH.YZZ\\NUL"},
+      {"ABCDEFGH.XYZ\\IN.TXT"},
+      {"SHORT"},
+      {"SHORT\\F.TXT"},
+      {"SH ORT\\F.TXT"},
+      {"NOSUCH"},
+      {"NOSUCH\\X"},
+  };
+  std::vector<std::string> typed;
+  for (const Probe& probe : probes) typed.push_back(probe.typed);
+  const std::vector<int> dos =
+      test::DosBoxOpens(dosbox_, test::DosBoxDrive::kIsoImage, image, typed);
+  ExpectSameOpens(probes, dos, DrivesOpen(image, typed), "D:\\");
+  for (int error : {0, 2, 3, 5}) EXPECT_NE(std::count(dos.begin(), dos.end(), error), 0) << error;
 }
 
 }  // namespace
