@@ -56,6 +56,13 @@ std::string ShownAsItIs(std::string_view name) {
   return UpperCase(name);
 }
 
+// True for a name DOSBox neither lists nor reaches: one of the 8.3 shape
+// that ends in two dots and is not dots only (`x..`, `ab.c..`).
+bool NotShown(std::string_view name) {
+  return Has83Shape(name) && name.size() >= 2 && name.substr(name.size() - 2) == ".." &&
+         name.find_first_not_of('.') != std::string_view::npos;
+}
+
 // The parts an alias is made of: the blanks removed, then the leading dots
 // too unless what is left has the 8.3 shape (`. a.b` is ~1.B, `.hidden`
 // HIDDEN~1); the part before the first dot and the extension after the last,
@@ -85,6 +92,10 @@ std::vector<std::string> DosShortNames(const std::vector<DirEntry>& listing) {
   std::set<std::string, std::less<>> taken;
   std::map<std::string, unsigned, std::less<>> numbers;  // aliases made, by their first 6 bytes
   for (const DirEntry& entry : listing) {
+    if (NotShown(entry.name)) {
+      shown.emplace_back();
+      continue;
+    }
     std::string name = ShownAsItIs(entry.name);
     if (name.empty() || taken.count(name) != 0) {
       auto [base, extension] = AliasParts(entry.name);

@@ -25,9 +25,13 @@
 // alone. A host file spelled like an alias that an earlier entry takes
 // (`LongFileName.txt`, then `LONGFI~1.TXT`) shows as the next number, as in
 // DOSBox; listed before it, DOSBox shows both as LONGFI~1.TXT and reaches only
-// the host file, where here the long name moves on to LONGFI~2.TXT. A name
-// ending in two dots (`x..`) shows as `X.` here; DOSBox lists nothing for it.
-// Other emulators number differently.
+// the host file, where here the long name moves on to LONGFI~2.TXT. Beyond
+// these, DOSBox's numbers depend on the rest of the folder in ways not
+// modelled (after AB~1.C, `abc.defg` is ABC~2.DEF; a random folder of forty
+// names gets another number for one alias in two). Other emulators number
+// differently.
+// - A name of the 8.3 shape ending in two dots (`x..`) is neither listed nor
+//   reached: its shown name is empty.
 //
 // A typed name is cut as DOS cuts it: its blanks dropped (`G AMES.ID` is
 // GAMES.ID), 8 bytes before the dot, 3 after, a trailing dot dropped
@@ -78,7 +82,8 @@ class DosDirectoryNames {
   std::vector<std::string> short_names_;
 };
 
-// The DOS names shown for `listing`, one per entry, in its order.
+// The DOS names shown for `listing`, one per entry, in its order; empty for
+// an entry DOS does not show.
 std::vector<std::string> DosShortNames(const std::vector<DirEntry>& listing);
 
 // `typed` as DOS cuts it (blanks dropped, upper case, 8.3, no trailing dot);

@@ -13,8 +13,8 @@ namespace {
 
 // Runs `batch` (lines without their CR LF) in DOSBox with C: a scratch
 // directory and D: `drive_path`, and returns the lines the batch file wrote
-// to C:\OUT.TXT. The batch file ends by writing END there, so a DOSBox that
-// stopped early is told from one that found nothing.
+// to C:\OUT.TXT (`program`, when given, as C:\OPN.COM). The batch file ends by writing END there,
+// so a DOSBox that stopped early is told from one that found nothing.
 std::vector<std::string> RunBatch(const std::string& dosbox, DosBoxDrive kind,
                                   const std::string& drive_path,
                                   const std::vector<std::string>& batch,
@@ -31,10 +31,12 @@ std::vector<std::string> RunBatch(const std::string& dosbox, DosBoxDrive kind,
   const std::string mount = kind == DosBoxDrive::kDirectory
                                 ? "mount d \"" + drive_path + "\""
                                 : "imgmount d \"" + drive_path + "\" -t iso";
+  // A minute, and a second more for each 100 lines of a long batch file.
+  const std::string seconds = std::to_string(60 + batch.size() / 100);
   ProcessResult run =
       RunProgram("/usr/bin/env", scratch.path(), "",
                  {"HOME=" + scratch.path() + "/home", "SDL_VIDEODRIVER=dummy",
-                  "SDL_AUDIODRIVER=dummy", "timeout", "60", dosbox, "-c",
+                  "SDL_AUDIODRIVER=dummy", "timeout", seconds, dosbox, "-c",
                   "mount c \"" + c_drive + "\"", "-c", mount, "-c", "c:", "-c", "T.BAT"});
   if (!FileExists(c_drive + "/OUT.TXT")) {
     throw std::runtime_error("DOSBox left no answers (exit " + std::to_string(run.exit_status) +

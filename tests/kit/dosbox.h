@@ -17,7 +17,7 @@ enum class DosBoxDrive { kDirectory, kIsoImage };
 // Runs DOSBox once with `drive_path` as D: and asks `IF EXIST D:\NAME` of
 // each of `names` (DOS path names below D:\). Returns one answer per name;
 // throws std::runtime_error when DOSBox did not run to the end of its batch
-// file (a minute at most).
+// file (a minute at most, more for a long list).
 std::vector<bool> DosBoxFinds(const std::string& dosbox, DosBoxDrive kind,
                               const std::string& drive_path, const std::vector<std::string>& names);
 

@@ -59,6 +59,7 @@ TEST(DosShortNames, ShowsWhatDosBoxShows) {
        {". a.b", "..a b"},
        {"~1.B", "~2.AB"}},
       {"a name that would show as ..", {"..."}, {"~1"}},
+      {"8.3 names ending in two dots are not shown", {"x..", "ab.c..", "...."}, {"", "", "..."}},
       {"a leading dot and a blank", {".x y"}, {"~1.XY"}},
       {"short parts numbered alike",
        {"x y.z", "xy .z", "a b.txt", "ab .doc"},

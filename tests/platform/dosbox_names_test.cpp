@@ -7,13 +7,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "dos/dos_drives.h"
 #include "dos/dos_short_names.h"
+#include "dos/host_paths.h"
 #include "dos/iso_image.h"
 #include "kit/dosbox.h"
 #include "kit/files.h"
@@ -339,7 +345,7 @@ TEST_F(DosBoxNamesTest, BlanksAndDotsOpenWhatDosOpens) {
   test::ScratchDir scratch;
   const std::string d = scratch / "d";
   for (const char* name : {"GAMES.ID", "SUB/IN.TXT", ".3P", "..ME", ".a.b", "ab.cd.", "x.y.",
-                           ".hidden", "....", "two words.txt", "Long Dir/f.txt",
+                           ".hidden", "....", "two words.txt", "Long Dir/f.txt", "x..",
                            "n\x82"
                            "e.txt"}) {
     test::WriteFile(d + "/" + name, "x");
@@ -378,6 +384,8 @@ TEST_F(DosBoxNamesTest, BlanksAndDotsOpenWhatDosOpens) {
       {"...\\GAMES.ID"},
       {"SUB\\...\\GAMES.ID"},
       {"SUB\\. .\\GAMES.ID"},
+      {"X"},  // `x..`, which DOS neither lists nor reaches
+      {"X~1"},
       {"HIDDEN~1"},
       {".HIDDEN", true},
       {".HID"},
@@ -481,6 +489,146 @@ TEST_F(DosBoxNamesTest, LevelTwoImageNamesAreWhatDosShowsAndOpens) {
       test::DosBoxOpens(dosbox_, test::DosBoxDrive::kIsoImage, image, typed);
   ExpectSameOpens(probes, dos, DrivesOpen(image, typed), "D:\\");
   for (int error : {0, 2, 3, 5}) EXPECT_NE(std::count(dos.begin(), dos.end(), error), 0) << error;
+}
+
+// Random host names and typed names: what DOSBox opens against the probe.
+// Slow (a few thousand opens in DOSBox), so kept out of the suite: run it
+// with --gtest_also_run_disabled_tests, CORD_NAMES_SEED choosing the names.
+// It prints each disagreement and fails on any that is no documented
+// deviation (a whole host name typed in full, found here).
+class RandomNames {
+ public:
+  explicit RandomNames(unsigned seed) : random_(seed) {}
+
+  // A host name: letters of both cases, digits, dots, blanks, a tilde.
+  std::string HostName() {
+    static const std::string kBytes = "abcdeABCDE0123..  ~_-";
+    std::string name;
+    const std::size_t length = 1 + random_() % 14;
+    for (std::size_t i = 0; i < length; ++i) name += kBytes[random_() % kBytes.size()];
+    return name;
+  }
+
+  // A typed name for host name `host` shown as `shown`: either as it is,
+  // or changed as a sysop might type it.
+  std::string Typed(const std::string& host, const std::string& shown) {
+    std::string typed = random_() % 3 == 0 || shown.empty() ? host : shown;
+    switch (random_() % 6) {
+      case 0:  // a blank put in
+        typed.insert(random_() % (typed.size() + 1), " ");
+        break;
+      case 1:  // a trailing dot
+        typed += ".";
+        break;
+      case 2:  // cut short
+        typed.resize(1 + random_() % typed.size());
+        break;
+      case 3:  // lower case
+        for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        break;
+      default: break;
+    }
+    // Leading blanks are the command line's, trailing ones the batch file's.
+    typed.erase(0, typed.find_first_not_of(' '));
+    while (!typed.empty() && typed.back() == ' ') typed.pop_back();
+    return typed.empty() ? "X" : typed;
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+// `name` without its alias number: LONGF~10.TXT as LONGF~.TXT.
+std::string WithoutNumber(const std::string& name) {
+  const std::size_t dot = std::min(name.find('.'), name.size());
+  const std::size_t tilde = name.rfind('~', dot);
+  if (tilde == std::string::npos) return name;
+  std::size_t end = tilde + 1;
+  while (end < dot && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
+  return end == dot && end > tilde + 1 ? name.substr(0, tilde + 1) + name.substr(end) : name;
+}
+
+TEST_F(DosBoxNamesTest, DISABLED_RandomNamesOpenWhatDosOpens) {
+  const char* seed_text = std::getenv("CORD_NAMES_SEED");
+  const unsigned seed = seed_text != nullptr ? static_cast<unsigned>(std::atol(seed_text)) : 26;
+  RandomNames random(seed);
+  test::ScratchDir scratch;
+  const std::string d = scratch / "d";
+  constexpr int kFolders = 40, kNames = 40;
+  std::vector<std::string> folders, typed;
+  std::vector<int> folder_of;
+  std::vector<bool> whole;  // typed as a host name of its folder, any case
+  for (int f = 0; f < kFolders; ++f) {
+    folders.push_back("F" + std::to_string(f));
+    for (int k = 0; k < kNames; ++k) {
+      const std::string name = random.HostName();
+      if (DotsPart(name) == 0 && name.find_first_not_of(' ') != std::string::npos)
+        test::WriteFile(d + "/" + folders[f] + "/" + name, "x");
+    }
+    const std::vector<DirEntry> listing = HostListing(d + "/" + folders[f]);
+    const std::vector<std::string> shown = DosShortNames(listing);
+    for (std::size_t k = 0; k < listing.size(); ++k) {
+      for (int n = 0; n < 2; ++n) {
+        const std::string name = random.Typed(listing[k].name, shown[k]);
+        typed.push_back(folders[f] + "\\" + name);
+        folder_of.push_back(f);
+        bool host = false;
+        for (const DirEntry& entry : listing)
+          host = host || host_paths::CompareFolded(entry.name, name) == 0;
+        whole.push_back(host);
+      }
+    }
+  }
+  // The names each folder shows, in DOSBox and here. Where only alias
+  // numbers differ (DOSBox's depend on the rest of the folder), the names
+  // either side shows alone are noted, and not taken for a fault.
+  const std::vector<std::vector<std::string>> listed =
+      test::DosBoxLists(dosbox_, test::DosBoxDrive::kDirectory, d, folders);
+  std::vector<std::vector<std::string>> numbered(kFolders);
+  int renumbered = 0;
+  for (int f = 0; f < kFolders; ++f) {
+    const std::vector<DirEntry> listing = HostListing(d + "/" + folders[f]);
+    std::vector<std::string> ours = DosShortNames(listing), theirs = listed[f];
+    ours.erase(std::remove(ours.begin(), ours.end(), std::string()), ours.end());
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    if (ours == theirs) continue;
+    std::set_symmetric_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(),
+                                  std::back_inserter(numbered[f]));
+    std::string text;
+    for (const std::string& name : numbered[f]) text += " " + name;
+    std::vector<std::string> plain_ours, plain_theirs;
+    for (const std::string& name : ours) plain_ours.push_back(WithoutNumber(name));
+    for (const std::string& name : theirs) plain_theirs.push_back(WithoutNumber(name));
+    std::sort(plain_ours.begin(), plain_ours.end());
+    std::sort(plain_theirs.begin(), plain_theirs.end());
+    if (plain_ours == plain_theirs) {
+      ++renumbered;
+      std::printf("D:\\%s numbered otherwise:%s\n", folders[f].c_str(), text.c_str());
+    } else {
+      ADD_FAILURE() << "D:\\" << folders[f] << " lists otherwise:" << text;
+    }
+  }
+  const std::vector<int> dos = test::DosBoxOpens(dosbox_, test::DosBoxDrive::kDirectory, d, typed);
+  const std::vector<int> drives = DrivesOpen(d, typed);
+  int by_number = 0, by_whole_name = 0, others = 0;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    if (dos[i] == drives[i]) continue;
+    const std::vector<std::string>& differing = numbered[folder_of[i]];
+    const std::string cut = CutDosName(typed[i].substr(typed[i].find('\\') + 1));
+    if (std::find(differing.begin(), differing.end(), cut) != differing.end()) {
+      ++by_number;
+    } else if (whole[i] && drives[i] == 0) {
+      ++by_whole_name;
+    } else {
+      ++others;
+      ADD_FAILURE() << "D:\\" << typed[i] << ": DOSBox " << dos[i] << ", here " << drives[i];
+    }
+  }
+  std::printf(
+      "seed %u: %d of %d folders numbered otherwise; %zu names typed: %d answered otherwise by "
+      "those numbers, %d found here by the whole host name, %d other disagreements\n",
+      seed, renumbered, kFolders, typed.size(), by_number, by_whole_name, others);
 }
 
 }  // namespace
