@@ -586,12 +586,14 @@ TEST_F(DosBoxNamesTest, DISABLED_RandomNamesOpenWhatDosOpens) {
       test::DosBoxLists(dosbox_, test::DosBoxDrive::kDirectory, d, folders);
   std::vector<std::vector<std::string>> numbered(kFolders);
   int renumbered = 0;
+  std::size_t aliases = 0, aliases_otherwise = 0;
   for (int f = 0; f < kFolders; ++f) {
     const std::vector<DirEntry> listing = HostListing(d + "/" + folders[f]);
     std::vector<std::string> ours = DosShortNames(listing), theirs = listed[f];
     ours.erase(std::remove(ours.begin(), ours.end(), std::string()), ours.end());
     std::sort(ours.begin(), ours.end());
     std::sort(theirs.begin(), theirs.end());
+    for (const std::string& name : ours) aliases += WithoutNumber(name) != name ? 1 : 0;
     if (ours == theirs) continue;
     std::set_symmetric_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(),
                                   std::back_inserter(numbered[f]));
@@ -604,6 +606,7 @@ TEST_F(DosBoxNamesTest, DISABLED_RandomNamesOpenWhatDosOpens) {
     std::sort(plain_theirs.begin(), plain_theirs.end());
     if (plain_ours == plain_theirs) {
       ++renumbered;
+      aliases_otherwise += numbered[f].size() / 2;
       std::printf("D:\\%s numbered otherwise:%s\n", folders[f].c_str(), text.c_str());
     } else {
       ADD_FAILURE() << "D:\\" << folders[f] << " lists otherwise:" << text;
@@ -626,9 +629,11 @@ TEST_F(DosBoxNamesTest, DISABLED_RandomNamesOpenWhatDosOpens) {
     }
   }
   std::printf(
-      "seed %u: %d of %d folders numbered otherwise; %zu names typed: %d answered otherwise by "
-      "those numbers, %d found here by the whole host name, %d other disagreements\n",
-      seed, renumbered, kFolders, typed.size(), by_number, by_whole_name, others);
+      "seed %u: %zu of %zu aliases numbered otherwise, in %d of %d folders; %zu names typed: %d "
+      "answered otherwise by those numbers, %d found here by the whole host name, %d other "
+      "disagreements\n",
+      seed, aliases_otherwise, aliases, renumbered, kFolders, typed.size(), by_number,
+      by_whole_name, others);
 }
 
 }  // namespace
