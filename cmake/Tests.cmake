@@ -93,7 +93,8 @@ cord_test_tier(cord_unit_tests unit
   tests/updater/write_faults_test.cpp
   tests/editor/config_editor_test.cpp
   tests/editor/line_entry_test.cpp
-  tests/editor/quit_notices_test.cpp)
+  tests/editor/quit_notices_test.cpp
+  tests/dos/dos_name_rules_test.cpp)
 
 cord_test_tier(cord_process_tests process
   tests/platform/terminfo_system_test.cpp
