@@ -223,6 +223,8 @@ std::string IsoShownName(std::string_view name) {
     shown += {extension[1], extension[2], extension[2]};  // `ABCDEFGHI.TXT` ABCDEFGH.XTT
   } else if (dot == 9 && extension.size() == 4) {
     shown += {extension[0], extension[2], extension[2]};  // `ABCDEFGHI.PQRS` ABCDEFGH.PRR
+  } else if (dot == 10 && extension.size() == 3) {
+    shown += {extension[2], extension[1], extension[2]};  // `ABCDEFGHIJ.PQR` ABCDEFGH.RQR
   } else {
     shown += extension.substr(0, 3);
   }

@@ -57,8 +57,9 @@ constexpr uint64_t kIsoMaxReadBytes = 64ull << 20;
 // discs: at most 8 bytes before the dot and 3 after it where more than 9
 // stand before it (`LONGFILENAME.TXT` LONGFILE.TXT); at most 12 bytes of a
 // name without a dot or with at most 8 before it (`LONGFOLDERNAME`
-// LONGFOLDERNA, `A.BCDE` as it is); 9 bytes before the dot keep their first 8
-// and give the extension as DOSBox garbles it (`ABCDEFGHI.TXT` ABCDEFGH.XTT).
+// LONGFOLDERNA, `A.BCDE` as it is); with 9 or 10 bytes before the dot and an
+// extension of 3 (or, with 9, of 4), the extension as DOSBox garbles it
+// (`ABCDEFGHI.TXT` ABCDEFGH.XTT, `ABCDEFGHIJ.PQR` ABCDEFGH.RQR).
 // A name of the 8.3 shape is shown as it is.
 std::string IsoShownName(std::string_view name);
 

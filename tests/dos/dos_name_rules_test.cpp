@@ -101,20 +101,23 @@ TEST(IsoNames, LongPrimaryNamesShowAsDosBoxShowsThem) {
       {"A.BCDE", "A.BCDE"},
       {"ABC.DEFGHIJKLMNOPQ", "ABC.DEFGHIJK"},
       {"ABCDEFGH.PQRS", "ABCDEFGH.PQR"},
-      // Nine bytes before the dot: the extension as DOSBox garbles it.
+      // Nine or ten bytes before the dot: the extension as DOSBox garbles it.
       {"ABCDEFGHI.T", "ABCDEFGH.T"},
       {"ABCDEFGHI.TX", "ABCDEFGH.TX"},
       {"ABCDEFGHI.TXT", "ABCDEFGH.XTT"},
       {"ABCDEFGHI.PQRS", "ABCDEFGH.PRR"},
       {"ABCDEFGHI.PQRST", "ABCDEFGH.PQR"},
+      {"ABCDEFGHIJ.PQR", "ABCDEFGH.RQR"},
+      {"ABCDEFGHIJ.PQRS", "ABCDEFGH.PQR"},
+      {"ABCDEFGHIJK.PQR", "ABCDEFGH.PQR"},
   };
   for (const auto& [primary, shown] : cases) EXPECT_EQ(IsoShownName(primary), shown) << primary;
 }
 
 TEST(IsoNames, ALevelTwoDiscAnswersAsDosDoes) {
-  IsoNode root =
-      Node("", {Node("LONGFILENAME.TXT;1"), Node("ABCDEFGHI.TXT;1"), Node("A.BCDE;1"),
-                Node("LONGFOLDERNAME", {Node("INNER.TXT;1")}), Node("SHORT", {Node("F.TXT;1")})});
+  IsoNode root = Node("", {Node("LONGFILENAME.TXT;1"), Node("ABCDEFGHI.TXT;1"), Node("A.BCDE;1"),
+                           Node("LONGFOLDERNAME", {Node("INNER.TXT;1")}),
+                           Node("SHORT", {Node("F.TXT;1")}), Node("NOEXT.;1")});
   MemoryFs fs;
   fs.AddFile("/isos/level2.iso", test::BuildIsoImage(root));
   DosDrives drives = DriveD(fs, "/isos/level2.iso");
@@ -134,6 +137,8 @@ TEST(IsoNames, ALevelTwoDiscAnswersAsDosDoes) {
       {"D:\\LONGFOLD\\NUL", 76},
       {"D:\\SHORT", 75},
       {"D:\\SH ORT\\F.TXT", 0},
+      {"D:\\NOEXT", 0},  // a trailing dot is no part of a file's name
+      {"D:\\NOEXT.", 0},
       {"D:\\SHORT\\F .TXT", 0},
   };
   for (const ProbeCase& c : cases) EXPECT_EQ(drives.Probe(c.name), c.failure) << c.name;

@@ -636,5 +636,90 @@ TEST_F(DosBoxNamesTest, DISABLED_RandomNamesOpenWhatDosOpens) {
       by_whole_name, others);
 }
 
+// The same for a level-2 disc of random names: what DOS lists in each folder
+// and what the names typed as they are shown, as they stand on the disc and
+// cut open there.
+TEST_F(DosBoxNamesTest, DISABLED_RandomDiscNamesOpenWhatDosOpens) {
+  const std::string genisoimage = test::FindProgram("genisoimage");
+  if (genisoimage.empty())
+    GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
+  const char* seed_text = std::getenv("CORD_NAMES_SEED");
+  const unsigned seed = seed_text != nullptr ? static_cast<unsigned>(std::atol(seed_text)) : 26;
+  std::mt19937 random(seed);
+  test::ScratchDir scratch;
+  constexpr int kFolders = 20, kNames = 60;
+  std::vector<std::string> folders;
+  for (int f = 0; f < kFolders; ++f) {
+    folders.push_back("F" + std::to_string(f));
+    for (int k = 0; k < kNames; ++k) {
+      static const std::string kBytes = "ABCDEFGHIJ0123_";
+      std::string name;
+      const std::size_t length = 1 + random() % 20;
+      for (std::size_t i = 0; i < length; ++i) name += kBytes[random() % kBytes.size()];
+      if (random() % 4 != 0) name.insert(random() % (name.size() + 1), ".");
+      if (name == ".") name = "X";
+      const std::string path = scratch / "disc" + "/" + folders[f] + "/" + name;
+      struct stat there;
+      if (lstat(path.c_str(), &there) == 0) continue;  // a name drawn twice
+      if (random() % 8 == 0) {
+        // A folder's trailing dot is not modelled (the reader does not
+        // give it): DOSBox shows `A.` and reaches it by no name.
+        if (path.back() == '.') continue;
+        test::WriteFile(path + "/IN.TXT", "x");
+      } else {
+        test::WriteFile(path, "x");
+      }
+    }
+  }
+  const std::string image = scratch / "random.iso";
+  test::MakeImage(genisoimage, scratch / "disc", image, {"-iso-level", "2"});
+  int fd = RealFs().Open(image, O_RDONLY);
+  ASSERT_GE(fd, 0);
+  IsoImage disc = ReadIsoImage(RealFs(), fd);
+  RealFs().Close(fd);
+  ASSERT_EQ(disc.status, IsoImage::kRead) << disc.reason;
+
+  const std::vector<std::vector<std::string>> listed =
+      test::DosBoxLists(dosbox_, test::DosBoxDrive::kIsoImage, image, folders);
+  std::vector<std::string> typed;
+  int listings = 0;
+  for (int f = 0; f < kFolders; ++f) {
+    std::vector<std::string> ours, theirs = listed[f];
+    for (const DirEntry& entry : disc.tree.listings[folders[f]]) {
+      ours.push_back(entry.name);
+      typed.push_back(folders[f] + "\\" + entry.name);
+      typed.push_back(folders[f] + "\\" + entry.name + "\\IN.TXT");
+    }
+    std::sort(theirs.begin(), theirs.end());
+    theirs.erase(std::unique(theirs.begin(), theirs.end()), theirs.end());
+    if (ours != theirs) {
+      ++listings;
+      std::string text;
+      std::vector<std::string> differing;
+      std::set_symmetric_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(),
+                                    std::back_inserter(differing));
+      for (const std::string& name : differing) text += " " + name;
+      ADD_FAILURE() << "D:\\" << folders[f] << " lists otherwise:" << text;
+    }
+  }
+  // The names as they stand on the disc, read from its folders' records.
+  for (const auto& [folder, listing] : disc.tree.listings) {
+    for (const DirEntry& entry : listing) {
+      if (entry.name.size() > 8) typed.push_back(folder + "\\" + entry.name.substr(0, 8));
+    }
+  }
+  const std::vector<int> dos =
+      test::DosBoxOpens(dosbox_, test::DosBoxDrive::kIsoImage, image, typed);
+  const std::vector<int> drives = DrivesOpen(image, typed);
+  int others = 0;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    if (dos[i] == drives[i]) continue;
+    ++others;
+    ADD_FAILURE() << "D:\\" << typed[i] << ": DOSBox " << dos[i] << ", here " << drives[i];
+  }
+  std::printf("seed %u: %d of %d folders listed otherwise; %zu names typed, %d disagreements\n",
+              seed, listings, kFolders, typed.size(), others);
+}
+
 }  // namespace
 }  // namespace cord
