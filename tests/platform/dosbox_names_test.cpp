@@ -417,10 +417,11 @@ TEST_F(DosBoxNamesTest, LevelTwoImageNamesAreWhatDosShowsAndOpens) {
     GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
   test::ScratchDir scratch;
   const std::string folder = scratch / "disc";
-  for (const char* name : {"LongFileName.txt", "LongFileNameB.txt", "ABCDEFGHI.TXT",
-                           "ABCDEFGHI.PQRS", "ABCDEFGHI.PQRST", "ABCDEFGHI.TX", "A.BCDE",
-                           "ABC.DEFGHIJKLMNOPQ", "lowername", "ABCDEFGHIJKL.MNOP", "short.txt",
-                           "LongFolderName/Inner.txt", "ABCDEFGHI.XYZ/IN.TXT", "SHORT/F.TXT"}) {
+  for (const char* name :
+       {"LongFileName.txt", "LongFileNameB.txt", "ABCDEFGHI.TXT", "ABCDEFGHI.PQRS",
+        "ABCDEFGHI.PQRST", "ABCDEFGHI.TX", "A.BCDE", "ABC.DEFGHIJKLMNOPQ", "lowername",
+        "ABCDEFGHIJKL.MNOP", "short.txt", "LongFolderName/Inner.txt", "ABCDEFGHI.XYZ/IN.TXT",
+        "SHORT/F.TXT", "DOT./IN.TXT"}) {
     test::WriteFile(folder + "/" + name, "x");
   }
   const std::string image = scratch / "level2.iso";
@@ -432,14 +433,16 @@ TEST_F(DosBoxNamesTest, LevelTwoImageNamesAreWhatDosShowsAndOpens) {
   ASSERT_EQ(disc.status, IsoImage::kRead) << disc.reason;
 
   // The names DOS lists in the folders it can enter (two long names show
-  // alike there: once here).
+  // alike there: once here). A deviation: the folder DOT. is DOT here.
   const std::vector<std::string> folders = {"", "ABCDEFGH.YZZ", "SHORT"};
   std::vector<std::vector<std::string>> shown =
       test::DosBoxLists(dosbox_, test::DosBoxDrive::kIsoImage, image, folders);
   for (std::size_t i = 0; i < folders.size(); ++i) {
     std::vector<std::string> ours;
     ASSERT_EQ(disc.tree.listings.count(folders[i]), 1u) << folders[i];
-    for (const DirEntry& entry : disc.tree.listings.at(folders[i])) ours.push_back(entry.name);
+    for (const DirEntry& entry : disc.tree.listings.at(folders[i]))
+      ours.push_back(entry.name == "DOT" ? "DOT." : entry.name);
+    std::sort(ours.begin(), ours.end());
     std::sort(shown[i].begin(), shown[i].end());
     shown[i].erase(std::unique(shown[i].begin(), shown[i].end()), shown[i].end());
     EXPECT_EQ(ours, shown[i]) << "D:\\" << folders[i];
@@ -482,6 +485,9 @@ TEST_F(DosBoxNamesTest, LevelTwoImageNamesAreWhatDosShowsAndOpens) {
       {"SH ORT\\F.TXT"},
       {"NOSUCH"},
       {"NOSUCH\\X"},
+      // A folder whose primary name ends in a dot: reached by no name in DOS.
+      {"DOT\\IN.TXT", true},
+      {"DOT.\\IN.TXT", true},
   };
   std::vector<std::string> typed;
   for (const Probe& probe : probes) typed.push_back(probe.typed);
