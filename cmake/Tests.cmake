@@ -101,7 +101,8 @@ cord_test_tier(cord_unit_tests unit
   tests/editor/line_entry_test.cpp
   tests/editor/quit_notices_test.cpp
   tests/editor/unique_file_check_test.cpp
-  tests/dos/cue_sheet_test.cpp)
+  tests/dos/cue_sheet_test.cpp
+  tests/dos/dos_name_rules_test.cpp)
 
 # The DOS drive layer, over memory.
 cord_test_tier(cord_dos_tests unit

@@ -73,14 +73,8 @@ int DosDrives::WalkImage(WalkState& walk) {
     const bool last = k + 1 == part_count_;
     const auto listing = tree.listings.find(folder);
     if (listing == tree.listings.end()) return kPathNotFound;
-    const std::string wanted = CutDosName(parts_[k]);
-    const DirEntry* entry = nullptr;
-    for (const DirEntry& candidate : listing->second) {
-      if (candidate.name == wanted || CompareFolded(candidate.name, parts_[k]) == 0) {
-        entry = &candidate;
-        break;
-      }
-    }
+    // The name as DOS cuts it among those shown (iso_image.h).
+    const DirEntry* entry = FindOnDisc(listing->second, parts_[k]);
     found.directory_size = path_.size();
     Append(path_, entry != nullptr ? std::string_view(entry->name) : parts_[k]);
     if (entry == nullptr) {

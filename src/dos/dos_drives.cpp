@@ -15,6 +15,7 @@
 #include "base/failure.h"
 #include "base/text_rules.h"
 #include "dos/directory_handles.h"
+#include "dos/dos_short_names.h"
 #include "dos/host_errors.h"
 #include "dos/host_paths.h"
 
@@ -259,9 +260,10 @@ int DosDrives::Parse(std::string_view dos_name) {
   while (!name.empty()) {
     const std::size_t end = name.find_first_of("\\/");
     const std::string_view part = TrimTrailingBlanks(name.substr(0, end));
-    if (part == "..") {
+    const int dots = DotsPart(part);  // `...` is `..` (dos_short_names.h)
+    if (dots == 2) {
       if (part_count_ > 0) --part_count_;
-    } else if (!part.empty() && part != ".") {
+    } else if (!part.empty() && dots != 1) {
       if (part_count_ == kMaxParts) return kBadFileName;
       parts_[part_count_++] = part;
     }

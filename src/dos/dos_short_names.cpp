@@ -26,25 +26,50 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The name DOS shows for a host name that is a valid 8.3 name, or empty.
+// `name` without its blanks: DOS drops every blank of a typed name.
+std::string WithoutBlanks(std::string_view name) {
+  std::string kept;
+  kept.reserve(name.size());
+  for (char c : name) {
+    if (c != ' ') kept.push_back(c);
+  }
+  return kept;
+}
+
+// True for the shape DOSBox takes as an 8.3 name: no blank, at most 8 bytes
+// before the first dot and at most 3 after it, dots among them included
+// (`.3P`, `..ME`, `e.e.e`, `ab.cd.`).
+bool Has83Shape(std::string_view name) {
+  if (name.empty() || name.find(' ') != std::string_view::npos) return false;
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return name.size() <= kNameBytes;
+  return dot <= kNameBytes && name.size() - dot - 1 <= kExtensionBytes;
+}
+
+// The name DOS shows for a host name of the 8.3 shape: upper case, one
+// trailing dot dropped (`ab.cd.` is AB.CD); empty for any other name, and for
+// one that would show as `.` or `..` (`...`).
 std::string ShownAsItIs(std::string_view name) {
-  if (name.empty() || name.front() == '.' || name.find(' ') != std::string_view::npos) return {};
-  std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos)
-    return name.size() <= kNameBytes ? UpperCase(name) : std::string();
-  if (dot > kNameBytes || name.size() - dot - 1 > kExtensionBytes) return {};
-  if (dot + 1 == name.size()) name.remove_suffix(1);
+  if (!Has83Shape(name)) return {};
+  if (name.back() == '.') name.remove_suffix(1);
+  if (name.empty() || name == "." || name == "..") return {};
   return UpperCase(name);
 }
 
-// The parts an alias is made of: the part before the first dot and the
-// extension after the last, blanks and leading dots removed, upper case.
+// True for a name DOSBox neither lists nor reaches: one of the 8.3 shape
+// that ends in two dots and is not dots only (`x..`, `ab.c..`).
+bool NotShown(std::string_view name) {
+  return Has83Shape(name) && name.size() >= 2 && name.substr(name.size() - 2) == ".." &&
+         name.find_first_not_of('.') != std::string_view::npos;
+}
+
+// The parts an alias is made of: the blanks removed, then the leading dots
+// too unless what is left has the 8.3 shape (`. a.b` is ~1.B, `.hidden`
+// HIDDEN~1); the part before the first dot and the extension after the last,
+// upper case.
 std::pair<std::string, std::string> AliasParts(std::string_view name) {
-  std::string clean;
-  for (char c : name) {
-    if (c == ' ' || (c == '.' && clean.empty())) continue;
-    clean.push_back(c);
-  }
+  std::string clean = WithoutBlanks(name);
+  if (!Has83Shape(clean)) clean.erase(0, clean.find_first_not_of('.'));
   std::size_t first = clean.find('.');
   if (first == std::string::npos) return {UpperCase(clean), {}};
   std::size_t last = clean.rfind('.');
@@ -67,6 +92,10 @@ std::vector<std::string> DosShortNames(const std::vector<DirEntry>& listing) {
   std::set<std::string, std::less<>> taken;
   std::map<std::string, unsigned, std::less<>> numbers;  // aliases made, by their first 6 bytes
   for (const DirEntry& entry : listing) {
+    if (NotShown(entry.name)) {
+      shown.emplace_back();
+      continue;
+    }
     std::string name = ShownAsItIs(entry.name);
     if (name.empty() || taken.count(name) != 0) {
       auto [base, extension] = AliasParts(entry.name);
@@ -82,22 +111,31 @@ std::vector<std::string> DosShortNames(const std::vector<DirEntry>& listing) {
 }
 
 std::string CutDosName(std::string_view typed) {
-  if (typed.find(' ') != std::string_view::npos) return {};
-  std::size_t dot = typed.find('.');
-  std::string_view name = typed.substr(0, dot);
+  const std::string kept = WithoutBlanks(typed);
+  const std::string_view whole = kept;
+  std::size_t dot = whole.find('.');
+  std::string_view name = whole.substr(0, dot);
   std::string_view extension;
   if (dot != std::string_view::npos) {
-    extension = typed.substr(dot + 1);
+    extension = whole.substr(dot + 1);
     if (extension.find('.') != std::string_view::npos) return {};
   }
-  if (name.empty()) return {};
+  // `.3P` names a file; `.` alone and an empty name do not.
+  if (name.empty() && extension.empty()) return {};
   std::string cut = UpperCase(name.substr(0, kNameBytes));
   if (!extension.empty()) cut += "." + UpperCase(extension.substr(0, kExtensionBytes));
   return cut;
 }
 
+int DotsPart(std::string_view part) {
+  const std::string kept = WithoutBlanks(part);
+  if (kept.empty() || kept.find_first_not_of('.') != std::string::npos) return 0;
+  return kept.size() == 1 ? 1 : 2;
+}
+
 DosNameMatch::Kind DosDeviceName(std::string_view typed) {
-  std::string name = UpperCase(typed.substr(0, typed.find('.')));
+  const std::string kept = WithoutBlanks(typed);
+  const std::string name = UpperCase(std::string_view(kept).substr(0, kept.find('.')));
   if (name == "NUL") return DosNameMatch::kNul;
   static constexpr std::string_view kDevices[] = {"CON",  "AUX",  "PRN",  "COM1", "COM2",
                                                   "COM3", "COM4", "LPT1", "LPT2", "LPT3"};

@@ -3,31 +3,40 @@
 // the reference), and the lookup of a name typed in DOS against a listing.
 //
 // The names DOS shows, worked out by listing directories in DOSBox 0.74:
-// - A host name that is a valid 8.3 name (no blank, no leading dot, at most 8
-//   bytes before its first dot and at most 3 after it) is shown upper-cased,
-//   a trailing dot dropped: `trail.` is TRAIL, `plain.txt` PLAIN.TXT.
-// - Any other name, and a valid one whose upper-case form an earlier entry
-//   already shows, gets an alias: blanks and leading dots removed, the part
-//   before the first dot upper-cased and cut, `~` and a number, and the first
-//   3 bytes after the last dot: `LongFileName.txt` LONGFI~1.TXT, `two
-//   words.txt` TWOWOR~1.TXT, `my.file.name.txt` MY~1.TXT.
+// - A host name of the 8.3 shape (no blank, at most 8 bytes before its first
+//   dot and at most 3 after it, dots included) is shown upper-cased, one
+//   trailing dot dropped: `trail.` is TRAIL, `ab.cd.` AB.CD, `.3P` and `..ME`
+//   stay as they are, `e.e.e` is E.E.E.
+// - Any other name, one that would show as `..` (`...`), and one whose
+//   upper-case form an earlier entry already shows, gets an alias: blanks
+//   removed, then leading dots unless what is left has the 8.3 shape; the
+//   part before the first dot upper-cased and cut, `~` and a number, and the
+//   first 3 bytes after the last dot: `LongFileName.txt` LONGFI~1.TXT, `two
+//   words.txt` TWOWOR~1.TXT, `my.file.name.txt` MY~1.TXT, `.hidden`
+//   HIDDEN~1, `.x y` ~1.XY.
 // - Numbers go by the first 6 bytes of that part, in the host's listing
 //   order, whatever the extension or kind: the names starting LONGFI are
 //   LONGFI~1 to LONGFI~9, then LONGF~10 to LONGF~99 (the part cut to leave
-//   room for the number). Upper-casing is ASCII only; lengths count bytes.
+//   room for the number). Upper-casing is ASCII only; lengths count bytes,
+//   and bytes 80h and above are compared as they are.
 // Limits: where one cut part is the beginning of another (`a b.c` AB~1.C and
 // `abc.defg`), DOSBox's numbers depend on the rest of the directory (it gives
 // ABC~2.DEF there, ABC~1.DEF without `a b.c`); here each cut part is numbered
 // alone. A host file spelled like an alias that an earlier entry takes
 // (`LongFileName.txt`, then `LONGFI~1.TXT`) shows as the next number, as in
 // DOSBox; listed before it, DOSBox shows both as LONGFI~1.TXT and reaches only
-// the host file, where here the long name moves on to LONGFI~2.TXT.
-// Names starting with a dot and holding a blank (`.x y`) are not cut as
-// DOSBox cuts them. Other emulators number differently.
+// the host file, where here the long name moves on to LONGFI~2.TXT. Beyond
+// these, DOSBox's numbers depend on the rest of the folder in ways not
+// modelled (after AB~1.C, `abc.defg` is ABC~2.DEF; a random folder of forty
+// names gets another number for one alias in two). Other emulators number
+// differently.
+// - A name of the 8.3 shape ending in two dots (`x..`) is neither listed nor
+//   reached: its shown name is empty.
 //
-// A typed name is cut as DOS cuts it: 8 bytes before the dot, 3 after, a
-// trailing dot dropped (`ABCDEFGHXYZ.IJKL` is ABCDEFGH.IJK, `NOEXT.` NOEXT);
-// one with a blank or a second dot names nothing.
+// A typed name is cut as DOS cuts it: its blanks dropped (`G AMES.ID` is
+// GAMES.ID), 8 bytes before the dot, 3 after, a trailing dot dropped
+// (`ABCDEFGHXYZ.IJKL` is ABCDEFGH.IJK, `NOEXT.` NOEXT, `.3P` .3P); one with a
+// second dot (`..ME`, `AB.CD.`) names nothing.
 #pragma once
 
 #include <cstddef>
@@ -73,15 +82,21 @@ class DosDirectoryNames {
   std::vector<std::string> short_names_;
 };
 
-// The DOS names shown for `listing`, one per entry, in its order.
+// The DOS names shown for `listing`, one per entry, in its order; empty for
+// an entry DOS does not show.
 std::vector<std::string> DosShortNames(const std::vector<DirEntry>& listing);
 
-// `typed` as DOS cuts it (upper case, 8.3, no trailing dot); empty when it
-// names no file: empty, a blank, a second dot, nothing before the dot.
+// `typed` as DOS cuts it (blanks dropped, upper case, 8.3, no trailing dot);
+// empty when it names no file: empty, a second dot, nothing but a dot.
 std::string CutDosName(std::string_view typed);
 
-// Which device a typed component names: the part before its dot is the
-// device's name (NUL.TXT is NUL), in any case.
+// What a typed path part of dots only stands for, its blanks dropped, as
+// DOSBox takes it: 1 for `.` (the folder itself), 2 for `..` and any longer
+// run (`...` is the parent too); 0 for any other part.
+int DotsPart(std::string_view part);
+
+// Which device a typed component names: the part before its dot, blanks
+// dropped, is the device's name (NUL.TXT and `N UL` are NUL), in any case.
 DosNameMatch::Kind DosDeviceName(std::string_view typed);
 
 }  // namespace cord

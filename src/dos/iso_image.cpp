@@ -13,6 +13,7 @@
 #include "base/text_rules.h"
 #include "dos/archive_library.h"
 #include "dos/iso_name_screen.h"
+#include "dos/dos_short_names.h"
 #include "dos/iso_volume_guard.h"
 
 namespace cord {
@@ -98,7 +99,7 @@ std::string DosPart(std::string_view part) {
   for (unsigned char c : part) {
     if (c < 0x20 || c == 0x7f || c == '\\') return {};
   }
-  return UpperCase(part);
+  return IsoShownName(UpperCase(part));
 }
 
 // The tree being built, with what keeps it bounded.
@@ -278,6 +279,33 @@ class PlainVolume : public DiscVolume {
 };
 
 }  // namespace
+
+std::string IsoShownName(std::string_view name) {
+  constexpr std::size_t kShownBytes = 12;
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos || dot <= 8) return std::string(name.substr(0, kShownBytes));
+  const std::string_view extension = name.substr(dot + 1);
+  std::string shown = std::string(name.substr(0, 8)) + ".";
+  if (dot == 9 && extension.size() == 3) {
+    shown += {extension[1], extension[2], extension[2]};  // `ABCDEFGHI.TXT` ABCDEFGH.XTT
+  } else if (dot == 9 && extension.size() == 4) {
+    shown += {extension[0], extension[2], extension[2]};  // `ABCDEFGHI.PQRS` ABCDEFGH.PRR
+  } else if (dot == 10 && extension.size() == 3) {
+    shown += {extension[2], extension[1], extension[2]};  // `ABCDEFGHIJ.PQR` ABCDEFGH.RQR
+  } else {
+    shown += extension.substr(0, 3);
+  }
+  return shown;
+}
+
+const DirEntry* FindOnDisc(const std::vector<DirEntry>& listing, std::string_view typed) {
+  const std::string wanted = CutDosName(typed);
+  if (wanted.empty()) return nullptr;
+  for (const DirEntry& entry : listing) {
+    if (entry.name == wanted) return &entry;
+  }
+  return nullptr;
+}
 
 IsoImage ReadIsoImage(HostFs& fs, int fd, const FileInfo* known) {
   FileInfo info;

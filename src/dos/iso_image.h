@@ -4,7 +4,8 @@
 //
 // DOS sees the primary volume's names only: the Joliet and Rock Ridge names
 // a host shows for the same disc are ignored. A name keeps its upper-case 8.3
-// form, the version (`;1`) and a trailing dot dropped. Only directory records
+// form, the version (`;1`) and a trailing dot dropped; a longer one (an
+// `-iso-level 2` disc) is shown as IsoShownName gives it. Only directory records
 // are read, never a file's data: the image is read through the host file
 // system interface at chosen offsets (pread), and libarchive's skips over
 // file data only move the offset. What is kept is bounded whatever the disc
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host_fs.h"
@@ -59,6 +61,23 @@ constexpr uint64_t kIsoMaxReadBytes = 64ull << 20;
 // (the most names kept) has some 10 MB of plain records; real DOS discs a
 // few hundred KB to 2 MB.
 constexpr uint64_t kIsoMaxRecordBytes = 8ull << 20;
+
+// The name DOS (DOSBox 0.74) shows for a primary volume name longer than 8.3
+// (upper case, version and trailing dot dropped), found by listing such
+// discs: at most 8 bytes before the dot and 3 after it where more than 9
+// stand before it (`LONGFILENAME.TXT` LONGFILE.TXT); at most 12 bytes of a
+// name without a dot or with at most 8 before it (`LONGFOLDERNAME`
+// LONGFOLDERNA, `A.BCDE` as it is); with 9 or 10 bytes before the dot and an
+// extension of 3 (or, with 9, of 4), the extension as DOSBox garbles it
+// (`ABCDEFGHI.TXT` ABCDEFGH.XTT, `ABCDEFGHIJ.PQR` ABCDEFGH.RQR).
+// A name of the 8.3 shape is shown as it is.
+std::string IsoShownName(std::string_view name);
+
+// The entry of a disc's folder `listing` that a typed name reaches: the
+// name as DOS cuts it (CutDosName) among the names shown, the first. A shown
+// name that is no 8.3 name (`LONGFOLDERNA`, `A.BCDE`) is reached by none: a
+// folder so named is neither entered nor opened, as in DOS.
+const DirEntry* FindOnDisc(const std::vector<DirEntry>& listing, std::string_view typed);
 
 // Reads the disc on `fd` (an image file or a block device open for reading)
 // through `fs`. `fd` stays open; only ReadAt and FileStat are called on it.

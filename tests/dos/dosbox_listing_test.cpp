@@ -83,9 +83,9 @@ class DosBoxListingTest : public ::testing::Test {
         test::DosBoxLists(dosbox_, kind, drive, folders);
     bool differs = false;
     for (std::size_t k = 0; k < folders.size(); ++k) {
-      EXPECT_EQ(ours[k].status, 0) << "D:\\" << folders[k];
       differs = differs || ours[k].names != dos[k];
       if (!deviation) {
+        EXPECT_EQ(ours[k].status, 0) << "D:\\" << folders[k];
         EXPECT_EQ(ours[k].names, dos[k]) << "D:\\" << folders[k];
       }
     }
@@ -156,9 +156,11 @@ TEST_F(DosBoxListingTest, ImagesListWhatDirListsThere) {
   const struct {
     const char* name;
     std::vector<std::string> options;
-    // A known deviation: DOSBox shows a level-2 image's long primary names
-    // cut (LONG_FIL.TXT for LONG_FILE_NAME.TXT, twice where two cut alike)
-    // and finds no folder by its whole name; the listing shows them whole.
+    // A known deviation: a level-2 image's long primary names are shown cut
+    // as DOSBox shows them (LONG_FIL.TXT for LONG_FILE_NAME.TXT), but two
+    // that cut alike are listed once, where DOSBox lists both, and a folder
+    // shown by no 8.3 name (GAMES_COLLEC) is not listed, where DOSBox's DIR
+    // shows the folder's own entry.
     bool deviation;
   } images[] = {
       {"joliet-rock-ridge", {"-J", "-R"}, false},

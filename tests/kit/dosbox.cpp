@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "kit/dosbox.h"
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 
@@ -12,11 +13,12 @@ namespace {
 
 // Runs `batch` (lines without their CR LF) in DOSBox with C: a scratch
 // directory and D: `drive_path`, and returns the lines the batch file wrote
-// to C:\OUT.TXT. The batch file ends by writing END there, so a DOSBox that
-// stopped early is told from one that found nothing.
+// to C:\OUT.TXT (`program`, when given, as C:\OPN.COM). The batch file ends by writing END there,
+// so a DOSBox that stopped early is told from one that found nothing.
 std::vector<std::string> RunBatch(const std::string& dosbox, DosBoxDrive kind,
                                   const std::string& drive_path,
-                                  const std::vector<std::string>& batch) {
+                                  const std::vector<std::string>& batch,
+                                  const std::string& program = {}) {
   // HOME takes the config DOSBox writes.
   ScratchDir scratch;
   const std::string c_drive = scratch / "c";
@@ -24,14 +26,17 @@ std::vector<std::string> RunBatch(const std::string& dosbox, DosBoxDrive kind,
   for (const std::string& line : batch) text += line + "\r\n";
   text += "ECHO END>>C:\\OUT.TXT\r\nEXIT\r\n";
   WriteFile(c_drive + "/T.BAT", text);
+  if (!program.empty()) WriteFile(c_drive + "/OPN.COM", program);
   WriteFile(scratch / "home/.keep", "");
   const std::string mount = kind == DosBoxDrive::kDirectory
                                 ? "mount d \"" + drive_path + "\""
                                 : "imgmount d \"" + drive_path + "\" -t iso";
+  // A minute, and a second more for each 100 lines of a long batch file.
+  const std::string seconds = std::to_string(60 + batch.size() / 100);
   ProcessResult run =
       RunProgram("/usr/bin/env", scratch.path(), "",
                  {"HOME=" + scratch.path() + "/home", "SDL_VIDEODRIVER=dummy",
-                  "SDL_AUDIODRIVER=dummy", "timeout", "60", dosbox, "-c",
+                  "SDL_AUDIODRIVER=dummy", "timeout", seconds, dosbox, "-c",
                   "mount c \"" + c_drive + "\"", "-c", mount, "-c", "c:", "-c", "T.BAT"});
   if (!FileExists(c_drive + "/OUT.TXT")) {
     throw std::runtime_error("DOSBox left no answers (exit " + std::to_string(run.exit_status) +
@@ -54,7 +59,61 @@ bool IsNumber(const std::string& line) {
   return !line.empty() && line.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// OPN.COM: opens the name on its command line for reading and ends with the
+// DOS error as its errorlevel (0 when it opened, and closed, the file).
+std::string OpenerProgram() {
+  static const unsigned char kCode[] = {
+      0xfc,                    // cld
+      0xbe, 0x81, 0x00,        // mov si, 81h: the command tail
+      0xac, 0x3c, 0x20,        // lodsb; cmp al, ' '
+      0x74, 0xfb,              // je back: skip the blanks before the name
+      0x4e, 0x89, 0xf2,        // dec si; mov dx, si: the name
+      0xac, 0x3c, 0x0d,        // lodsb; cmp al, 0Dh
+      0x75, 0xfb,              // jne back: find the CR that ends the tail
+      0xc6, 0x44, 0xff, 0x00,  // mov byte [si-1], 0: the name ends there
+      0xb8, 0x00, 0x3d,        // mov ax, 3D00h: open for reading
+      0xcd, 0x21,              // int 21h
+      0x72, 0x0b,              // jc failed
+      0x89, 0xc3,              // mov bx, ax
+      0xb4, 0x3e, 0xcd, 0x21,  // close it
+      0xb8, 0x00, 0x4c,        // mov ax, 4C00h
+      0xcd, 0x21,              // exit 0
+      0xb4, 0x4c, 0xcd, 0x21,  // failed: exit with the error in al
+  };
+  return std::string(reinterpret_cast<const char*>(kCode), sizeof kCode);
+}
+
 }  // namespace
+
+std::vector<int> DosBoxOpens(const std::string& dosbox, DosBoxDrive kind,
+                             const std::string& drive_path, const std::vector<std::string>& names) {
+  // IF ERRORLEVEL n holds for n and above: the highest that holds is the
+  // error (no GOTO, whose search for its label grows with the file).
+  std::vector<std::string> batch;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string answer = "ECHO " + std::to_string(i) + "=";
+    batch.push_back("OPN D:\\" + names[i]);
+    batch.push_back("IF NOT ERRORLEVEL 1 " + answer + "0>>C:\\OUT.TXT");
+    for (int level = 1; level <= 5; ++level) {
+      batch.push_back("IF ERRORLEVEL " + std::to_string(level) + " " + answer +
+                      std::to_string(level) + ">>C:\\OUT.TXT");
+    }
+  }
+  std::vector<int> errors(names.size(), -1);
+  for (const std::string& line : RunBatch(dosbox, kind, drive_path, batch, OpenerProgram())) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos || !IsNumber(line.substr(0, equals)) ||
+        !IsNumber(line.substr(equals + 1)))
+      continue;
+    const std::size_t index = std::stoul(line.substr(0, equals));
+    if (index < errors.size())
+      errors[index] = std::max(errors[index], std::stoi(line.substr(equals + 1)));
+  }
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    if (errors[i] < 0) throw std::runtime_error("DOSBox gave no answer for D:\\" + names[i]);
+  }
+  return errors;
+}
 
 std::vector<bool> DosBoxFinds(const std::string& dosbox, DosBoxDrive kind,
                               const std::string& drive_path,

@@ -188,10 +188,12 @@ void WriteSampleDisc(const std::string& folder, int many, uint64_t large_bytes) 
   }
 }
 
-void MakeImage(const std::string& genisoimage, const std::string& folder,
-               const std::string& image) {
-  ProcessResult run =
-      RunProgram(genisoimage, folder, "", {"-quiet", "-J", "-R", "-o", image, folder});
+void MakeImage(const std::string& genisoimage, const std::string& folder, const std::string& image,
+               const std::vector<std::string>& options) {
+  std::vector<std::string> args = {"-quiet"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), {"-o", image, folder});
+  ProcessResult run = RunProgram(genisoimage, folder, "", args);
   if (run.exit_status != 0 || !FileExists(image)) {
     throw std::runtime_error("genisoimage failed: " + run.errors);
   }

@@ -42,9 +42,11 @@ std::string BuildIsoImage(const IsoNode& root);
 // `large_bytes` bytes.
 void WriteSampleDisc(const std::string& folder, int many, uint64_t large_bytes);
 
-// Makes `image` from `folder` with `genisoimage` (the program's path), with
-// Joliet and Rock Ridge names as most images have them; throws
+// Makes `image` from `folder` with `genisoimage` (the program's path) and
+// its `options`: by default Joliet and Rock Ridge names as most images have
+// them, {"-iso-level", "2"} for primary names longer than 8.3; throws
 // std::runtime_error when it fails.
-void MakeImage(const std::string& genisoimage, const std::string& folder, const std::string& image);
+void MakeImage(const std::string& genisoimage, const std::string& folder, const std::string& image,
+               const std::vector<std::string>& options = {"-J", "-R"});
 
 }  // namespace cord::test

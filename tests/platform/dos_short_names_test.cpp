@@ -52,6 +52,15 @@ TEST(DosShortNames, ShowsWhatDosBoxShows) {
         "two words.txt", ".hidden", "..xyz", "-abc def.t"},
        {"ABCDEF~1.IJK", "ABCDEF~2.TXT", "X~1.GZ", "MY~1.TXT", "DD~1.TXT", "LEAD~1.TXT",
         "TWOWOR~1.TXT", "HIDDEN~1", "XYZ~1", "-ABCDE~1.T"}},
+      {"names that begin with a dot, one trailing dot",
+       {".3P", "..ME", ".a.b", "ab.cd.", "x.y.", "....", ".a b.cd", ".hidden"},
+       {".3P", "..ME", ".A.B", "AB.CD", "X.Y", "...", "AB~1.CD", "HIDDEN~1"}},
+      {"a leading dot kept where the name without blanks has the 8.3 shape",
+       {". a.b", "..a b"},
+       {"~1.B", "~2.AB"}},
+      {"a name that would show as ..", {"..."}, {"~1"}},
+      {"8.3 names ending in two dots are not shown", {"x..", "ab.c..", "...."}, {"", "", "..."}},
+      {"a leading dot and a blank", {".x y"}, {"~1.XY"}},
       {"short parts numbered alike",
        {"x y.z", "xy .z", "a b.txt", "ab .doc"},
        {"XY~1.Z", "XY~2.Z", "AB~1.TXT", "AB~2.DOC"}},
@@ -96,8 +105,13 @@ TEST(DosShortNames, CutsTypedNamesAsDosDoes) {
       {"plain.txt", "PLAIN.TXT"},
       {"NOEXT..", ""},
       {"E.E.E", ""},
-      {"ABCDEFGH .IJK", ""},
-      {".TXT", ""},
+      {"ABCDEFGH .IJK", "ABCDEFGH.IJK"},  // blanks dropped, as DOSBox drops them
+      {"G AMES.I D", "GAMES.ID"},
+      {".TXT", ".TXT"},  // a name that begins with a dot
+      {"..ME", ""},
+      {"AB.CD.", ""},
+      {".", ""},
+      {" ", ""},
       {"", ""},
   };
   for (const auto& [typed, cut] : cases) EXPECT_EQ(CutDosName(typed), cut) << typed;
