@@ -18,6 +18,7 @@
 #include "dos/host_errors.h"
 #include "dos/host_paths.h"
 #include "dos/iso_image.h"
+#include "dos/open_regular.h"
 
 namespace cord {
 using namespace host_paths;
@@ -26,23 +27,31 @@ bool DosDrives::RootIsDisc(WalkState& walk) {
   DriveRoot& root = *walk.root;
   if (root.image_tried) return false;
   root.image_tried = true;
-  // The map's entry is the sysop's, trusted: its links are followed. A handle
-  // first, so that only a regular file or a block device is opened.
-  const int handle = fs_->Open(root.path, O_PATH | O_CLOEXEC);
-  if (handle < 0) return false;
-  FileInfo info;
-  const bool disc = fs_->FileStat(handle, &info) == 0 && (S_ISREG(info.mode) || S_ISBLK(info.mode));
-  const int fd = disc ? fs_->Reopen(handle, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
-  fs_->Close(handle);
-  if (!disc) return false;
-  if (fd == -ENOMEDIUM) {
+  // The map's entry is the sysop's, trusted; the way to what it names is
+  // made canonical under the link rule first, and the disc then opened by
+  // the judged open through its directory's handle: only a regular file or
+  // a block device, and without blocking.
+  if (CanonicalRoot(drive_)) {
+    root.image_tried = false;
+    walk.restart = true;
+    return true;
+  }
+  if (root.error != 0 || root.path == "/") return false;
+  const int dir = handles_.Of(ParentPath(root.path));
+  if (dir < 0) return false;
+  const JudgedFile opened = OpenJudged(*fs_, dir, std::string(LastName(root.path)),
+                                       O_RDONLY | O_CLOEXEC | O_NONBLOCK, Wanted::kDisc);
+  const FileInfo info = opened.info;
+  const int fd = opened.fd;
+  if (opened.verdict == Judged::kFailed && opened.error == ENOMEDIUM) {
     root.image_note = "no disc";
     return false;
   }
-  if (fd < 0) {
-    root.image_note = std::string("disc cannot be read: ") + std::strerror(-fd);
+  if (opened.verdict == Judged::kFailed) {
+    root.image_note = std::string("disc cannot be read: ") + std::strerror(opened.error);
     return false;
   }
+  if (opened.verdict != Judged::kOpened) return false;
   IsoImage read = ReadIsoImage(*fs_, fd, &info);
   fs_->Close(fd);
   if (read.status != IsoImage::kRead) {

@@ -39,9 +39,9 @@
 // Checks and uses on the same object: a resolved host path holds no link,
 // each name on it is asked of the host through the handle of its directory
 // (DirectoryHandles, opened with no link on the way), and a file is opened
-// first as a handle only (O_PATH), its kind asked, and only a regular file
-// opened for real; so a link or special file planted after the check is
-// never followed or opened.
+// by the judged open (open_regular.h): its kind asked, only a regular file
+// opened, and the descriptor checked to hold the file asked; so a link or
+// special file planted after the check is never followed or read.
 #pragma once
 
 #include <sys/types.h>
@@ -60,6 +60,7 @@
 #include "dos/dos_short_names.h"
 #include "dos/host_errors.h"
 #include "dos/iso_image.h"
+#include "dos/open_regular.h"
 #include "platform/host_fs.h"
 
 namespace cord {
@@ -132,12 +133,11 @@ class DosDrives {
   // told it. `host`, when given, receives the
   // name resolved, with what the run knows of the file (its size, so that a
   // reader can tell its end without a read more); `writable` when `flags`
-  // opened it for writing. The file is first opened as a handle only
-  // (O_PATH) and its kind asked: only a regular file is opened with `flags`;
-  // a FIFO, socket or device is 75 (53 with `probe`, as a name not there),
-  // with last_refusal() saying what it is. `flags` O_PATH is the presence
-  // probe's: the handle itself is returned, the file opened only where its
-  // permission bits do not tell that it may be read.
+  // opened it for writing. The file is opened by the judged open through
+  // its directory's handle (open_regular.h), never waiting: a FIFO, socket
+  // or device is 75 (53 with `probe`, as a name not there), a file swapped
+  // meanwhile 75, another program's lease 70, with last_refusal() saying
+  // what it is.
   int OpenFile(std::string_view dos_name, int flags, int* failure, ResolvedName* host = nullptr,
                bool probe = false);
 
@@ -262,10 +262,11 @@ class DosDrives {
     bool exists = false;
     unsigned char type = 0;          // DT_ type of what was found, 0 when unknown
     std::size_t directory_size = 0;  // path_'s first bytes that name its directory
-    int fd = -1;                     // open when the exact try opened it
-    int refused = -1;                // part whose link was not followed, -1 none
-    bool nul = false;                // the device NUL of an existing directory
-    bool on_image = false;           // found on a drive that is a CD image or device
+    bool asked = false;              // `info` is what the exact try asked of the name
+    FileInfo info;
+    int refused = -1;       // part whose link was not followed, -1 none
+    bool nul = false;       // the device NUL of an existing directory
+    bool on_image = false;  // found on a drive that is a CD image or device
   };
   // The most parts a DOS path may have on the way to its absolute form.
   static constexpr std::size_t kMaxParts = 128;
@@ -301,13 +302,11 @@ class DosDrives {
   // `open_flags` >= 0 has the exact try open the file as a handle; below 0
   // it asks lstat. A link not followed is 0 with `found->refused` set.
   int Walk(Access access, int open_flags, WalkAnswer* found);
-  // Asks the kind of the file on O_PATH `handle` (closed here unless it is
-  // returned) and opens it for real as OpenFile says.
-  int OpenThroughHandle(int handle, int flags, bool probe, int* failure);
-  // 0 for a regular file of `info`'s kind; else the failure (75 for a
-  // directory; 75, or 53 with `probe`, for a FIFO, socket or device, with
-  // last_refusal() saying what it is).
-  int JudgeKind(const FileInfo& info, bool probe);
+  // The failure a judged open's answer is for OpenFile and Probe: 0 when
+  // opened; 75 for a directory; 75, or 53 with `probe`, for a FIFO, socket or
+  // device; 75 for a file swapped meanwhile; 70 for another program's lease;
+  // with last_refusal() saying what it is.
+  int JudgedFailure(const JudgedFile& opened, bool probe);
   // The failure a read meets where Walk refused a link: 76 for a folder on
   // the way, 53 for the file itself.
   int RefusedForReading(const WalkAnswer& found) const;

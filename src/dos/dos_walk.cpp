@@ -17,6 +17,7 @@
 #include "dos/dos_drives.h"
 #include "dos/host_errors.h"
 #include "dos/host_paths.h"
+#include "dos/open_regular.h"
 
 namespace cord {
 using namespace host_paths;
@@ -293,7 +294,9 @@ int DosDrives::AskAsSpelled(WalkState& walk, bool* asked) {
 }
 
 int DosDrives::TryRestAsSpelled(WalkState& walk) {
-  // The rest as spelled, opened at once: the common case costs this call.
+  // The rest as spelled: its directory's handle (opened with no link on the
+  // way, held for the run) and the name asked through it. The common case
+  // costs this one call, or two where the directory is new.
   const std::size_t here = path_.size();
   const std::size_t n = part_count_;
   std::array<std::size_t, kMaxParts> ends;
@@ -301,23 +304,32 @@ int DosDrives::TryRestAsSpelled(WalkState& walk) {
     Append(path_, parts_[j]);
     ends[j] = path_.size();
   }
-  // A handle only: what it holds is asked before anything opens it.
-  const int fd = fs_->OpenNoLinks(path_, O_PATH | O_CLOEXEC);
-  if (fd >= 0) {
-    // Every directory on the way exists and is no link, the root's too.
-    walk.root->canonical = true;
-    for (std::size_t j = walk.part; j + 1 < n; ++j)
-      NoteDirectory(std::string_view(path_).substr(0, ends[j]));
-    WalkAnswer& found = *walk.found;
+  const std::size_t directory_size = DirectorySize(path_);
+  const int dir = handles_.Of(std::string_view(path_).substr(0, directory_size));
+  if (dir < 0) {
+    path_.resize(here);
+    if (RootHadLink(walk, -dir)) return 0;
+    if (dir != -ENOENT && dir != -ENOTDIR && dir != -ELOOP)
+      return FailureForError(-dir, walk.access);
+    return 0;
+  }
+  // Every directory on the way exists and is no link, the root's too.
+  walk.root->canonical = true;
+  for (std::size_t j = walk.part; j + 1 < n; ++j)
+    NoteDirectory(std::string_view(path_).substr(0, ends[j]));
+  WalkAnswer& found = *walk.found;
+  const int answer = fs_->StatAt(dir, std::string(LastName(path_)), &found.info);
+  if (answer == 0 && !S_ISLNK(found.info.mode)) {
     found.exists = true;
-    found.fd = fd;
-    found.directory_size = DirectorySize(path_);
+    found.asked = true;
+    found.type = TypeOf(found.info.mode);
+    found.directory_size = directory_size;
     walk.done = true;
     return 0;
   }
   path_.resize(here);
-  if (RootHadLink(walk, -fd)) return 0;
-  if (fd != -ENOENT && fd != -ENOTDIR && fd != -ELOOP) return FailureForError(-fd, walk.access);
+  // A link is judged where the listing tells it (TakeEntry).
+  if (answer < 0 && answer != -ENOENT) return FailureForError(-answer, walk.access);
   return 0;
 }
 
@@ -411,24 +423,24 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Reso
     *failure = kPathFileAccessError;
     return -1;
   }
-  int handle = found.fd;
-  if (handle < 0) {
-    if (!found.exists || found.nul) {
-      *failure = kFileNotFound;
-      return -1;
-    }
-    if (found.type == DT_DIR) {
-      *failure = kPathFileAccessError;  // as DOS refuses a directory opened as a file
-      return -1;
-    }
-    handle = fs_->OpenNoLinks(path_, O_PATH | O_CLOEXEC);
-    if (handle < 0) {
-      *failure = handle == -ELOOP ? kFileNotFound : FailureForError(-handle, Access::kRead);
-      return -1;
-    }
+  if (!found.exists || found.nul) {
+    *failure = kFileNotFound;
+    return -1;
   }
-  const int fd = OpenThroughHandle(handle, flags, probe, failure);
-  if (fd < 0) return -1;
+  if (found.type == DT_DIR) {
+    *failure = kPathFileAccessError;  // as DOS refuses a directory opened as a file
+    return -1;
+  }
+  const int dir = handles_.Of(std::string_view(path_).substr(0, found.directory_size));
+  if (dir < 0) {
+    *failure =
+        dir == -ENOENT || dir == -ELOOP ? kFileNotFound : FailureForError(-dir, Access::kRead);
+    return -1;
+  }
+  const JudgedFile opened = OpenJudged(*fs_, dir, std::string(LastName(path_)), flags,
+                                       Wanted::kRegularFile, found.asked ? &found.info : nullptr);
+  if ((*failure = JudgedFailure(opened, probe)) != 0) return -1;
+  NoteFile(path_, &opened.info);
   if (host != nullptr) {
     if ((flags & O_ACCMODE) != O_RDONLY) NoteWritable(path_);
     host->path = path_;
@@ -440,7 +452,7 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Reso
     host->info = known != files_.end() ? known->second.info : std::nullopt;
     host->writable = known != files_.end() && known->second.writable;
   }
-  return fd;
+  return opened.fd;
 }
 
 int DosDrives::Probe(std::string_view dos_name) {
@@ -449,81 +461,59 @@ int DosDrives::Probe(std::string_view dos_name) {
   const int result = Walk(Access::kRead, O_PATH, &found);
   if (result == 0 && found.refused >= 0) return RefusedForReading(found);
   if (result != 0) return result;
-  int failure = 0;
-  if (found.fd >= 0) {
-    const int fd = OpenThroughHandle(found.fd, O_PATH, /*probe=*/true, &failure);
-    if (fd >= 0) fs_->Close(fd);
-    return failure;
-  }
   if (found.nul) return 0;  // DIR\NUL: the folder is there
   if (!found.exists) return kFileNotFound;
   if (found.on_image) return found.type == DT_DIR ? kPathFileAccessError : 0;
   if (found.type == DT_DIR) return kPathFileAccessError;  // as DOS refuses a directory
-  // Found in a kept listing: its directory's handle is held, and one lstat
-  // through it tells what the name is now, and most often all the probe asks.
-  const int dir = handles_.Find(std::string_view(path_).substr(0, found.directory_size));
+  // The directory's handle is held, and one lstat through it tells what the
+  // name is now (unless the walk's own just did), and most often all the
+  // probe asks.
+  const int dir = handles_.Of(std::string_view(path_).substr(0, found.directory_size));
+  if (dir < 0) {
+    return dir == -ENOENT || dir == -ELOOP ? kFileNotFound : FailureForError(-dir, Access::kRead);
+  }
   const std::string name(LastName(path_));
-  if (dir >= 0) {
-    FileInfo info;
+  FileInfo& info = found.info;
+  if (!found.asked) {
     if (int answer = fs_->StatAt(dir, name, &info); answer < 0) {
       return answer == -ENOENT ? kFileNotFound : FailureForError(-answer, Access::kRead);
     }
-    if (int refused = JudgeKind(info, /*probe=*/true)) return refused;
-    NoteFile(path_, &info);
-    if (MayRead(info, fs_->EffectiveUser(), fs_->EffectiveGroup())) return 0;
   }
-  // Otherwise a handle, its kind asked, and the file opened where its
-  // permission bits say no (OpenThroughHandle).
-  const int handle = dir >= 0 ? fs_->OpenAt(dir, name, O_PATH | O_CLOEXEC)
-                              : fs_->OpenNoLinks(path_, O_PATH | O_CLOEXEC);
-  if (handle < 0) {
-    return handle == -ENOENT || handle == -ELOOP ? kFileNotFound
-                                                 : FailureForError(-handle, Access::kRead);
+  if (!S_ISREG(info.mode)) {
+    JudgedFile kind;
+    kind.verdict = S_ISDIR(info.mode) ? Judged::kDirectory : Judged::kSpecial;
+    kind.info = info;
+    return JudgedFailure(kind, /*probe=*/true);
   }
-  const int fd = OpenThroughHandle(handle, O_PATH, /*probe=*/true, &failure);
-  if (fd >= 0) fs_->Close(fd);
-  return failure;
+  NoteFile(path_, &info);
+  if (MayRead(info, fs_->EffectiveUser(), fs_->EffectiveGroup())) return 0;
+  // Where the permission bits say no, the host is asked by opening the file
+  // (its supplementary groups and access lists may still say yes).
+  const JudgedFile opened =
+      OpenJudged(*fs_, dir, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK, Wanted::kRegularFile, &info);
+  if (opened.verdict == Judged::kOpened) fs_->Close(opened.fd);
+  return JudgedFailure(opened, /*probe=*/true);
 }
 
-int DosDrives::JudgeKind(const FileInfo& info, bool probe) {
-  if (S_ISDIR(info.mode)) return kPathFileAccessError;  // as DOS refuses a directory
-  if (S_ISREG(info.mode)) return 0;
-  // A FIFO, socket or device is never opened: nothing on it is a DOS file.
-  last_refusal_ = DosPrefix(part_count_) + " (" + path_ + ") is " + KindName(info.mode) +
-                  ", no regular file: not opened";
-  return probe ? kFileNotFound : kPathFileAccessError;
-}
-
-int DosDrives::OpenThroughHandle(int handle, int flags, bool probe, int* failure) {
-  // Closes the handle and answers -1 with `number` as the failure.
-  auto refuse = [&](int number) {
-    fs_->Close(handle);
-    *failure = number;
-    return -1;
-  };
-  FileInfo stat;
-  if (int answer = fs_->FileStat(handle, &stat); answer < 0) {
-    return refuse(FailureForError(-answer, Access::kRead));
+int DosDrives::JudgedFailure(const JudgedFile& opened, bool probe) {
+  const std::string here = DosPrefix(part_count_) + " (" + path_ + ")";
+  switch (opened.verdict) {
+    case Judged::kOpened: return 0;
+    case Judged::kMissing: return kFileNotFound;
+    case Judged::kDirectory: return kPathFileAccessError;  // as DOS refuses a directory
+    case Judged::kSpecial:
+      // A FIFO, socket or device is never opened: nothing on it is a DOS file.
+      last_refusal_ = here + " is " + KindName(opened.info.mode) + ", no regular file: not opened";
+      return probe ? kFileNotFound : kPathFileAccessError;
+    case Judged::kNotTheFileSeen:
+      last_refusal_ = here + " changed while it was opened: not opened";
+      return kPathFileAccessError;
+    case Judged::kBusy:
+      last_refusal_ = LeaseKeptDetail(DosPrefix(part_count_), path_);
+      return kPermissionDenied;
+    case Judged::kFailed: break;
   }
-  if (int refused = JudgeKind(stat, probe)) return refuse(refused);
-  NoteFile(path_, &stat);
-  if (flags == O_PATH) {
-    // The probe: a file the permission bits let this user read is there;
-    // of any other the host is asked by opening it.
-    if (!MayRead(stat, fs_->EffectiveUser(), fs_->EffectiveGroup())) {
-      const int fd = fs_->Reopen(handle, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-      if (fd < 0) return refuse(FailureForError(-fd, Access::kRead));
-      fs_->Close(fd);
-    }
-    return handle;
-  }
-  const int fd = fs_->Reopen(handle, flags);
-  fs_->Close(handle);
-  if (fd < 0) {
-    *failure = FailureForError(-fd, Access::kRead);
-    return -1;
-  }
-  return fd;
+  return FailureForError(opened.error, Access::kRead);
 }
 
 std::optional<std::string> DosDrives::HostDirectory(std::string_view dos_prefix) {

@@ -312,19 +312,20 @@ TEST_F(MemoryDrivesTest, ProbesAskTheHostOnlyWhatNoListingTells) {
     const char* why;
   };
   const Case cases[] = {
-      {"D:\\DATA\\DISC01.ID", 53, 2, 1, 0,
-       "exact try, then the folder opened and listed, kept as its handle"},
+      {"D:\\DATA\\DISC01.ID", 53, 2, 1, 2,
+       "exact try (the folder's handle, an lstat), then the folder listed (that descriptor "
+       "closed)"},
       {"D:\\DATA\\DISC02.ID", 53, 0, 0, 0, "a miss in a kept listing costs nothing"},
       {"D:\\DATA\\DISC05.ID", 0, 0, 0, 1, "a hit costs one lstat through the folder's handle"},
       {"D:\\DATA\\DATA", 53, 0, 0, 0, "missing again"},
       {"D:\\NODIR\\X.ID", 76, 3, 1, 0, "exact try, the folder as spelled, then the root listed"},
       {"D:\\NODIR\\Y.ID", 76, 0, 0, 0, "a folder missing from a kept listing"},
       {"d:\\data\\disc05.id", 0, 0, 0, 1, "another spelling, from the kept listings"},
-      {"D:\\GAMES\\SETUP.EXE", 0, 1, 0, 2,
-       "spelled as on the host: open, a stat for its kind, close"},
-      {"D:\\GAMES\\SETUP.EXE", 0, 1, 0, 2, "a handle again, its kind asked again"},
+      {"D:\\GAMES\\SETUP.EXE", 0, 1, 0, 1,
+       "spelled as on the host: its folder's handle, then an lstat for its kind"},
+      {"D:\\GAMES\\SETUP.EXE", 0, 0, 0, 1, "the folder's handle held, its kind asked again"},
       {"D:\\GAMES", 75, 0, 0, 0, "a folder where a file is wanted, as the listing says"},
-      {"C:\\CV\\CORDVANE.CFG", 0, 1, 0, 2, "the start directory is known to exist"},
+      {"C:\\CV\\CORDVANE.CFG", 0, 1, 0, 1, "the folder's handle, an lstat"},
       {"E:\\DOCS\\README.TXT", 0, 4, 2, 1, "exact try, the folder as spelled, both folders listed"},
       {"E:\\DOCS\\NOTE.TXT", 53, 0, 0, 0, "then nothing"},
   };
@@ -354,11 +355,10 @@ TEST_F(MemoryDrivesTest, EachMapEntryAndRootIsAskedForOnce) {
     EXPECT_EQ(TryOpenAndClose(drives, "G:\\G.TXT"), 0);  // a root through the sysop's link
     if (round == 0) fs_.ResetCounts();
   }
-  // The second round asks each file's kind again and nothing more: E:'s
-  // through the handle of its listed folder (one lstat), D:'s and G:'s,
-  // spelled as on the host, opened as handles (open, fstat, close).
+  // The second round asks each file's kind again and nothing more: one
+  // lstat each through the handle of its folder, held since the first.
   EXPECT_EQ(fs_.Calls(FsCall::kReadLink), 0);
-  EXPECT_EQ(AllCalls(), 1 + 2 * 3);
+  EXPECT_EQ(AllCalls(), 3);
   EXPECT_EQ(drives.Root(7), "/cd/g");
   EXPECT_EQ(drives.Resolve("G:\\G.TXT", Access::kRead).path, "/cd/g/G.TXT");
 }
