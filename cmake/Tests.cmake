@@ -67,6 +67,8 @@ cord_test_tier(cord_unit_tests unit
   tests/base/real_test.cpp
   tests/base/report_text_test.cpp
   tests/base/text_rules_test.cpp
+  tests/dos/changed_name_test.cpp
+  tests/dos/drive_path_test.cpp
   tests/dos/judged_open_test.cpp
   tests/platform/bounded_lock_test.cpp
   tests/platform/buffer_edges_test.cpp

@@ -136,6 +136,7 @@ std::string DosDrives::DriveKind(int drive) const {
   const DriveRoot& root = roots_[drive];
   if (root.path.empty()) return "no entry in dosdevices";
   if (!root.image_note.empty()) return root.image_note;
+  if (!root.refusal.empty()) return "leads nowhere: " + root.refusal;
   if (root.error == ENOENT) return "missing";
   if (root.error != 0) return std::strerror(root.error);
   return "directory";

@@ -17,6 +17,7 @@
 #include "dos/directory_handles.h"
 #include "dos/host_errors.h"
 #include "dos/host_paths.h"
+#include "dos/link_rule.h"
 
 namespace cord {
 using namespace host_paths;
@@ -39,14 +40,48 @@ struct RefusedBytes {
 };
 constexpr RefusedBytes kRefusedBytes;
 
+// How the links on the way to a drive's root are judged: every one but the
+// map's own entry (`trusted`) under the link rule, the first refused one
+// named in `refusal`.
+struct WayJudge {
+  std::string trusted;
+  std::string refusal;
+};
+
+// Why the link `name` of canonical folder `folder`, whose text is `text`,
+// is not followed on the way to a drive's root; empty when it is.
+std::string RefusedOnTheWay(HostFs& fs, const std::string& folder, const std::string& name,
+                            const std::string& text) {
+  const int dir = fs.OpenNoLinks(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return " cannot be judged: " + std::string(std::strerror(-dir));
+  FileInfo folder_info;
+  FileInfo link;
+  const int asked = fs.FileStat(dir, &folder_info) < 0 ? -1 : fs.StatAt(dir, name, &link);
+  fs.Close(dir);
+  if (asked < 0) return " cannot be judged";
+  LinkFacts facts;
+  facts.follower = fs.EffectiveUser();
+  facts.folder_owner = folder_info.owner;
+  facts.folder_mode = folder_info.mode & 07777;
+  facts.link_owner = link.owner;
+  facts.link_names = link.links;
+  FileInfo target;
+  const std::string path = (folder == "/" ? "" : folder) + "/" + name;
+  if (fs.Stat(path, &target) == 0) facts.target_owner = target.owner;
+  return LinkRefusal(JudgeLink(facts), facts, text);
+}
+
 // The canonical host path, as realpath(3) gives it, or nothing (with the
 // host's error in `error`) when some part of it is missing. `known` holds
 // canonical paths that are no links; their readlink is skipped and every such
 // path met is added, so the drive roots, which share most of their paths,
 // cost a call or two each. Only trusted paths (the start directory and the
-// drive map's roots) are made canonical so: every link on the way is followed.
+// drive map's roots) are made canonical so: every link on the way is followed,
+// unless `judge` is given (a drive's root), which follows each but the map's
+// entry only as the link rule says.
 std::optional<std::string> RealPath(HostFs& fs, const std::string& path,
-                                    std::set<std::string>& known, int* error) {
+                                    std::set<std::string>& known, int* error,
+                                    WayJudge* judge = nullptr) {
   if (path.empty()) {
     *error = ENOENT;
     return std::nullopt;
@@ -90,6 +125,14 @@ std::optional<std::string> RealPath(HostFs& fs, const std::string& path,
     if (++links > kMaxLinks) {
       *error = ELOOP;
       return std::nullopt;
+    }
+    if (judge != nullptr && next != judge->trusted) {
+      std::string why = RefusedOnTheWay(fs, result.empty() ? "/" : result, part, text);
+      if (!why.empty()) {
+        judge->refusal = next + why;
+        *error = ENOENT;  // leads nowhere
+        return std::nullopt;
+      }
     }
     // The link's text takes its place, relative to the link's directory.
     std::vector<std::string> target;
@@ -186,9 +229,11 @@ bool DosDrives::ReadMap(const std::string& map_folder, std::string* error) {
       root.path = text;
       continue;
     }
-    std::optional<std::string> real = RealPath(*fs_, path, canonical_, &host_error);
+    WayJudge judge{path, {}};
+    std::optional<std::string> real = RealPath(*fs_, path, canonical_, &host_error, &judge);
     root.path = real ? *real : LexicalTarget(*fs_, path, map_folder);
     root.canonical = real.has_value();
+    if (!judge.refusal.empty()) RefuseRoot(root, std::move(judge.refusal));
   }
   return true;
 }
@@ -205,7 +250,14 @@ bool DosDrives::SettleDriveC(const std::string& start, const std::string& start_
   if (PlainAbsolute(c_root.path)) below = ComponentsBelow(c_root.path, start);
   if (!below) {
     int host_error = 0;
-    std::optional<std::string> real_root = RealPath(*fs_, c_root.path, canonical_, &host_error);
+    WayJudge judge;
+    std::optional<std::string> real_root =
+        RealPath(*fs_, c_root.path, canonical_, &host_error, &judge);
+    if (!judge.refusal.empty()) {
+      *error = "ERROR: the way to drive C: (" + c_root.path +
+               ") holds a link not followed: " + judge.refusal;
+      return false;
+    }
     if (!real_root) {
       *error = "ERROR: the c: entry of dosdevices leads to " + c_root.path +
                (host_error == ENOENT
@@ -293,7 +345,12 @@ bool DosDrives::CanonicalRoot(int drive) {
   if (root.canonical) return false;
   root.canonical = true;
   int error = 0;
-  std::optional<std::string> real = RealPath(*fs_, root.path, canonical_, &error);
+  WayJudge judge;
+  std::optional<std::string> real = RealPath(*fs_, root.path, canonical_, &error, &judge);
+  if (!judge.refusal.empty()) {
+    RefuseRoot(root, std::move(judge.refusal));
+    return true;
+  }
   if (!real) {
     root.error = error;  // missing: every lookup on the drive fails as at its root
     return true;
@@ -302,6 +359,14 @@ bool DosDrives::CanonicalRoot(int drive) {
   root.path = std::move(*real);
   ++generation_;
   return true;
+}
+
+void DosDrives::RefuseRoot(DriveRoot& root, std::string refusal) {
+  // Its disc counts as absent, and nothing is looked up on the way.
+  root.refusal = std::move(refusal);
+  root.error = ENOENT;
+  root.canonical = true;
+  ++generation_;
 }
 
 }  // namespace cord

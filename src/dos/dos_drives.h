@@ -26,14 +26,14 @@
 // Resolve (creating and record files) still tries a last component missing
 // from its listing in its exact spelling, for a name made since the listing.
 //
-// Links: the map's own entries are trusted. Any other symbolic link met on the
-// way, a directory or the file itself, is followed only when it belongs to the
-// user the program runs as, or to root, or to the owner of what it leads to
-// (so a user's link leads only to that user's own files); never a link with
-// more than one name (another user's hard link to it, whose text now reads
-// from another folder); and a link on a drive other than C: (a CD, an image) only while it stays
-// inside that drive's root. A link that is not followed reads as a missing
-// name (53, or 76 for a directory on the way) and refuses any writing (75);
+// Links: the map's own entries are trusted; the way to what they name is
+// not. Any other symbolic link met, on the way to a drive's root, a directory
+// or the file itself, is followed as the link rule (link_rule.h) says: by
+// who may change the folder it stands in; and a link on a drive other than
+// C: (a CD, an image) only while it stays inside that drive's root. A link
+// that is not followed reads as a missing name (53, or 76 for a directory on
+// the way) and refuses any writing (75); a name asked as a link and read back
+// as none changed meanwhile, and is not followed either.
 // last_refusal() says which link and why.
 //
 // Checks and uses on the same object: a resolved host path holds no link,
@@ -230,6 +230,10 @@ class DosDrives {
     // misses its spellings, sorted (IndexDosNames).
     bool dos_indexed = false;
     std::vector<DosName> dos_index;
+    // Who may change it, for the link rule: known once `judged`.
+    bool judged = false;
+    uid_t owner = 0;
+    mode_t mode = 0;
   };
   // What following one link came to, kept for the run.
   struct LinkAnswer {
@@ -256,6 +260,8 @@ class DosDrives {
     bool image_tried = false;
     std::shared_ptr<const IsoTree> image;
     std::string image_note;
+    // The link on the way to it the link rule did not follow, and why.
+    std::string refusal;
   };
   // What Walk found: the host path (links followed) is in `path_`.
   struct WalkAnswer {
@@ -380,14 +386,16 @@ class DosDrives {
   // Walks the text of the link at `link` to its destination: 0 or an errno
   // (kRefusedLink for a link on the way not followed).
   int WalkLinkText(const std::string& link, const std::string& text, int depth, LinkAnswer* answer);
-  // Why the link rule refuses a link of `owner` (of one name) that
-  // leads as `answer` says; empty when it is followed.
-  std::string JudgeLink(const LinkAnswer& answer, int64_t owner) const;
+  // The folder at `path` with who may change it (its owner and mode), asked
+  // of its handle once; null when it cannot be asked.
+  const Directory* JudgedFolder(std::string_view path);
   // Why a link followed on the parsed name's drive leads off it; empty when
   // it stays (or the drive is C:).
   std::string LeavesDrive(const LinkAnswer& answer) const;
-  // Makes drive `drive`'s root canonical (reading its links); true when it
-  // changed.
+  // Makes `root` lead nowhere, for the link on its way `refusal` names.
+  void RefuseRoot(DriveRoot& root, std::string refusal);
+  // Makes drive `drive`'s root canonical (reading its links, each judged by
+  // the link rule); true when it changed.
   bool CanonicalRoot(int drive);
 
   HostFs* fs_;
