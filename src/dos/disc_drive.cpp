@@ -37,7 +37,7 @@ bool DosDrives::RootIsDisc(WalkState& walk) {
     return true;
   }
   if (root.error != 0 || root.path == "/") return false;
-  const int dir = handles_.Of(ParentPath(root.path));
+  const int dir = listings_.handles().Of(ParentPath(root.path));
   if (dir < 0) return false;
   const JudgedFile opened = OpenJudged(*fs_, dir, std::string(LastName(root.path)),
                                        O_RDONLY | O_CLOEXEC | O_NONBLOCK, Wanted::kDisc);
@@ -113,7 +113,7 @@ bool DosDrives::ShowsHostNamesOfACd(int drive) {
   if (drive < 1 || drive > kDriveCount) return false;
   const DriveRoot& root = roots_[drive];
   if (root.path.empty() || root.image || root.error != 0) return false;
-  const int handle = handles_.Of(root.path);
+  const int handle = listings_.handles().Of(root.path);
   uint64_t type = 0;
   if (handle < 0 || fs_->FileSystemType(handle, &type) != 0) return false;
   if (type != HostFs::kIso9660 && type != HostFs::kUdf) return false;

@@ -163,7 +163,7 @@ std::optional<std::vector<std::string>> ComponentsBelow(const std::string& root,
 
 }  // namespace
 
-DosDrives::DosDrives(HostFs& fs) : fs_(&fs), handles_(fs) {
+DosDrives::DosDrives(HostFs& fs) : fs_(&fs), listings_(fs) {
   // A lookup's host path grows in this memory, not anew for every probe.
   path_.reserve(4096);
 }
@@ -357,7 +357,7 @@ bool DosDrives::CanonicalRoot(int drive) {
   }
   if (*real == root.path) return false;
   root.path = std::move(*real);
-  ++generation_;
+  listings_.Changed();
   return true;
 }
 
@@ -366,7 +366,23 @@ void DosDrives::RefuseRoot(DriveRoot& root, std::string refusal) {
   root.refusal = std::move(refusal);
   root.error = ENOENT;
   root.canonical = true;
-  ++generation_;
+  listings_.Changed();
+}
+
+void DosDrives::ForgetListings() {
+  listings_.Forget(start_chain_);
+  links_.clear();
+}
+
+void DosDrives::NoteWritable(std::string_view path) { listings_.NoteWritable(path); }
+
+bool DosDrives::ListedNames(std::string_view directory, std::string_view prefix,
+                            std::vector<DirEntry>* names) const {
+  return listings_.ListedNames(directory, prefix, names);
+}
+
+void DosDrives::KeepListing(std::string_view directory, std::vector<DirEntry> entries) {
+  listings_.KeepListing(directory, entries);
 }
 
 }  // namespace cord

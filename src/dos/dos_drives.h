@@ -60,6 +60,7 @@
 #include "dos/dos_short_names.h"
 #include "dos/host_errors.h"
 #include "dos/iso_image.h"
+#include "dos/listing_cache.h"
 #include "dos/open_regular.h"
 #include "platform/host_fs.h"
 
@@ -174,7 +175,7 @@ class DosDrives {
 
   // For a program that ends with the run: the directory handles are left
   // open for the kernel to close at the exit, which saves a call each.
-  void LeaveHandlesToExit() { handles_.LeaveToExit(); }
+  void LeaveHandlesToExit() { listings_.handles().LeaveToExit(); }
 
   // The handle of the directory that holds `host` (a name Resolve gave),
   // held for the run: the descriptor, or -errno when it is gone or no longer
@@ -203,38 +204,8 @@ class DosDrives {
   void ForgetRefusal() { last_refusal_.clear(); }
 
  private:
-  // One name of a kept listing, a view into Directory::names, with its type
-  // as the listing gave it (DT_UNKNOWN until asked where the host gave none).
-  struct Entry {
-    uint32_t offset = 0;
-    uint32_t length = 0;
-    unsigned char type = 0;
-  };
-  // A name DOS shows for an entry of a listing: the entry's place in
-  // Directory::entries, and its place in the host's order.
-  struct DosName {
-    std::string shown;
-    uint32_t entry = 0;
-    uint32_t listed = 0;
-  };
-  // What is known of one host directory (a canonical path, no link): kept
-  // for the run, so that a lookup lists each directory once.
-  struct Directory {
-    bool listed = false;      // `entries` has been read
-    bool identified = false;  // `device` and `inode` are known
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string names;           // every name, one after the other, in the host's order
-    std::vector<Entry> entries;  // sorted by upper-case name, then byte order
-    // The names DOS shows for the listing, worked out when a name first
-    // misses its spellings, sorted (IndexDosNames).
-    bool dos_indexed = false;
-    std::vector<DosName> dos_index;
-    // Who may change it, for the link rule: known once `judged`.
-    bool judged = false;
-    uid_t owner = 0;
-    mode_t mode = 0;
-  };
+  using Directory = ListingCache::Directory;
+  using Entry = ListingCache::Entry;
   // What following one link came to, kept for the run.
   struct LinkAnswer {
     int error = 0;            // 0 followed, or the errno the way met
@@ -348,37 +319,6 @@ class DosDrives {
   // The DOS form of parts 0 to `count` - 1 of the parsed name.
   std::string DosPrefix(std::size_t count) const;
 
-  // The known directory at `path`, or null.
-  Directory* FindDirectory(std::string_view path);
-  // Marks `path` a directory that exists and holds no link.
-  Directory& NoteDirectory(std::string_view path);
-  // Lists the directory open on `fd`, at `path`, into `directory`; the
-  // descriptor is then kept as the directory's handle.
-  void ReadListing(int fd, std::string_view path, Directory& directory);
-  // lstat and readlink of canonical host path `path` through the handle of
-  // its directory: -errno as the host answers.
-  int StatIn(std::string_view path, FileInfo* info);
-  int ReadLinkIn(std::string_view path, std::string* target);
-  // Keeps the names of `listing` in `directory`, sorted for Match.
-  static void StoreListing(const std::vector<DirEntry>& listing, Directory& directory);
-  // Notes `path` a regular file that holds no link, with what the host said
-  // of it when `info` is given.
-  void NoteFile(std::string_view path, const FileInfo* info);
-  // Lists the directory at path_ (a host directory that is not listed yet).
-  // Returns 0 or the errno of a directory that cannot be opened as one.
-  int ListHere(Directory** directory);
-  // The name of an entry of `directory`.
-  static std::string_view NameOf(const Directory& directory, const Entry& entry);
-  // The entry `wanted` names in a listed directory: the exact spelling, else
-  // the first case-insensitive match in byte order; null when none.
-  static Entry* Match(Directory& directory, std::string_view wanted);
-  // The entry `typed` names among the names DOS shows for the directory (an
-  // alias such as LONGFI~1.TXT, a name cut to 8.3), for a name Match did not
-  // find; null when none, with `nul` set when it is the device NUL.
-  static Entry* MatchDosForm(Directory& directory, std::string_view typed, bool* nul);
-  // Works out the names DOS shows for a listing, for MatchDosForm.
-  static void IndexDosNames(Directory& directory);
-
   // Follows the link at host path `link` (canonical up to its last part) as
   // the policy allows; `owner` and `links` (its owner and count of names) as
   // the listing or a lookup told them, -1 and 0 when unknown.
@@ -386,9 +326,6 @@ class DosDrives {
   // Walks the text of the link at `link` to its destination: 0 or an errno
   // (kRefusedLink for a link on the way not followed).
   int WalkLinkText(const std::string& link, const std::string& text, int depth, LinkAnswer* answer);
-  // The folder at `path` with who may change it (its owner and mode), asked
-  // of its handle once; null when it cannot be asked.
-  const Directory* JudgedFolder(std::string_view path);
   // Why a link followed on the parsed name's drive leads off it; empty when
   // it stays (or the drive is C:).
   std::string LeavesDrive(const LinkAnswer& answer) const;
@@ -402,20 +339,10 @@ class DosDrives {
   DriveRoot roots_[27];                   // index 1-26 (kDriveCount)
   std::vector<std::string> c_cwd_;        // components of C:'s current directory
   std::vector<std::string> start_chain_;  // the start directory and its parents below C:'s root
-  std::map<std::string, Directory, std::less<>> directories_;  // directories met
-  // What is known of a regular file met (no link): what lstat or fstat said
-  // of it when asked, and whether it was opened for writing.
-  struct FileFacts {
-    std::optional<FileInfo> info;
-    bool writable = false;
-  };
-  std::map<std::string, FileFacts, std::less<>> files_;
   std::map<std::string, LinkAnswer, std::less<>> links_;  // links followed or refused
   std::set<std::string> canonical_;                       // canonical host paths that are no links
   std::string last_refusal_;
-  DirectoryHandles handles_;
-  // Counts changes to directories_ that can make a kept root entry stale.
-  uint64_t generation_ = 1;
+  ListingCache listings_;
 
   // The parsed name: its drive and parts, views into the name or c_cwd_.
   int drive_ = 0;

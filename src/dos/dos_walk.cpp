@@ -80,14 +80,14 @@ int DosDrives::WalkOnce(WalkState& walk) {
 
   // The directory at path_ when the step that led there found it already:
   // most probes of a drive go through the same known folders.
-  walk.known = root.generation == generation_;
+  walk.known = root.generation == listings_.generation();
   walk.next = root.directory;
   for (;;) {
     const bool asked_just_now = std::exchange(walk.just_listed, false);
-    Directory* directory = walk.known ? walk.next : FindDirectory(path_);
+    Directory* directory = walk.known ? walk.next : listings_.Find(path_);
     if (walk.part == 0 && !walk.known) {
       root.directory = directory;
-      root.generation = generation_;
+      root.generation = listings_.generation();
     }
     walk.known = false;
     const int failure = directory != nullptr && directory->listed
@@ -98,7 +98,7 @@ int DosDrives::WalkOnce(WalkState& walk) {
 }
 
 int DosDrives::WalkToRoot(WalkState& walk) {
-  if (FindDirectory(path_) == nullptr) {
+  if (listings_.Find(path_) == nullptr) {
     FileInfo info;
     const int answer = fs_->Stat(path_, &info);
     const int error = answer < 0 ? -answer : (S_ISDIR(info.mode) ? 0 : ENOTDIR);
@@ -107,7 +107,7 @@ int DosDrives::WalkToRoot(WalkState& walk) {
       walk.root->error = error;
       return RootFailure(error, walk.access);
     }
-    NoteDirectory(path_);
+    listings_.Note(path_);
   }
   WalkAnswer& found = *walk.found;
   found.exists = true;
@@ -175,22 +175,22 @@ int DosDrives::StepInListing(WalkState& walk, Directory& directory, bool asked_j
   const bool last = walk.part + 1 == part_count_;
   const std::string_view part = parts_[walk.part];
   const std::size_t here = path_.size();  // path_ is the directory of the part
-  Entry* entry = Match(directory, part);
-  const bool spelled = entry != nullptr && NameOf(directory, *entry) == part;
+  Entry* entry = ListingCache::Match(directory, part);
+  const bool spelled = entry != nullptr && ListingCache::NameOf(directory, *entry) == part;
   if (!walk.opening && last && !spelled && !asked_just_now) {
     // Resolve: a name made since the listing, in its exact spelling.
     Append(path_, part);
     FileInfo info;
-    const int answer = StatIn(path_, &info);
+    const int answer = listings_.StatIn(path_, &info);
     if (answer == 0) {
-      if (S_ISREG(info.mode)) NoteFile(path_, &info);
+      if (S_ISREG(info.mode)) listings_.NoteFile(path_, &info);
       return TakeEntry(walk, TypeOf(info.mode), info.owner, info.links, true);
     }
     if (answer != -ENOENT) return FailureForError(-answer, walk.access);
     path_.resize(here);
   }
   bool nul = false;
-  if (entry == nullptr) entry = MatchDosForm(directory, part, &nul);
+  if (entry == nullptr) entry = ListingCache::MatchDosForm(directory, part, &nul);
   if (entry == nullptr) {
     if (!last) return kPathNotFound;
     Append(path_, part);
@@ -201,19 +201,19 @@ int DosDrives::StepInListing(WalkState& walk, Directory& directory, bool asked_j
     walk.done = true;  // not there, or the device
     return 0;
   }
-  Append(path_, NameOf(directory, *entry));
+  Append(path_, ListingCache::NameOf(directory, *entry));
   int64_t owner = -1;
   uint64_t links = 0;
   if (entry->type == DT_UNKNOWN) {
     // The host's listing does not say what it is.
     FileInfo info;
-    if (int answer = StatIn(path_, &info); answer < 0) {
+    if (int answer = listings_.StatIn(path_, &info); answer < 0) {
       return FailureForError(-answer, walk.access, PlaceOf(last));
     }
     entry->type = TypeOf(info.mode);
     owner = info.owner;
     links = info.links;
-    if (entry->type == DT_REG) NoteFile(path_, &info);
+    if (entry->type == DT_REG) listings_.NoteFile(path_, &info);
   }
   return TakeEntry(walk, entry->type, owner, links, spelled);
 }
@@ -223,15 +223,16 @@ int DosDrives::StepBySpelling(WalkState& walk) {
   const std::size_t here = path_.size();
   // A directory or file met before, spelled as asked, costs nothing.
   Append(path_, parts_[walk.part]);
-  if (!last && (walk.next = FindDirectory(path_)) != nullptr) {
+  if (!last && (walk.next = listings_.Find(path_)) != nullptr) {
     walk.known = true;
     ++walk.part;
     return 0;
   }
-  if (last && (files_.find(path_) != files_.end() || FindDirectory(path_) != nullptr)) {
+  const bool file_known = last && listings_.File(path_) != nullptr;
+  if (last && (file_known || listings_.Find(path_) != nullptr)) {
     WalkAnswer& found = *walk.found;
     found.exists = true;
-    found.type = files_.find(path_) != files_.end() ? DT_REG : DT_DIR;
+    found.type = file_known ? DT_REG : DT_DIR;
     found.directory_size = here;
     walk.done = true;
     return 0;
@@ -252,7 +253,7 @@ int DosDrives::StepBySpelling(WalkState& walk) {
       const int fd = fs_->OpenNoLinks(path_, kListFlags);
       if (fd >= 0) {
         walk.root->canonical = true;
-        ReadListing(fd, path_, NoteDirectory(path_));
+        listings_.ReadListing(fd, path_, listings_.Note(path_));
         ++walk.part;
         return 0;
       }
@@ -270,17 +271,17 @@ int DosDrives::AskAsSpelled(WalkState& walk, bool* asked) {
   const std::size_t here = path_.size();
   Append(path_, parts_[walk.part]);
   FileInfo info;
-  const int answer = StatIn(path_, &info);
+  const int answer = listings_.StatIn(path_, &info);
   if (answer == 0) {
     *asked = true;
     const unsigned char type = TypeOf(info.mode);
     if (type == DT_DIR) {
-      Directory& noted = NoteDirectory(path_);
+      Directory& noted = listings_.Note(path_);
       noted.identified = true;
       noted.device = info.device;
       noted.inode = info.inode;
     }
-    if (type == DT_REG) NoteFile(path_, &info);
+    if (type == DT_REG) listings_.NoteFile(path_, &info);
     return TakeEntry(walk, type, info.owner, info.links, true);
   }
   path_.resize(here);
@@ -305,7 +306,7 @@ int DosDrives::TryRestAsSpelled(WalkState& walk) {
     ends[j] = path_.size();
   }
   const std::size_t directory_size = DirectorySize(path_);
-  const int dir = handles_.Of(std::string_view(path_).substr(0, directory_size));
+  const int dir = listings_.handles().Of(std::string_view(path_).substr(0, directory_size));
   if (dir < 0) {
     path_.resize(here);
     if (RootHadLink(walk, -dir)) return 0;
@@ -316,7 +317,7 @@ int DosDrives::TryRestAsSpelled(WalkState& walk) {
   // Every directory on the way exists and is no link, the root's too.
   walk.root->canonical = true;
   for (std::size_t j = walk.part; j + 1 < n; ++j)
-    NoteDirectory(std::string_view(path_).substr(0, ends[j]));
+    listings_.Note(std::string_view(path_).substr(0, ends[j]));
   WalkAnswer& found = *walk.found;
   const int answer = fs_->StatAt(dir, std::string(LastName(path_)), &found.info);
   if (answer == 0 && !S_ISLNK(found.info.mode)) {
@@ -336,7 +337,7 @@ int DosDrives::TryRestAsSpelled(WalkState& walk) {
 int DosDrives::ListAndLookAgain(WalkState& walk) {
   // The directory is listed, and the next step looks the part up there.
   Directory* listed = nullptr;
-  if (int error = ListHere(&listed); error != 0) {
+  if (int error = listings_.List(path_, &listed); error != 0) {
     if (RootHadLink(walk, error)) return 0;
     if (path_ == walk.root->path) {
       if (error == ENOTDIR && RootIsDisc(walk)) return 0;
@@ -370,9 +371,9 @@ ResolvedName DosDrives::Lookup(std::string_view dos_name, Access access, unsigne
   host.dos_path = DosPrefix(part_count_);
   host.name = path_.substr(std::min(path_.size(), found.directory_size + 1));
   host.exists = found.exists && !found.nul;
-  if (auto known = files_.find(path_); known != files_.end()) {
-    host.info = known->second.info;
-    host.writable = known->second.writable;
+  if (const ListingCache::FileFacts* known = listings_.File(path_)) {
+    host.info = known->info;
+    host.writable = known->writable;
   }
   *type = found.type;
   return host;
@@ -392,8 +393,8 @@ ResolvedName DosDrives::ResolveForReplacing(std::string_view dos_name) {
   if (host.exists && !host.info) {
     // Found in a listing: its mode and owner, for the new file, from the host.
     FileInfo info;
-    if (StatIn(host.path, &info) == 0 && S_ISREG(info.mode)) {
-      NoteFile(host.path, &info);
+    if (listings_.StatIn(host.path, &info) == 0 && S_ISREG(info.mode)) {
+      listings_.NoteFile(host.path, &info);
       host.info = info;
     }
   }
@@ -431,7 +432,7 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Reso
     *failure = kPathFileAccessError;  // as DOS refuses a directory opened as a file
     return -1;
   }
-  const int dir = handles_.Of(std::string_view(path_).substr(0, found.directory_size));
+  const int dir = listings_.handles().Of(std::string_view(path_).substr(0, found.directory_size));
   if (dir < 0) {
     *failure =
         dir == -ENOENT || dir == -ELOOP ? kFileNotFound : FailureForError(-dir, Access::kRead);
@@ -440,17 +441,17 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Reso
   const JudgedFile opened = OpenJudged(*fs_, dir, std::string(LastName(path_)), flags,
                                        Wanted::kRegularFile, found.asked ? &found.info : nullptr);
   if ((*failure = JudgedFailure(opened, probe)) != 0) return -1;
-  NoteFile(path_, &opened.info);
+  listings_.NoteFile(path_, &opened.info);
   if (host != nullptr) {
-    if ((flags & O_ACCMODE) != O_RDONLY) NoteWritable(path_);
+    if ((flags & O_ACCMODE) != O_RDONLY) listings_.NoteWritable(path_);
     host->path = path_;
     host->directory = path_.substr(0, found.directory_size);
     host->name = path_.substr(std::min(path_.size(), found.directory_size + 1));
     host->dos_path = DosPrefix(part_count_);
     host->exists = true;
-    auto known = files_.find(path_);
-    host->info = known != files_.end() ? known->second.info : std::nullopt;
-    host->writable = known != files_.end() && known->second.writable;
+    const ListingCache::FileFacts* known = listings_.File(path_);
+    host->info = known != nullptr ? known->info : std::nullopt;
+    host->writable = known != nullptr && known->writable;
   }
   return opened.fd;
 }
@@ -468,7 +469,7 @@ int DosDrives::Probe(std::string_view dos_name) {
   // The directory's handle is held, and one lstat through it tells what the
   // name is now (unless the walk's own just did), and most often all the
   // probe asks.
-  const int dir = handles_.Of(std::string_view(path_).substr(0, found.directory_size));
+  const int dir = listings_.handles().Of(std::string_view(path_).substr(0, found.directory_size));
   if (dir < 0) {
     return dir == -ENOENT || dir == -ELOOP ? kFileNotFound : FailureForError(-dir, Access::kRead);
   }
@@ -485,7 +486,7 @@ int DosDrives::Probe(std::string_view dos_name) {
     kind.info = info;
     return JudgedFailure(kind, /*probe=*/true);
   }
-  NoteFile(path_, &info);
+  listings_.NoteFile(path_, &info);
   if (MayRead(info, fs_->EffectiveUser(), fs_->EffectiveGroup())) return 0;
   // Where the permission bits say no, the host is asked by opening the file
   // (its supplementary groups and access lists may still say yes).
@@ -534,18 +535,20 @@ bool DosDrives::SameDirectory(std::string_view dos_prefix_a, std::string_view do
   // Asked of the handles the run then writes through, not of the paths.
   FileInfo info[2];
   for (int k = 0; k < 2; ++k) {
-    Directory* known = FindDirectory(*host[k]);
+    Directory* known = listings_.Find(*host[k]);
     if (known != nullptr && known->identified) {
       info[k].device = known->device;
       info[k].inode = known->inode;
       continue;
     }
-    const int handle = handles_.Of(*host[k]);
+    const int handle = listings_.handles().Of(*host[k]);
     if (handle < 0 || fs_->FileStat(handle, &info[k]) != 0) return false;
   }
   return info[0].device == info[1].device && info[0].inode == info[1].inode;
 }
 
-int DosDrives::DirectoryHandle(const ResolvedName& host) { return handles_.Of(host.directory); }
+int DosDrives::DirectoryHandle(const ResolvedName& host) {
+  return listings_.handles().Of(host.directory);
+}
 
 }  // namespace cord

@@ -92,7 +92,7 @@ const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int6
   if (owner < 0 || links == 0) {
     // The link itself, asked through its directory's handle.
     FileInfo info;
-    if (int result = StatIn(link, &info); result < 0) {
+    if (int result = listings_.StatIn(link, &info); result < 0) {
       answer.error = -result;
       return keep();
     }
@@ -111,7 +111,7 @@ const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int6
     return keep();
   }
   // Who may change the folder the link stands in.
-  const Directory* folder = JudgedFolder(ParentPath(link));
+  const Directory* folder = listings_.JudgedFolder(ParentPath(link));
   if (folder == nullptr) {
     answer.error = EACCES;
     return keep();
@@ -119,7 +119,7 @@ const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int6
   facts.folder_owner = folder->owner;
   facts.folder_mode = folder->mode;
   std::string text;
-  const int read = ReadLinkIn(link, &text);
+  const int read = listings_.ReadLinkIn(link, &text);
   if (read == -EINVAL) {
     // Asked a link, read back as none: the name changed while it was asked.
     answer.refused = true;
@@ -138,21 +138,6 @@ const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int6
   answer.refusal = LinkRefusal(JudgeLink(facts), facts, answer.destination);
   answer.refused = !answer.refusal.empty();
   return keep();
-}
-
-const DosDrives::Directory* DosDrives::JudgedFolder(std::string_view path) {
-  Directory& folder = NoteDirectory(path);
-  if (folder.judged) return &folder;
-  const int handle = handles_.Of(path);
-  FileInfo info;
-  if (handle < 0 || fs_->FileStat(handle, &info) != 0) return nullptr;
-  folder.judged = true;
-  folder.owner = info.owner;
-  folder.mode = info.mode & 07777;
-  folder.identified = true;
-  folder.device = info.device;
-  folder.inode = info.inode;
-  return &folder;
 }
 
 int DosDrives::WalkLinkText(const std::string& link, const std::string& text, int depth,
@@ -175,13 +160,13 @@ int DosDrives::WalkLinkText(const std::string& link, const std::string& text, in
       continue;
     }
     std::string next = destination + "/" + part;
-    if (!last && FindDirectory(next) != nullptr) {
+    if (!last && listings_.Find(next) != nullptr) {
       destination = std::move(next);
       answer->type = DT_DIR;
       continue;
     }
     FileInfo info;
-    if (int result = StatIn(next, &info); result < 0) {
+    if (int result = listings_.StatIn(next, &info); result < 0) {
       if (result == -ENOENT && last) {
         destination = std::move(next);  // a dangling link: the name it would make
         answer->type = 0;
@@ -206,8 +191,8 @@ int DosDrives::WalkLinkText(const std::string& link, const std::string& text, in
       continue;
     }
     answer->type = TypeOf(info.mode);
-    if (answer->type == DT_DIR) NoteDirectory(next);
-    if (answer->type == DT_REG) NoteFile(next, &info);
+    if (answer->type == DT_DIR) listings_.Note(next);
+    if (answer->type == DT_REG) listings_.NoteFile(next, &info);
     destination = std::move(next);
     if (!last && answer->type != DT_DIR) return ENOTDIR;
   }
