@@ -31,7 +31,7 @@ bool DosDrives::RootIsDisc(WalkState& walk) {
   // made canonical under the link rule first, and the disc then opened by
   // the judged open through its directory's handle: only a regular file or
   // a block device, and without blocking.
-  if (CanonicalRoot(drive_)) {
+  if (CanonicalRoot(walk.name->drive)) {
     root.image_tried = false;
     walk.restart = true;
     return true;
@@ -73,23 +73,23 @@ int DosDrives::WalkImage(WalkState& walk) {
   found.on_image = true;
   path_.assign(walk.root->path);
   std::string folder;  // the listing's key: "" for the root
-  for (std::size_t k = 0; k < part_count_; ++k) {
-    const bool last = k + 1 == part_count_;
+  for (std::size_t k = 0; k < walk.name->count; ++k) {
+    const bool last = k + 1 == walk.name->count;
     const auto listing = tree.listings.find(folder);
     if (listing == tree.listings.end()) return kPathNotFound;
-    const std::string wanted = CutDosName(parts_[k]);
+    const std::string wanted = CutDosName(walk.name->parts[k]);
     const DirEntry* entry = nullptr;
     for (const DirEntry& candidate : listing->second) {
-      if (candidate.name == wanted || CompareFolded(candidate.name, parts_[k]) == 0) {
+      if (candidate.name == wanted || CompareFolded(candidate.name, walk.name->parts[k]) == 0) {
         entry = &candidate;
         break;
       }
     }
     found.directory_size = path_.size();
-    Append(path_, entry != nullptr ? std::string_view(entry->name) : parts_[k]);
+    Append(path_, entry != nullptr ? std::string_view(entry->name) : walk.name->parts[k]);
     if (entry == nullptr) {
       if (!last) return kPathNotFound;
-      found.nul = DosDeviceName(parts_[k]) == DosNameMatch::kNul;
+      found.nul = DosDeviceName(walk.name->parts[k]) == DosNameMatch::kNul;
       found.exists = found.nul;
       walk.done = true;
       return 0;

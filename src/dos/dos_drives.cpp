@@ -285,52 +285,58 @@ bool DosDrives::SettleDriveC(const std::string& start, const std::string& start_
   return true;
 }
 
-int DosDrives::Parse(std::string_view dos_name) {
+DosDrives::DosPath DosDrives::Parse(std::string_view dos_name) const {
+  DosPath path;
+  path.failure = kBadFileName;
   std::string_view name = TrimTrailingBlanks(dos_name);
-  if (name.empty()) return kBadFileName;
+  if (name.empty()) return path;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
-    if (kRefusedBytes.refused[static_cast<unsigned char>(c)]) return kBadFileName;
-    if (c == ':' && !(i == 1 && IsLetter(name[0]))) return kBadFileName;
+    if (kRefusedBytes.refused[static_cast<unsigned char>(c)]) return path;
+    if (c == ':' && !(i == 1 && IsLetter(name[0]))) return path;
   }
 
-  drive_ = kDriveC;
+  path.drive = kDriveC;
   if (name.size() >= 2 && name[1] == ':') {
-    drive_ = DriveNumber(name[0]);
+    path.drive = DriveNumber(name[0]);
     name.remove_prefix(2);
   }
-  if (roots_[drive_].path.empty()) return kDeviceUnavailable;
+  if (roots_[path.drive].path.empty()) {
+    path.failure = kDeviceUnavailable;
+    return path;
+  }
 
   // The absolute component list, with "." and ".." applied as DOS does.
   const bool absolute = !name.empty() && (name.front() == '\\' || name.front() == '/');
-  part_count_ = 0;
-  if (!absolute && drive_ == kDriveC) {
-    if (c_cwd_.size() > kMaxParts) return kBadFileName;
-    for (const std::string& part : c_cwd_) parts_[part_count_++] = part;
+  path.count = 0;
+  if (!absolute && path.drive == kDriveC) {
+    if (c_cwd_.size() > kMaxParts) return path;
+    for (const std::string& part : c_cwd_) path.parts[path.count++] = part;
   }
   while (!name.empty()) {
     const std::size_t end = name.find_first_of("\\/");
     const std::string_view part = TrimTrailingBlanks(name.substr(0, end));
     if (part == "..") {
-      if (part_count_ > 0) --part_count_;
+      if (path.count > 0) --path.count;
     } else if (!part.empty() && part != ".") {
-      if (part_count_ == kMaxParts) return kBadFileName;
-      parts_[part_count_++] = part;
+      if (path.count == kMaxParts) return path;
+      path.parts[path.count++] = part;
     }
     if (end == std::string_view::npos) break;
     name.remove_prefix(end + 1);
   }
   std::size_t length = 3;  // "C:\"
-  for (std::size_t i = 0; i < part_count_; ++i) length += parts_[i].size() + (i > 0 ? 1 : 0);
-  return length > kMaxDosPath ? kBadFileName : 0;
+  for (std::size_t i = 0; i < path.count; ++i) length += path.parts[i].size() + (i > 0 ? 1 : 0);
+  path.failure = length > kMaxDosPath ? kBadFileName : 0;
+  return path;
 }
 
-std::string DosDrives::DosPrefix(std::size_t count) const {
-  std::string dos(1, DriveLetter(drive_));
+std::string DosDrives::DosPath::Prefix(std::size_t n) const {
+  std::string dos(1, DriveLetter(drive));
   dos += ":\\";
-  for (std::size_t i = 0; i < count && i < part_count_; ++i) {
+  for (std::size_t i = 0; i < n && i < count; ++i) {
     if (i > 0) dos += '\\';
-    for (char c : parts_[i]) dos += Upper(c);
+    for (char c : parts[i]) dos += Upper(c);
   }
   return dos;
 }

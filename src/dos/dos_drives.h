@@ -247,11 +247,23 @@ class DosDrives {
   };
   // The most parts a DOS path may have on the way to its absolute form.
   static constexpr std::size_t kMaxParts = 128;
+  // A DOS name parsed: its drive and the parts of its absolute form, views
+  // into the name or C:'s current directory; `failure` when it is no name
+  // (64) or its drive has no entry (68).
+  struct DosPath {
+    int failure = 0;
+    int drive = 0;
+    std::array<std::string_view, kMaxParts> parts;
+    std::size_t count = 0;
+    // The DOS form of parts 0 to `n` - 1: "C:\DIR\FILE".
+    std::string Prefix(std::size_t n) const;
+  };
   // One walk from a drive's root over the parsed parts, step by step: each
   // step answers 0 or the failure number, and says in `done` that `found`
   // holds the walk's answer, in `restart` that the root turned out to hold
   // a link and the walk must start again.
   struct WalkState {
+    const DosPath* name;
     Access access;
     bool opening;  // the walk ends in an open of the file, not an lstat
     WalkAnswer* found;
@@ -273,20 +285,21 @@ class DosDrives {
   bool SettleDriveC(const std::string& start, const std::string& start_directory,
                     std::string* error);
 
-  // Splits and checks a DOS name into drive_ and parts_: 0 or the failure.
-  int Parse(std::string_view dos_name);
+  // Splits and checks a DOS name.
+  DosPath Parse(std::string_view dos_name) const;
   // Resolves the parsed name without throwing: 0 or the failure number.
-  // `open_flags` >= 0 has the exact try open the file as a handle; below 0
-  // it asks lstat. A link not followed is 0 with `found->refused` set.
-  int Walk(Access access, int open_flags, WalkAnswer* found);
+  // `open_flags` >= 0 has the exact try ask the name through its
+  // directory's handle; below 0 it asks lstat part by part. A link not
+  // followed is 0 with `found->refused` set.
+  int Walk(const DosPath& name, Access access, int open_flags, WalkAnswer* found);
   // The failure a judged open's answer is for OpenFile and Probe: 0 when
   // opened; 75 for a directory; 75, or 53 with `probe`, for a FIFO, socket or
   // device; 75 for a file swapped meanwhile; 70 for another program's lease;
   // with last_refusal() saying what it is.
-  int JudgedFailure(const JudgedFile& opened, bool probe);
+  int JudgedFailure(const JudgedFile& opened, const DosPath& name, bool probe);
   // The failure a read meets where Walk refused a link: 76 for a folder on
   // the way, 53 for the file itself.
-  int RefusedForReading(const WalkAnswer& found) const;
+  static int RefusedForReading(const WalkAnswer& found, const DosPath& name);
   // One walk from the root, and its steps (WalkState).
   int WalkOnce(WalkState& walk);
   // A name that is the drive's root.
@@ -316,9 +329,6 @@ class DosDrives {
   int WalkImage(WalkState& walk);
   // The lookup of Resolve: Walk, failures thrown, refusals too for writing.
   ResolvedName Lookup(std::string_view dos_name, Access access, unsigned char* type);
-  // The DOS form of parts 0 to `count` - 1 of the parsed name.
-  std::string DosPrefix(std::size_t count) const;
-
   // Follows the link at host path `link` (canonical up to its last part) as
   // the policy allows; `owner` and `links` (its owner and count of names) as
   // the listing or a lookup told them, -1 and 0 when unknown.
@@ -328,7 +338,7 @@ class DosDrives {
   int WalkLinkText(const std::string& link, const std::string& text, int depth, LinkAnswer* answer);
   // Why a link followed on the parsed name's drive leads off it; empty when
   // it stays (or the drive is C:).
-  std::string LeavesDrive(const LinkAnswer& answer) const;
+  std::string LeavesDrive(const LinkAnswer& answer, int drive) const;
   // Makes `root` lead nowhere, for the link on its way `refusal` names.
   void RefuseRoot(DriveRoot& root, std::string refusal);
   // Makes drive `drive`'s root canonical (reading its links, each judged by
@@ -344,10 +354,6 @@ class DosDrives {
   std::string last_refusal_;
   ListingCache listings_;
 
-  // The parsed name: its drive and parts, views into the name or c_cwd_.
-  int drive_ = 0;
-  std::array<std::string_view, kMaxParts> parts_;
-  std::size_t part_count_ = 0;
   // The host path being walked, kept so that a lookup reuses its memory.
   std::string path_;
 };

@@ -53,13 +53,13 @@ HostPlace PlaceOf(bool last) { return last ? HostPlace::kFile : HostPlace::kDire
 
 }  // namespace
 
-int DosDrives::Walk(Access access, int open_flags, WalkAnswer* found) {
-  WalkState walk{access, open_flags >= 0, found, &roots_[drive_]};
+int DosDrives::Walk(const DosPath& name, Access access, int open_flags, WalkAnswer* found) {
+  WalkState walk{&name, access, open_flags >= 0, found, &roots_[name.drive]};
   int failure = WalkOnce(walk);
   // Again when the root turned out to hold a link and was made canonical, or
   // to be a disc's image: each happens once a run at most.
   for (int pass = 0; pass < 2 && walk.restart; ++pass) {
-    walk = WalkState{access, open_flags >= 0, found, &roots_[drive_]};
+    walk = WalkState{&name, access, open_flags >= 0, found, &roots_[name.drive]};
     failure = WalkOnce(walk);
   }
   return failure;
@@ -72,11 +72,11 @@ int DosDrives::WalkOnce(WalkState& walk) {
   DriveRoot& root = *walk.root;
   // Resolve asks lstat part by part, which follows links in the root's own
   // path: make it canonical first, so the path handed back holds no link.
-  if (!walk.opening && !root.canonical) CanonicalRoot(drive_);
+  if (!walk.opening && !root.canonical) CanonicalRoot(walk.name->drive);
   if (root.image) return WalkImage(walk);
   if (root.error != 0) return RootFailure(root.error, walk.access);
   path_.assign(root.path);
-  if (part_count_ == 0) return WalkToRoot(walk);
+  if (walk.name->count == 0) return WalkToRoot(walk);
 
   // The directory at path_ when the step that led there found it already:
   // most probes of a drive go through the same known folders.
@@ -120,24 +120,25 @@ int DosDrives::WalkToRoot(WalkState& walk) {
 bool DosDrives::RootHadLink(WalkState& walk, int error) {
   // A root met a link where none was expected: once canonical, start again.
   if (error != ELOOP || walk.root->canonical) return false;
-  CanonicalRoot(drive_);
+  CanonicalRoot(walk.name->drive);
   walk.restart = true;
   return true;
 }
 
 int DosDrives::TakeEntry(WalkState& walk, unsigned char type, int64_t owner, uint64_t links,
                          bool spelled) {
-  const bool last = walk.part + 1 == part_count_;
+  const bool last = walk.part + 1 == walk.name->count;
   WalkAnswer& found = *walk.found;
   const std::size_t here = DirectorySize(path_);
   if (type == DT_LNK) {
     spelled = true;  // where a link leads, nothing tells the spelling
     const LinkAnswer& answer = FollowLink(path_, owner, links, 0);
-    const std::string refusal = answer.refused ? answer.refusal : LeavesDrive(answer);
+    const std::string refusal =
+        answer.refused ? answer.refusal : LeavesDrive(answer, walk.name->drive);
     if (!refusal.empty()) {
       found.refused = static_cast<int>(walk.part);
       found.directory_size = here;
-      last_refusal_ = DosPrefix(walk.part + 1) + refusal;
+      last_refusal_ = walk.name->Prefix(walk.part + 1) + refusal;
       walk.done = true;
       return 0;
     }
@@ -172,8 +173,8 @@ int DosDrives::TakeEntry(WalkState& walk, unsigned char type, int64_t owner, uin
 }
 
 int DosDrives::StepInListing(WalkState& walk, Directory& directory, bool asked_just_now) {
-  const bool last = walk.part + 1 == part_count_;
-  const std::string_view part = parts_[walk.part];
+  const bool last = walk.part + 1 == walk.name->count;
+  const std::string_view part = walk.name->parts[walk.part];
   const std::size_t here = path_.size();  // path_ is the directory of the part
   Entry* entry = ListingCache::Match(directory, part);
   const bool spelled = entry != nullptr && ListingCache::NameOf(directory, *entry) == part;
@@ -219,10 +220,10 @@ int DosDrives::StepInListing(WalkState& walk, Directory& directory, bool asked_j
 }
 
 int DosDrives::StepBySpelling(WalkState& walk) {
-  const bool last = walk.part + 1 == part_count_;
+  const bool last = walk.part + 1 == walk.name->count;
   const std::size_t here = path_.size();
   // A directory or file met before, spelled as asked, costs nothing.
-  Append(path_, parts_[walk.part]);
+  Append(path_, walk.name->parts[walk.part]);
   if (!last && (walk.next = listings_.Find(path_)) != nullptr) {
     walk.known = true;
     ++walk.part;
@@ -249,7 +250,7 @@ int DosDrives::StepBySpelling(WalkState& walk) {
     }
     if (!last) {
       // The directory as spelled, listed at once if it is one.
-      Append(path_, parts_[walk.part]);
+      Append(path_, walk.name->parts[walk.part]);
       const int fd = fs_->OpenNoLinks(path_, kListFlags);
       if (fd >= 0) {
         walk.root->canonical = true;
@@ -267,9 +268,9 @@ int DosDrives::StepBySpelling(WalkState& walk) {
 int DosDrives::AskAsSpelled(WalkState& walk, bool* asked) {
   // Resolve: the part as spelled, asked of the host through the handle of
   // its directory.
-  const bool last = walk.part + 1 == part_count_;
+  const bool last = walk.part + 1 == walk.name->count;
   const std::size_t here = path_.size();
-  Append(path_, parts_[walk.part]);
+  Append(path_, walk.name->parts[walk.part]);
   FileInfo info;
   const int answer = listings_.StatIn(path_, &info);
   if (answer == 0) {
@@ -299,10 +300,10 @@ int DosDrives::TryRestAsSpelled(WalkState& walk) {
   // way, held for the run) and the name asked through it. The common case
   // costs this one call, or two where the directory is new.
   const std::size_t here = path_.size();
-  const std::size_t n = part_count_;
+  const std::size_t n = walk.name->count;
   std::array<std::size_t, kMaxParts> ends;
   for (std::size_t j = walk.part; j < n; ++j) {
-    Append(path_, parts_[j]);
+    Append(path_, walk.name->parts[j]);
     ends[j] = path_.size();
   }
   const std::size_t directory_size = DirectorySize(path_);
@@ -351,24 +352,25 @@ int DosDrives::ListAndLookAgain(WalkState& walk) {
 }
 
 ResolvedName DosDrives::Lookup(std::string_view dos_name, Access access, unsigned char* type) {
-  if (int failure = Parse(dos_name)) Fail(failure);
+  const DosPath name = Parse(dos_name);
+  if (name.failure != 0) Fail(name.failure);
   WalkAnswer found;
-  const int result = Walk(access, -1, &found);
+  const int result = Walk(name, access, -1, &found);
   if (result == 0 && found.refused >= 0) {
     if (access == Access::kWrite) Fail(kPathFileAccessError, last_refusal_);
     // Read, a refused file is a name not there; a refused folder on the way fails.
-    if (int failure = RefusedForReading(found); failure == kPathNotFound) Fail(failure);
+    if (int failure = RefusedForReading(found, name); failure == kPathNotFound) Fail(failure);
   } else if (result != 0) {
     Fail(result);
   }
   if (found.on_image && access == Access::kWrite) {
-    Fail(kPermissionDenied, DosPrefix(part_count_) + " lies on " + roots_[drive_].image_note + " " +
-                                roots_[drive_].path + ", which is read-only");
+    Fail(kPermissionDenied, name.Prefix(name.count) + " lies on " + roots_[name.drive].image_note +
+                                " " + roots_[name.drive].path + ", which is read-only");
   }
   ResolvedName host;
   host.path = path_;
   host.directory = path_.substr(0, found.directory_size);
-  host.dos_path = DosPrefix(part_count_);
+  host.dos_path = name.Prefix(name.count);
   host.name = path_.substr(std::min(path_.size(), found.directory_size + 1));
   host.exists = found.exists && !found.nul;
   if (const ListingCache::FileFacts* known = listings_.File(path_)) {
@@ -401,26 +403,27 @@ ResolvedName DosDrives::ResolveForReplacing(std::string_view dos_name) {
   return host;
 }
 
-int DosDrives::RefusedForReading(const WalkAnswer& found) const {
+int DosDrives::RefusedForReading(const WalkAnswer& found, const DosPath& name) {
   // Read, a link not followed is a name not there: the file, or a folder on the way.
-  const bool on_the_way = static_cast<std::size_t>(found.refused) + 1 < part_count_;
+  const bool on_the_way = static_cast<std::size_t>(found.refused) + 1 < name.count;
   return on_the_way ? kPathNotFound : kFileNotFound;
 }
 
 int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, ResolvedName* host,
                         bool probe) {
-  if ((*failure = Parse(dos_name)) != 0) return -1;
+  const DosPath name = Parse(dos_name);
+  if ((*failure = name.failure) != 0) return -1;
   WalkAnswer found;
-  const int result = Walk(Access::kRead, flags, &found);
+  const int result = Walk(name, Access::kRead, flags, &found);
   if (result == 0 && found.refused >= 0) {
-    *failure = RefusedForReading(found);
+    *failure = RefusedForReading(found, name);
     return -1;
   }
   if ((*failure = result) != 0) return -1;
   if (found.on_image && found.exists) {
     // What a disc holds is looked up, never read.
-    last_refusal_ = DosPrefix(part_count_) + " lies on " + roots_[drive_].image_note + " " +
-                    roots_[drive_].path + ", whose files are not read";
+    last_refusal_ = name.Prefix(name.count) + " lies on " + roots_[name.drive].image_note + " " +
+                    roots_[name.drive].path + ", whose files are not read";
     *failure = kPathFileAccessError;
     return -1;
   }
@@ -440,14 +443,14 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Reso
   }
   const JudgedFile opened = OpenJudged(*fs_, dir, std::string(LastName(path_)), flags,
                                        Wanted::kRegularFile, found.asked ? &found.info : nullptr);
-  if ((*failure = JudgedFailure(opened, probe)) != 0) return -1;
+  if ((*failure = JudgedFailure(opened, name, probe)) != 0) return -1;
   listings_.NoteFile(path_, &opened.info);
   if (host != nullptr) {
     if ((flags & O_ACCMODE) != O_RDONLY) listings_.NoteWritable(path_);
     host->path = path_;
     host->directory = path_.substr(0, found.directory_size);
     host->name = path_.substr(std::min(path_.size(), found.directory_size + 1));
-    host->dos_path = DosPrefix(part_count_);
+    host->dos_path = name.Prefix(name.count);
     host->exists = true;
     const ListingCache::FileFacts* known = listings_.File(path_);
     host->info = known != nullptr ? known->info : std::nullopt;
@@ -457,10 +460,11 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Reso
 }
 
 int DosDrives::Probe(std::string_view dos_name) {
-  if (int failure = Parse(dos_name)) return failure;
+  const DosPath name = Parse(dos_name);
+  if (name.failure != 0) return name.failure;
   WalkAnswer found;
-  const int result = Walk(Access::kRead, O_PATH, &found);
-  if (result == 0 && found.refused >= 0) return RefusedForReading(found);
+  const int result = Walk(name, Access::kRead, O_PATH, &found);
+  if (result == 0 && found.refused >= 0) return RefusedForReading(found, name);
   if (result != 0) return result;
   if (found.nul) return 0;  // DIR\NUL: the folder is there
   if (!found.exists) return kFileNotFound;
@@ -473,10 +477,10 @@ int DosDrives::Probe(std::string_view dos_name) {
   if (dir < 0) {
     return dir == -ENOENT || dir == -ELOOP ? kFileNotFound : FailureForError(-dir, Access::kRead);
   }
-  const std::string name(LastName(path_));
+  const std::string host_name(LastName(path_));
   FileInfo& info = found.info;
   if (!found.asked) {
-    if (int answer = fs_->StatAt(dir, name, &info); answer < 0) {
+    if (int answer = fs_->StatAt(dir, host_name, &info); answer < 0) {
       return answer == -ENOENT ? kFileNotFound : FailureForError(-answer, Access::kRead);
     }
   }
@@ -484,20 +488,20 @@ int DosDrives::Probe(std::string_view dos_name) {
     JudgedFile kind;
     kind.verdict = S_ISDIR(info.mode) ? Judged::kDirectory : Judged::kSpecial;
     kind.info = info;
-    return JudgedFailure(kind, /*probe=*/true);
+    return JudgedFailure(kind, name, /*probe=*/true);
   }
   listings_.NoteFile(path_, &info);
   if (MayRead(info, fs_->EffectiveUser(), fs_->EffectiveGroup())) return 0;
   // Where the permission bits say no, the host is asked by opening the file
   // (its supplementary groups and access lists may still say yes).
-  const JudgedFile opened =
-      OpenJudged(*fs_, dir, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK, Wanted::kRegularFile, &info);
+  const JudgedFile opened = OpenJudged(*fs_, dir, host_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK,
+                                       Wanted::kRegularFile, &info);
   if (opened.verdict == Judged::kOpened) fs_->Close(opened.fd);
-  return JudgedFailure(opened, /*probe=*/true);
+  return JudgedFailure(opened, name, /*probe=*/true);
 }
 
-int DosDrives::JudgedFailure(const JudgedFile& opened, bool probe) {
-  const std::string here = DosPrefix(part_count_) + " (" + path_ + ")";
+int DosDrives::JudgedFailure(const JudgedFile& opened, const DosPath& name, bool probe) {
+  const std::string here = name.Prefix(name.count) + " (" + path_ + ")";
   switch (opened.verdict) {
     case Judged::kOpened: return 0;
     case Judged::kMissing: return kFileNotFound;
@@ -510,7 +514,7 @@ int DosDrives::JudgedFailure(const JudgedFile& opened, bool probe) {
       last_refusal_ = here + " changed while it was opened: not opened";
       return kPathFileAccessError;
     case Judged::kBusy:
-      last_refusal_ = LeaseKeptDetail(DosPrefix(part_count_), path_);
+      last_refusal_ = LeaseKeptDetail(name.Prefix(name.count), path_);
       return kPermissionDenied;
     case Judged::kFailed: break;
   }
@@ -518,11 +522,12 @@ int DosDrives::JudgedFailure(const JudgedFile& opened, bool probe) {
 }
 
 std::optional<std::string> DosDrives::HostDirectory(std::string_view dos_prefix) {
-  std::string_view name = TrimTrailingBlanks(dos_prefix);
-  if (name.empty()) name = ".";
-  if (Parse(name) != 0) return std::nullopt;
+  std::string_view prefix = TrimTrailingBlanks(dos_prefix);
+  if (prefix.empty()) prefix = ".";
+  const DosPath name = Parse(prefix);
+  if (name.failure != 0) return std::nullopt;
   WalkAnswer found;
-  if (Walk(Access::kRead, -1, &found) != 0 || !found.exists || found.type != DT_DIR) {
+  if (Walk(name, Access::kRead, -1, &found) != 0 || !found.exists || found.type != DT_DIR) {
     return std::nullopt;
   }
   return path_;

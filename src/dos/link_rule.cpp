@@ -68,13 +68,13 @@ std::string LinkRefusal(LinkVerdict verdict, const LinkFacts& facts,
   return {};
 }
 
-std::string DosDrives::LeavesDrive(const LinkAnswer& answer) const {
+std::string DosDrives::LeavesDrive(const LinkAnswer& answer, int drive) const {
   // Links on a drive other than the board's own (a CD, an image) stay on it:
   // a disc can carry any link, root's too.
-  if (drive_ == kDriveC || answer.error != 0) return {};
-  const std::string& root = roots_[drive_].path;
+  if (drive == kDriveC || answer.error != 0) return {};
+  const std::string& root = roots_[drive].path;
   if (Below(answer.destination, root)) return {};
-  return " is a link to " + answer.destination + " outside drive " + DriveLetter(drive_) + ": (" +
+  return " is a link to " + answer.destination + " outside drive " + DriveLetter(drive) + ": (" +
          root + "): not followed";
 }
 
