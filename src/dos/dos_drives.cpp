@@ -163,7 +163,7 @@ std::optional<std::vector<std::string>> ComponentsBelow(const std::string& root,
 
 }  // namespace
 
-DosDrives::DosDrives(HostFs& fs) : fs_(&fs), listings_(fs) {
+DosDrives::DosDrives(HostFs& fs) : fs_(&fs), listings_(fs), links_(fs) {
   // A lookup's host path grows in this memory, not anew for every probe.
   path_.reserve(4096);
 }
@@ -377,7 +377,7 @@ void DosDrives::RefuseRoot(DriveRoot& root, std::string refusal) {
 
 void DosDrives::ForgetListings() {
   listings_.Forget(start_chain_);
-  links_.clear();
+  links_.Forget();
 }
 
 void DosDrives::NoteWritable(std::string_view path) { listings_.NoteWritable(path); }

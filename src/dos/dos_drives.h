@@ -60,6 +60,7 @@
 #include "dos/dos_short_names.h"
 #include "dos/host_errors.h"
 #include "dos/iso_image.h"
+#include "dos/link_rule.h"
 #include "dos/listing_cache.h"
 #include "dos/open_regular.h"
 #include "platform/host_fs.h"
@@ -206,15 +207,6 @@ class DosDrives {
  private:
   using Directory = ListingCache::Directory;
   using Entry = ListingCache::Entry;
-  // What following one link came to, kept for the run.
-  struct LinkAnswer {
-    int error = 0;            // 0 followed, or the errno the way met
-    bool refused = false;     // not followed by the link rule
-    std::string destination;  // canonical host path it leads to (may be missing)
-    unsigned char type = 0;   // DT_ type of the destination; 0 when missing or unknown
-    std::string refusal;      // the refused link and why, when refused
-    int64_t owner = -1;       // owner of the destination, -1 when missing or unknown
-  };
   // A drive root: the host directory as the map gives it, and whether it is
   // known to be canonical and how it answered once asked.
   struct DriveRoot {
@@ -329,16 +321,6 @@ class DosDrives {
   int WalkImage(WalkState& walk);
   // The lookup of Resolve: Walk, failures thrown, refusals too for writing.
   ResolvedName Lookup(std::string_view dos_name, Access access, unsigned char* type);
-  // Follows the link at host path `link` (canonical up to its last part) as
-  // the policy allows; `owner` and `links` (its owner and count of names) as
-  // the listing or a lookup told them, -1 and 0 when unknown.
-  const LinkAnswer& FollowLink(const std::string& link, int64_t owner, uint64_t links, int depth);
-  // Walks the text of the link at `link` to its destination: 0 or an errno
-  // (kRefusedLink for a link on the way not followed).
-  int WalkLinkText(const std::string& link, const std::string& text, int depth, LinkAnswer* answer);
-  // Why a link followed on the parsed name's drive leads off it; empty when
-  // it stays (or the drive is C:).
-  std::string LeavesDrive(const LinkAnswer& answer, int drive) const;
   // Makes `root` lead nowhere, for the link on its way `refusal` names.
   void RefuseRoot(DriveRoot& root, std::string refusal);
   // Makes drive `drive`'s root canonical (reading its links, each judged by
@@ -349,10 +331,10 @@ class DosDrives {
   DriveRoot roots_[27];                   // index 1-26 (kDriveCount)
   std::vector<std::string> c_cwd_;        // components of C:'s current directory
   std::vector<std::string> start_chain_;  // the start directory and its parents below C:'s root
-  std::map<std::string, LinkAnswer, std::less<>> links_;  // links followed or refused
-  std::set<std::string> canonical_;                       // canonical host paths that are no links
+  std::set<std::string> canonical_;       // canonical host paths that are no links
   std::string last_refusal_;
   ListingCache listings_;
+  LinkFollower links_;
 
   // The host path being walked, kept so that a lookup reuses its memory.
   std::string path_;

@@ -132,9 +132,9 @@ int DosDrives::TakeEntry(WalkState& walk, unsigned char type, int64_t owner, uin
   const std::size_t here = DirectorySize(path_);
   if (type == DT_LNK) {
     spelled = true;  // where a link leads, nothing tells the spelling
-    const LinkAnswer& answer = FollowLink(path_, owner, links, 0);
+    const LinkAnswer& answer = links_.Follow(listings_, path_, owner, links);
     const std::string refusal =
-        answer.refused ? answer.refusal : LeavesDrive(answer, walk.name->drive);
+        answer.refused ? answer.refusal : LeavesDrive(answer, walk.name->drive, walk.root->path);
     if (!refusal.empty()) {
       found.refused = static_cast<int>(walk.part);
       found.directory_size = here;

@@ -15,7 +15,6 @@
 #include "base/drive_letter.h"
 #include "base/failure.h"
 #include "dos/directory_handles.h"
-#include "dos/dos_drives.h"
 #include "dos/host_errors.h"
 #include "dos/host_paths.h"
 
@@ -68,18 +67,17 @@ std::string LinkRefusal(LinkVerdict verdict, const LinkFacts& facts,
   return {};
 }
 
-std::string DosDrives::LeavesDrive(const LinkAnswer& answer, int drive) const {
+std::string LeavesDrive(const LinkAnswer& answer, int drive, const std::string& root) {
   // Links on a drive other than the board's own (a CD, an image) stay on it:
   // a disc can carry any link, root's too.
   if (drive == kDriveC || answer.error != 0) return {};
-  const std::string& root = roots_[drive].path;
   if (Below(answer.destination, root)) return {};
   return " is a link to " + answer.destination + " outside drive " + DriveLetter(drive) + ": (" +
          root + "): not followed";
 }
 
-const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int64_t owner,
-                                                   uint64_t links, int depth) {
+const LinkAnswer& LinkFollower::Follow(const std::string& link, int64_t owner, uint64_t links,
+                                       int depth) {
   if (auto known = links_.find(link); known != links_.end()) return known->second;
   LinkAnswer answer;
   auto keep = [&]() -> const LinkAnswer& {
@@ -92,7 +90,7 @@ const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int6
   if (owner < 0 || links == 0) {
     // The link itself, asked through its directory's handle.
     FileInfo info;
-    if (int result = listings_.StatIn(link, &info); result < 0) {
+    if (int result = listings_->StatIn(link, &info); result < 0) {
       answer.error = -result;
       return keep();
     }
@@ -111,7 +109,7 @@ const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int6
     return keep();
   }
   // Who may change the folder the link stands in.
-  const Directory* folder = listings_.JudgedFolder(ParentPath(link));
+  const ListingCache::Directory* folder = listings_->JudgedFolder(ParentPath(link));
   if (folder == nullptr) {
     answer.error = EACCES;
     return keep();
@@ -119,7 +117,7 @@ const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int6
   facts.folder_owner = folder->owner;
   facts.folder_mode = folder->mode;
   std::string text;
-  const int read = listings_.ReadLinkIn(link, &text);
+  const int read = listings_->ReadLinkIn(link, &text);
   if (read == -EINVAL) {
     // Asked a link, read back as none: the name changed while it was asked.
     answer.refused = true;
@@ -130,7 +128,7 @@ const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int6
     answer.error = read < 0 ? -read : ENOENT;
     return keep();
   }
-  if (int error = WalkLinkText(link, text, depth, &answer); error != 0 || answer.refused) {
+  if (int error = WalkText(link, text, depth, &answer); error != 0 || answer.refused) {
     answer.error = error;
     return keep();
   }
@@ -140,8 +138,8 @@ const DosDrives::LinkAnswer& DosDrives::FollowLink(const std::string& link, int6
   return keep();
 }
 
-int DosDrives::WalkLinkText(const std::string& link, const std::string& text, int depth,
-                            LinkAnswer* answer) {
+int LinkFollower::WalkText(const std::string& link, const std::string& text, int depth,
+                           LinkAnswer* answer) {
   // The link's text, walked part by part from its directory (canonical), each
   // link in it followed under the same policy, each part asked through the
   // handle of the directory before it.
@@ -160,13 +158,13 @@ int DosDrives::WalkLinkText(const std::string& link, const std::string& text, in
       continue;
     }
     std::string next = destination + "/" + part;
-    if (!last && listings_.Find(next) != nullptr) {
+    if (!last && listings_->Find(next) != nullptr) {
       destination = std::move(next);
       answer->type = DT_DIR;
       continue;
     }
     FileInfo info;
-    if (int result = listings_.StatIn(next, &info); result < 0) {
+    if (int result = listings_->StatIn(next, &info); result < 0) {
       if (result == -ENOENT && last) {
         destination = std::move(next);  // a dangling link: the name it would make
         answer->type = 0;
@@ -177,7 +175,7 @@ int DosDrives::WalkLinkText(const std::string& link, const std::string& text, in
     }
     answer->owner = info.owner;
     if (S_ISLNK(info.mode)) {
-      const LinkAnswer& inner = FollowLink(next, info.owner, info.links, depth + 1);
+      const LinkAnswer& inner = Follow(next, info.owner, info.links, depth + 1);
       if (inner.refused) {
         answer->refusal = " leads to " + next + ", which" + inner.refusal;
         answer->refused = true;
@@ -191,8 +189,8 @@ int DosDrives::WalkLinkText(const std::string& link, const std::string& text, in
       continue;
     }
     answer->type = TypeOf(info.mode);
-    if (answer->type == DT_DIR) listings_.Note(next);
-    if (answer->type == DT_REG) listings_.NoteFile(next, &info);
+    if (answer->type == DT_DIR) listings_->Note(next);
+    if (answer->type == DT_REG) listings_->NoteFile(next, &info);
     destination = std::move(next);
     if (!last && answer->type != DT_DIR) return ENOTDIR;
   }

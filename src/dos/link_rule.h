@@ -15,7 +15,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
+
+#include "dos/listing_cache.h"
+#include "platform/host_fs.h"
 
 namespace cord {
 
@@ -44,5 +48,47 @@ LinkVerdict JudgeLink(const LinkFacts& facts);
 // 0: not followed". Empty for kFollowed.
 std::string LinkRefusal(LinkVerdict verdict, const LinkFacts& facts,
                         const std::string& destination);
+
+// What following one link came to.
+struct LinkAnswer {
+  int error = 0;            // 0 followed, or the errno the way met
+  bool refused = false;     // not followed by the link rule
+  std::string destination;  // canonical host path it leads to (may be missing)
+  unsigned char type = 0;   // DT_ type of the destination; 0 when missing or unknown
+  std::string refusal;      // the refused link and why, when refused
+  int64_t owner = -1;       // owner of the destination, -1 when missing or unknown
+};
+
+// The links a run met, followed as the rule allows and kept for the run:
+// each asked through the handle of its directory (ListingCache), its text
+// walked part by part, each link in it judged in its turn.
+class LinkFollower {
+ public:
+  explicit LinkFollower(HostFs& fs) : fs_(&fs) {}
+  // Follows the link at host path `link` (canonical up to its last part);
+  // `owner` and `links` (its owner and count of names) as the listing or a
+  // lookup told them, -1 and 0 when unknown. Every name is asked through
+  // `listings`.
+  const LinkAnswer& Follow(ListingCache& listings, const std::string& link, int64_t owner,
+                           uint64_t links) {
+    listings_ = &listings;
+    return Follow(link, owner, links, 0);
+  }
+  // Forgets every answer (the listings have been forgotten).
+  void Forget() { links_.clear(); }
+
+ private:
+  const LinkAnswer& Follow(const std::string& link, int64_t owner, uint64_t links, int depth);
+  // Walks the text of the link at `link` to its destination: 0 or an errno.
+  int WalkText(const std::string& link, const std::string& text, int depth, LinkAnswer* answer);
+
+  HostFs* fs_;
+  ListingCache* listings_ = nullptr;  // for the Follow under way
+  std::map<std::string, LinkAnswer, std::less<>> links_;
+};
+
+// Why a link followed on drive `drive`, whose root is `root`, leads off it;
+// empty when it stays (or the drive is C:, the board's own).
+std::string LeavesDrive(const LinkAnswer& answer, int drive, const std::string& root);
 
 }  // namespace cord
