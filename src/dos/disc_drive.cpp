@@ -111,7 +111,7 @@ int DosDrives::WalkImage(WalkState& walk) {
 
 bool DosDrives::ShowsHostNamesOfACd(int drive) {
   if (drive < 1 || drive > kDriveCount) return false;
-  const DriveRoot& root = roots_[drive];
+  const DriveRoot& root = map_.root(drive);
   if (root.path.empty() || root.image || root.error != 0) return false;
   const int handle = listings_.handles().Of(root.path);
   uint64_t type = 0;
@@ -129,17 +129,6 @@ bool DosDrives::ShowsHostNamesOfACd(int drive) {
     if (shown[k] != upper) return true;
   }
   return false;
-}
-
-std::string DosDrives::DriveKind(int drive) const {
-  if (drive < 1 || drive > kDriveCount) return {};
-  const DriveRoot& root = roots_[drive];
-  if (root.path.empty()) return "no entry in dosdevices";
-  if (!root.image_note.empty()) return root.image_note;
-  if (!root.refusal.empty()) return "leads nowhere: " + root.refusal;
-  if (root.error == ENOENT) return "missing";
-  if (root.error != 0) return std::strerror(root.error);
-  return "directory";
 }
 
 }  // namespace cord

@@ -58,6 +58,7 @@
 
 #include "dos/directory_handles.h"
 #include "dos/dos_short_names.h"
+#include "dos/drive_map.h"
 #include "dos/host_errors.h"
 #include "dos/iso_image.h"
 #include "dos/link_rule.h"
@@ -207,25 +208,6 @@ class DosDrives {
  private:
   using Directory = ListingCache::Directory;
   using Entry = ListingCache::Entry;
-  // A drive root: the host directory as the map gives it, and whether it is
-  // known to be canonical and how it answered once asked.
-  struct DriveRoot {
-    std::string path;        // empty when the letter is not mapped
-    bool canonical = false;  // holds no link, no "." or ".."
-    int error = 0;           // errno of a root that is missing or no directory
-    // The root's entry in directories_ (null when none), while `generation`
-    // matches the drives' generation_.
-    Directory* directory = nullptr;
-    uint64_t generation = 0;
-    // A root that is no directory but an image file or a disc device: its
-    // disc's folders as DOS sees them, read once (image_tried), or, when it
-    // could not be read, why (image_note).
-    bool image_tried = false;
-    std::shared_ptr<const IsoTree> image;
-    std::string image_note;
-    // The link on the way to it the link rule did not follow, and why.
-    std::string refusal;
-  };
   // What Walk found: the host path (links followed) is in `path_`.
   struct WalkAnswer {
     bool exists = false;
@@ -236,19 +218,6 @@ class DosDrives {
     int refused = -1;       // part whose link was not followed, -1 none
     bool nul = false;       // the device NUL of an existing directory
     bool on_image = false;  // found on a drive that is a CD image or device
-  };
-  // The most parts a DOS path may have on the way to its absolute form.
-  static constexpr std::size_t kMaxParts = 128;
-  // A DOS name parsed: its drive and the parts of its absolute form, views
-  // into the name or C:'s current directory; `failure` when it is no name
-  // (64) or its drive has no entry (68).
-  struct DosPath {
-    int failure = 0;
-    int drive = 0;
-    std::array<std::string_view, kMaxParts> parts;
-    std::size_t count = 0;
-    // The DOS form of parts 0 to `n` - 1: "C:\DIR\FILE".
-    std::string Prefix(std::size_t n) const;
   };
   // One walk from a drive's root over the parsed parts, step by step: each
   // step answers 0 or the failure number, and says in `done` that `found`
@@ -269,16 +238,10 @@ class DosDrives {
     bool restart = false;
   };
 
-  explicit DosDrives(HostFs& fs);
-  // Open's steps: the entries of the map folder `map_folder`, and C:'s root
-  // and current directory from the canonical `start`. False (with the line
-  // for the sysop in `error`) when the drives cannot be had.
-  bool ReadMap(const std::string& map_folder, std::string* error);
-  bool SettleDriveC(const std::string& start, const std::string& start_directory,
-                    std::string* error);
-
-  // Splits and checks a DOS name.
-  DosPath Parse(std::string_view dos_name) const;
+  DosDrives(HostFs& fs, DriveMap map);
+  // Makes drive `drive`'s root canonical (DriveMap::MakeCanonical); true
+  // when it changed, and the kept root directories are then stale.
+  bool CanonicalRoot(int drive);
   // Resolves the parsed name without throwing: 0 or the failure number.
   // `open_flags` >= 0 has the exact try ask the name through its
   // directory's handle; below 0 it asks lstat part by part. A link not
@@ -321,17 +284,8 @@ class DosDrives {
   int WalkImage(WalkState& walk);
   // The lookup of Resolve: Walk, failures thrown, refusals too for writing.
   ResolvedName Lookup(std::string_view dos_name, Access access, unsigned char* type);
-  // Makes `root` lead nowhere, for the link on its way `refusal` names.
-  void RefuseRoot(DriveRoot& root, std::string refusal);
-  // Makes drive `drive`'s root canonical (reading its links, each judged by
-  // the link rule); true when it changed.
-  bool CanonicalRoot(int drive);
-
   HostFs* fs_;
-  DriveRoot roots_[27];                   // index 1-26 (kDriveCount)
-  std::vector<std::string> c_cwd_;        // components of C:'s current directory
-  std::vector<std::string> start_chain_;  // the start directory and its parents below C:'s root
-  std::set<std::string> canonical_;       // canonical host paths that are no links
+  DriveMap map_;
   std::string last_refusal_;
   ListingCache listings_;
   LinkFollower links_;

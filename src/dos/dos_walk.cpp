@@ -54,12 +54,12 @@ HostPlace PlaceOf(bool last) { return last ? HostPlace::kFile : HostPlace::kDire
 }  // namespace
 
 int DosDrives::Walk(const DosPath& name, Access access, int open_flags, WalkAnswer* found) {
-  WalkState walk{&name, access, open_flags >= 0, found, &roots_[name.drive]};
+  WalkState walk{&name, access, open_flags >= 0, found, &map_.root(name.drive)};
   int failure = WalkOnce(walk);
   // Again when the root turned out to hold a link and was made canonical, or
   // to be a disc's image: each happens once a run at most.
   for (int pass = 0; pass < 2 && walk.restart; ++pass) {
-    walk = WalkState{&name, access, open_flags >= 0, found, &roots_[name.drive]};
+    walk = WalkState{&name, access, open_flags >= 0, found, &map_.root(name.drive)};
     failure = WalkOnce(walk);
   }
   return failure;
@@ -301,7 +301,7 @@ int DosDrives::TryRestAsSpelled(WalkState& walk) {
   // costs this one call, or two where the directory is new.
   const std::size_t here = path_.size();
   const std::size_t n = walk.name->count;
-  std::array<std::size_t, kMaxParts> ends;
+  std::array<std::size_t, kMaxDosParts> ends;
   for (std::size_t j = walk.part; j < n; ++j) {
     Append(path_, walk.name->parts[j]);
     ends[j] = path_.size();
@@ -352,7 +352,7 @@ int DosDrives::ListAndLookAgain(WalkState& walk) {
 }
 
 ResolvedName DosDrives::Lookup(std::string_view dos_name, Access access, unsigned char* type) {
-  const DosPath name = Parse(dos_name);
+  const DosPath name = map_.Parse(dos_name);
   if (name.failure != 0) Fail(name.failure);
   WalkAnswer found;
   const int result = Walk(name, access, -1, &found);
@@ -364,8 +364,9 @@ ResolvedName DosDrives::Lookup(std::string_view dos_name, Access access, unsigne
     Fail(result);
   }
   if (found.on_image && access == Access::kWrite) {
-    Fail(kPermissionDenied, name.Prefix(name.count) + " lies on " + roots_[name.drive].image_note +
-                                " " + roots_[name.drive].path + ", which is read-only");
+    Fail(kPermissionDenied, name.Prefix(name.count) + " lies on " +
+                                map_.root(name.drive).image_note + " " +
+                                map_.root(name.drive).path + ", which is read-only");
   }
   ResolvedName host;
   host.path = path_;
@@ -411,7 +412,7 @@ int DosDrives::RefusedForReading(const WalkAnswer& found, const DosPath& name) {
 
 int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, ResolvedName* host,
                         bool probe) {
-  const DosPath name = Parse(dos_name);
+  const DosPath name = map_.Parse(dos_name);
   if ((*failure = name.failure) != 0) return -1;
   WalkAnswer found;
   const int result = Walk(name, Access::kRead, flags, &found);
@@ -422,8 +423,8 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Reso
   if ((*failure = result) != 0) return -1;
   if (found.on_image && found.exists) {
     // What a disc holds is looked up, never read.
-    last_refusal_ = name.Prefix(name.count) + " lies on " + roots_[name.drive].image_note + " " +
-                    roots_[name.drive].path + ", whose files are not read";
+    last_refusal_ = name.Prefix(name.count) + " lies on " + map_.root(name.drive).image_note + " " +
+                    map_.root(name.drive).path + ", whose files are not read";
     *failure = kPathFileAccessError;
     return -1;
   }
@@ -460,7 +461,7 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Reso
 }
 
 int DosDrives::Probe(std::string_view dos_name) {
-  const DosPath name = Parse(dos_name);
+  const DosPath name = map_.Parse(dos_name);
   if (name.failure != 0) return name.failure;
   WalkAnswer found;
   const int result = Walk(name, Access::kRead, O_PATH, &found);
@@ -524,7 +525,7 @@ int DosDrives::JudgedFailure(const JudgedFile& opened, const DosPath& name, bool
 std::optional<std::string> DosDrives::HostDirectory(std::string_view dos_prefix) {
   std::string_view prefix = TrimTrailingBlanks(dos_prefix);
   if (prefix.empty()) prefix = ".";
-  const DosPath name = Parse(prefix);
+  const DosPath name = map_.Parse(prefix);
   if (name.failure != 0) return std::nullopt;
   WalkAnswer found;
   if (Walk(name, Access::kRead, -1, &found) != 0 || !found.exists || found.type != DT_DIR) {
