@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Drives that are a CD image or a disc device: the disc read once, its
 // folders walked without a call.
+#include "dos/disc_drive.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +15,6 @@
 #include "base/drive_letter.h"
 #include "base/failure.h"
 #include "dos/directory_handles.h"
-#include "dos/dos_drives.h"
 #include "dos/dos_short_names.h"
 #include "dos/host_errors.h"
 #include "dos/host_paths.h"
@@ -23,23 +24,12 @@
 namespace cord {
 using namespace host_paths;
 
-bool DosDrives::RootIsDisc(WalkState& walk) {
-  DriveRoot& root = *walk.root;
-  if (root.image_tried) return false;
-  root.image_tried = true;
-  // The map's entry is the sysop's, trusted; the way to what it names is
-  // made canonical under the link rule first, and the disc then opened by
-  // the judged open through its directory's handle: only a regular file or
-  // a block device, and without blocking.
-  if (CanonicalRoot(walk.name->drive)) {
-    root.image_tried = false;
-    walk.restart = true;
-    return true;
-  }
+bool ReadDisc(HostFs& fs, DirectoryHandles& handles, DriveRoot& root) {
+  // Only a regular file or a block device is opened, and without blocking.
   if (root.error != 0 || root.path == "/") return false;
-  const int dir = listings_.handles().Of(ParentPath(root.path));
+  const int dir = handles.Of(ParentPath(root.path));
   if (dir < 0) return false;
-  const JudgedFile opened = OpenJudged(*fs_, dir, std::string(LastName(root.path)),
+  const JudgedFile opened = OpenJudged(fs, dir, std::string(LastName(root.path)),
                                        O_RDONLY | O_CLOEXEC | O_NONBLOCK, Wanted::kDisc);
   const FileInfo info = opened.info;
   const int fd = opened.fd;
@@ -52,8 +42,8 @@ bool DosDrives::RootIsDisc(WalkState& walk) {
     return false;
   }
   if (opened.verdict != Judged::kOpened) return false;
-  IsoImage read = ReadIsoImage(*fs_, fd, &info);
-  fs_->Close(fd);
+  IsoImage read = ReadIsoImage(fs, fd, &info);
+  fs.Close(fd);
   if (read.status != IsoImage::kRead) {
     root.image_note = read.status == IsoImage::kNoDisc ? "no disc" : read.reason;
     if (read.status == IsoImage::kUnreadable) root.image_note = "disc " + read.reason;
@@ -62,66 +52,58 @@ bool DosDrives::RootIsDisc(WalkState& walk) {
   root.image = std::make_shared<const IsoTree>(std::move(read.tree));
   root.image_note = S_ISBLK(info.mode) ? "CD device" : "CD image";
   root.error = 0;
-  walk.restart = true;
   return true;
 }
 
-int DosDrives::WalkImage(WalkState& walk) {
+int LookUpOnDisc(const IsoTree& tree, const std::string& root_path, const DosPath& name,
+                 std::string& path, WalkAnswer* found) {
   // Every folder of the disc is known: the walk costs no call.
-  const IsoTree& tree = *walk.root->image;
-  WalkAnswer& found = *walk.found;
-  found.on_image = true;
-  path_.assign(walk.root->path);
+  WalkAnswer& answer = *found;
+  answer.on_image = true;
+  path.assign(root_path);
   std::string folder;  // the listing's key: "" for the root
-  for (std::size_t k = 0; k < walk.name->count; ++k) {
-    const bool last = k + 1 == walk.name->count;
+  for (std::size_t k = 0; k < name.count; ++k) {
+    const bool last = k + 1 == name.count;
     const auto listing = tree.listings.find(folder);
     if (listing == tree.listings.end()) return kPathNotFound;
-    const std::string wanted = CutDosName(walk.name->parts[k]);
+    const std::string wanted = CutDosName(name.parts[k]);
     const DirEntry* entry = nullptr;
     for (const DirEntry& candidate : listing->second) {
-      if (candidate.name == wanted || CompareFolded(candidate.name, walk.name->parts[k]) == 0) {
+      if (candidate.name == wanted || CompareFolded(candidate.name, name.parts[k]) == 0) {
         entry = &candidate;
         break;
       }
     }
-    found.directory_size = path_.size();
-    Append(path_, entry != nullptr ? std::string_view(entry->name) : walk.name->parts[k]);
+    answer.directory_size = path.size();
+    Append(path, entry != nullptr ? std::string_view(entry->name) : name.parts[k]);
     if (entry == nullptr) {
       if (!last) return kPathNotFound;
-      found.nul = DosDeviceName(walk.name->parts[k]) == DosNameMatch::kNul;
-      found.exists = found.nul;
-      walk.done = true;
+      answer.nul = DosDeviceName(name.parts[k]) == DosNameMatch::kNul;
+      answer.exists = answer.nul;
       return 0;
     }
     if (last) {
-      found.exists = true;
-      found.type = entry->type;
-      walk.done = true;
+      answer.exists = true;
+      answer.type = entry->type;
       return 0;
     }
     if (entry->type != DT_DIR) return kPathNotFound;
     folder += (folder.empty() ? "" : "\\") + entry->name;
   }
-  found.exists = true;  // the root itself
-  found.type = DT_DIR;
-  walk.done = true;
+  answer.exists = true;  // the root itself
+  answer.type = DT_DIR;
   return 0;
 }
 
-bool DosDrives::ShowsHostNamesOfACd(int drive) {
-  if (drive < 1 || drive > kDriveCount) return false;
-  const DriveRoot& root = map_.root(drive);
-  if (root.path.empty() || root.image || root.error != 0) return false;
-  const int handle = listings_.handles().Of(root.path);
+bool ShowsHostNamesOfACd(HostFs& fs, int handle) {
   uint64_t type = 0;
-  if (handle < 0 || fs_->FileSystemType(handle, &type) != 0) return false;
+  if (fs.FileSystemType(handle, &type) != 0) return false;
   if (type != HostFs::kIso9660 && type != HostFs::kUdf) return false;
-  const int fd = fs_->OpenAt(handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = fs.OpenAt(handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   std::vector<DirEntry> listing;
-  fs_->ListDirectory(fd, &listing);
-  fs_->Close(fd);
+  fs.ListDirectory(fd, &listing);
+  fs.Close(fd);
   const std::vector<std::string> shown = DosShortNames(listing);
   for (std::size_t k = 0; k < listing.size(); ++k) {
     std::string upper = listing[k].name;

@@ -2,11 +2,49 @@
 // The drives of one run: the map, the listings and the links it keeps.
 #include "dos/dos_drives.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "base/drive_letter.h"
+#include "base/failure.h"
+#include "base/text_rules.h"
+#include "dos/disc_drive.h"
+#include "dos/dos_short_names.h"
+#include "dos/dos_walk.h"
+#include "dos/host_errors.h"
+#include "dos/host_paths.h"
+#include "dos/open_regular.h"
 
 namespace cord {
+using namespace host_paths;
+namespace {
+
+// What a file of a kind other than regular or directory is, for the sysop.
+std::string KindName(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISLNK(mode)) return "a link";
+  return "a special file";
+}
+
+// True when the permission bits of `info` let user `user` (group `group`)
+// read it; root reads every file. Where they say no, the host is asked (its
+// supplementary groups and access lists may still say yes).
+bool MayRead(const FileInfo& info, uid_t user, gid_t group) {
+  if (user == 0) return true;
+  if (info.owner == user) return (info.mode & S_IRUSR) != 0;
+  if (info.group == group) return (info.mode & S_IRGRP) != 0;
+  return (info.mode & S_IROTH) != 0;
+}
+
+}  // namespace
 
 DosDrives::DosDrives(HostFs& fs, DriveMap map)
     : fs_(&fs), map_(std::move(map)), listings_(fs), links_(fs) {
@@ -51,5 +89,226 @@ std::optional<std::string> DosDrives::Root(int drive) const {
 }
 
 std::string DosDrives::DriveKind(int drive) const { return map_.Kind(drive); }
+
+int DosDrives::Walk(const DosPath& name, Access access, int open_flags, WalkAnswer* found) {
+  const WalkPlaces places{fs_, &map_, &listings_, &links_, &path_};
+  const int failure = DriveWalk(places, name, access, open_flags >= 0, found).Run();
+  if (!found->refusal.empty()) last_refusal_ = found->refusal;
+  return failure;
+}
+
+ResolvedName DosDrives::Lookup(std::string_view dos_name, Access access, unsigned char* type) {
+  const DosPath name = map_.Parse(dos_name);
+  if (name.failure != 0) Fail(name.failure);
+  WalkAnswer found;
+  const int result = Walk(name, access, -1, &found);
+  if (result == 0 && found.refused >= 0) {
+    if (access == Access::kWrite) Fail(kPathFileAccessError, last_refusal_);
+    // Read, a refused file is a name not there; a refused folder on the way fails.
+    if (int failure = RefusedForReading(found, name); failure == kPathNotFound) Fail(failure);
+  } else if (result != 0) {
+    Fail(result);
+  }
+  if (found.on_image && access == Access::kWrite) {
+    Fail(kPermissionDenied, name.Prefix(name.count) + " lies on " +
+                                map_.root(name.drive).image_note + " " +
+                                map_.root(name.drive).path + ", which is read-only");
+  }
+  ResolvedName host;
+  host.path = path_;
+  host.directory = path_.substr(0, found.directory_size);
+  host.dos_path = name.Prefix(name.count);
+  host.name = path_.substr(std::min(path_.size(), found.directory_size + 1));
+  host.exists = found.exists && !found.nul;
+  if (const ListingCache::FileFacts* known = listings_.File(path_)) {
+    host.info = known->info;
+    host.writable = known->writable;
+  }
+  *type = found.type;
+  return host;
+}
+
+ResolvedName DosDrives::Resolve(std::string_view dos_name, Access access) {
+  unsigned char type = 0;
+  return Lookup(dos_name, access, &type);
+}
+
+ResolvedName DosDrives::ResolveForReplacing(std::string_view dos_name) {
+  unsigned char type = 0;
+  ResolvedName host = Lookup(dos_name, Access::kWrite, &type);
+  if (host.exists && type != DT_REG) {
+    Fail(kPathFileAccessError, host.dos_path + " (" + host.path + ") is no regular file");
+  }
+  if (host.exists && !host.info) {
+    // Found in a listing: its mode and owner, for the new file, from the host.
+    FileInfo info;
+    if (listings_.StatIn(host.path, &info) == 0 && S_ISREG(info.mode)) {
+      listings_.NoteFile(host.path, &info);
+      host.info = info;
+    }
+  }
+  return host;
+}
+
+int DosDrives::RefusedForReading(const WalkAnswer& found, const DosPath& name) {
+  // Read, a link not followed is a name not there: the file, or a folder on the way.
+  const bool on_the_way = static_cast<std::size_t>(found.refused) + 1 < name.count;
+  return on_the_way ? kPathNotFound : kFileNotFound;
+}
+
+int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, ResolvedName* host,
+                        bool probe) {
+  const DosPath name = map_.Parse(dos_name);
+  if ((*failure = name.failure) != 0) return -1;
+  WalkAnswer found;
+  const int result = Walk(name, Access::kRead, flags, &found);
+  if (result == 0 && found.refused >= 0) {
+    *failure = RefusedForReading(found, name);
+    return -1;
+  }
+  if ((*failure = result) != 0) return -1;
+  if (found.on_image && found.exists) {
+    // What a disc holds is looked up, never read.
+    last_refusal_ = name.Prefix(name.count) + " lies on " + map_.root(name.drive).image_note + " " +
+                    map_.root(name.drive).path + ", whose files are not read";
+    *failure = kPathFileAccessError;
+    return -1;
+  }
+  if (!found.exists || found.nul) {
+    *failure = kFileNotFound;
+    return -1;
+  }
+  if (found.type == DT_DIR) {
+    *failure = kPathFileAccessError;  // as DOS refuses a directory opened as a file
+    return -1;
+  }
+  const int dir = listings_.handles().Of(std::string_view(path_).substr(0, found.directory_size));
+  if (dir < 0) {
+    *failure =
+        dir == -ENOENT || dir == -ELOOP ? kFileNotFound : FailureForError(-dir, Access::kRead);
+    return -1;
+  }
+  const JudgedFile opened = OpenJudged(*fs_, dir, std::string(LastName(path_)), flags,
+                                       Wanted::kRegularFile, found.asked ? &found.info : nullptr);
+  if ((*failure = JudgedFailure(opened, name, probe)) != 0) return -1;
+  listings_.NoteFile(path_, &opened.info);
+  if (host != nullptr) {
+    if ((flags & O_ACCMODE) != O_RDONLY) listings_.NoteWritable(path_);
+    host->path = path_;
+    host->directory = path_.substr(0, found.directory_size);
+    host->name = path_.substr(std::min(path_.size(), found.directory_size + 1));
+    host->dos_path = name.Prefix(name.count);
+    host->exists = true;
+    const ListingCache::FileFacts* known = listings_.File(path_);
+    host->info = known != nullptr ? known->info : std::nullopt;
+    host->writable = known != nullptr && known->writable;
+  }
+  return opened.fd;
+}
+
+int DosDrives::Probe(std::string_view dos_name) {
+  const DosPath name = map_.Parse(dos_name);
+  if (name.failure != 0) return name.failure;
+  WalkAnswer found;
+  const int result = Walk(name, Access::kRead, O_PATH, &found);
+  if (result == 0 && found.refused >= 0) return RefusedForReading(found, name);
+  if (result != 0) return result;
+  if (found.nul) return 0;  // DIR\NUL: the folder is there
+  if (!found.exists) return kFileNotFound;
+  if (found.on_image) return found.type == DT_DIR ? kPathFileAccessError : 0;
+  if (found.type == DT_DIR) return kPathFileAccessError;  // as DOS refuses a directory
+  // The directory's handle is held, and one lstat through it tells what the
+  // name is now (unless the walk's own just did), and most often all the
+  // probe asks.
+  const int dir = listings_.handles().Of(std::string_view(path_).substr(0, found.directory_size));
+  if (dir < 0) {
+    return dir == -ENOENT || dir == -ELOOP ? kFileNotFound : FailureForError(-dir, Access::kRead);
+  }
+  const std::string host_name(LastName(path_));
+  FileInfo& info = found.info;
+  if (!found.asked) {
+    if (int answer = fs_->StatAt(dir, host_name, &info); answer < 0) {
+      return answer == -ENOENT ? kFileNotFound : FailureForError(-answer, Access::kRead);
+    }
+  }
+  if (!S_ISREG(info.mode)) {
+    JudgedFile kind;
+    kind.verdict = S_ISDIR(info.mode) ? Judged::kDirectory : Judged::kSpecial;
+    kind.info = info;
+    return JudgedFailure(kind, name, /*probe=*/true);
+  }
+  listings_.NoteFile(path_, &info);
+  if (MayRead(info, fs_->EffectiveUser(), fs_->EffectiveGroup())) return 0;
+  // Where the permission bits say no, the host is asked by opening the file
+  // (its supplementary groups and access lists may still say yes).
+  const JudgedFile opened = OpenJudged(*fs_, dir, host_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK,
+                                       Wanted::kRegularFile, &info);
+  if (opened.verdict == Judged::kOpened) fs_->Close(opened.fd);
+  return JudgedFailure(opened, name, /*probe=*/true);
+}
+
+int DosDrives::JudgedFailure(const JudgedFile& opened, const DosPath& name, bool probe) {
+  const std::string here = name.Prefix(name.count) + " (" + path_ + ")";
+  switch (opened.verdict) {
+    case Judged::kOpened: return 0;
+    case Judged::kMissing: return kFileNotFound;
+    case Judged::kDirectory: return kPathFileAccessError;  // as DOS refuses a directory
+    case Judged::kSpecial:
+      // A FIFO, socket or device is never opened: nothing on it is a DOS file.
+      last_refusal_ = here + " is " + KindName(opened.info.mode) + ", no regular file: not opened";
+      return probe ? kFileNotFound : kPathFileAccessError;
+    case Judged::kNotTheFileSeen:
+      last_refusal_ = here + " changed while it was opened: not opened";
+      return kPathFileAccessError;
+    case Judged::kBusy:
+      last_refusal_ = LeaseKeptDetail(name.Prefix(name.count), path_);
+      return kPermissionDenied;
+    case Judged::kFailed: break;
+  }
+  return FailureForError(opened.error, Access::kRead);
+}
+
+std::optional<std::string> DosDrives::HostDirectory(std::string_view dos_prefix) {
+  std::string_view prefix = TrimTrailingBlanks(dos_prefix);
+  if (prefix.empty()) prefix = ".";
+  const DosPath name = map_.Parse(prefix);
+  if (name.failure != 0) return std::nullopt;
+  WalkAnswer found;
+  if (Walk(name, Access::kRead, -1, &found) != 0 || !found.exists || found.type != DT_DIR) {
+    return std::nullopt;
+  }
+  return path_;
+}
+
+bool DosDrives::SameDirectory(std::string_view dos_prefix_a, std::string_view dos_prefix_b) {
+  std::optional<std::string> host[2] = {HostDirectory(dos_prefix_a), HostDirectory(dos_prefix_b)};
+  if (!host[0] || !host[1]) return false;
+  if (*host[0] == *host[1]) return true;
+  // Asked of the handles the run then writes through, not of the paths.
+  FileInfo info[2];
+  for (int k = 0; k < 2; ++k) {
+    Directory* known = listings_.Find(*host[k]);
+    if (known != nullptr && known->identified) {
+      info[k].device = known->device;
+      info[k].inode = known->inode;
+      continue;
+    }
+    const int handle = listings_.handles().Of(*host[k]);
+    if (handle < 0 || fs_->FileStat(handle, &info[k]) != 0) return false;
+  }
+  return info[0].device == info[1].device && info[0].inode == info[1].inode;
+}
+
+int DosDrives::DirectoryHandle(const ResolvedName& host) {
+  return listings_.handles().Of(host.directory);
+}
+
+bool DosDrives::ShowsHostNamesOfACd(int drive) {
+  if (drive < 1 || drive > kDriveCount) return false;
+  const DriveRoot& root = map_.root(drive);
+  if (root.path.empty() || root.image || root.error != 0) return false;
+  const int handle = listings_.handles().Of(root.path);
+  return handle >= 0 && cord::ShowsHostNamesOfACd(*fs_, handle);
+}
 
 }  // namespace cord

@@ -58,6 +58,7 @@
 
 #include "dos/directory_handles.h"
 #include "dos/dos_short_names.h"
+#include "dos/dos_walk.h"
 #include "dos/drive_map.h"
 #include "dos/host_errors.h"
 #include "dos/iso_image.h"
@@ -208,36 +209,6 @@ class DosDrives {
  private:
   using Directory = ListingCache::Directory;
   using Entry = ListingCache::Entry;
-  // What Walk found: the host path (links followed) is in `path_`.
-  struct WalkAnswer {
-    bool exists = false;
-    unsigned char type = 0;          // DT_ type of what was found, 0 when unknown
-    std::size_t directory_size = 0;  // path_'s first bytes that name its directory
-    bool asked = false;              // `info` is what the exact try asked of the name
-    FileInfo info;
-    int refused = -1;       // part whose link was not followed, -1 none
-    bool nul = false;       // the device NUL of an existing directory
-    bool on_image = false;  // found on a drive that is a CD image or device
-  };
-  // One walk from a drive's root over the parsed parts, step by step: each
-  // step answers 0 or the failure number, and says in `done` that `found`
-  // holds the walk's answer, in `restart` that the root turned out to hold
-  // a link and the walk must start again.
-  struct WalkState {
-    const DosPath* name;
-    Access access;
-    bool opening;  // the walk ends in an open of the file, not an lstat
-    WalkAnswer* found;
-    DriveRoot* root;
-    std::size_t part = 0;     // the part looked up now
-    bool exact_worth = true;  // the exact spelling of the rest is still to be tried
-    bool known = false;       // `next` is the directory at path_, found by the step before
-    Directory* next = nullptr;
-    bool just_listed = false;  // the part's directory was listed after its spelling missed
-    bool done = false;
-    bool restart = false;
-  };
-
   DosDrives(HostFs& fs, DriveMap map);
   // Makes drive `drive`'s root canonical (DriveMap::MakeCanonical); true
   // when it changed, and the kept root directories are then stale.
@@ -255,33 +226,6 @@ class DosDrives {
   // The failure a read meets where Walk refused a link: 76 for a folder on
   // the way, 53 for the file itself.
   static int RefusedForReading(const WalkAnswer& found, const DosPath& name);
-  // One walk from the root, and its steps (WalkState).
-  int WalkOnce(WalkState& walk);
-  // A name that is the drive's root.
-  int WalkToRoot(WalkState& walk);
-  // The part looked up in its directory's kept listing.
-  int StepInListing(WalkState& walk, Directory& directory, bool asked_just_now);
-  // The part in a directory not listed: as met before, as spelled, or by
-  // listing the directory for the next step.
-  int StepBySpelling(WalkState& walk);
-  // Resolve's lstat of the part as spelled; `asked` says it was there.
-  int AskAsSpelled(WalkState& walk, bool* asked);
-  // The rest of the name as spelled, opened as a handle in one call.
-  int TryRestAsSpelled(WalkState& walk);
-  // Lists the directory at path_ so that the next step looks the part up there.
-  int ListAndLookAgain(WalkState& walk);
-  // What the walk does with the entry now at path_ (of `type`, owned by
-  // `owner` with `links` names when known): follows a link, ends at the last
-  // part, or goes on into a directory. `spelled` says the entry has the
-  // part's own spelling.
-  int TakeEntry(WalkState& walk, unsigned char type, int64_t owner, uint64_t links, bool spelled);
-  // True (and `restart` set) when host error `error` is the root's own link.
-  bool RootHadLink(WalkState& walk, int error);
-  // True (and `restart` set) when the root, which is no directory, is a CD
-  // image or a disc device whose disc could be read.
-  bool RootIsDisc(WalkState& walk);
-  // The walk over a disc's folders as read from its image or device.
-  int WalkImage(WalkState& walk);
   // The lookup of Resolve: Walk, failures thrown, refusals too for writing.
   ResolvedName Lookup(std::string_view dos_name, Access access, unsigned char* type);
   HostFs* fs_;
