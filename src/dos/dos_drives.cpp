@@ -44,6 +44,40 @@ bool MayRead(const FileInfo& info, uid_t user, gid_t group) {
   return (info.mode & S_IROTH) != 0;
 }
 
+// The failure a read meets where the walk refused a link: 76 for a folder
+// on the way, 53 for the file itself.
+int RefusedForReading(const WalkAnswer& found, const DosPath& name) {
+  // Read, a link not followed is a name not there: the file, or a folder on the way.
+  const bool on_the_way = static_cast<std::size_t>(found.refused) + 1 < name.count;
+  return on_the_way ? kPathNotFound : kFileNotFound;
+}
+
+// The failure a judged open's answer is for OpenFile and Probe: 0 when
+// opened; 75 for a directory; 75, or 53 with `probe`, for a FIFO, socket or
+// device; 75 for a file swapped meanwhile; 70 for another program's lease;
+// `refusal` then says what it is.
+int JudgedFailure(const JudgedFile& opened, const DosPath& name, const std::string& path,
+                  bool probe, std::string* refusal) {
+  const std::string here = name.Prefix(name.count) + " (" + path + ")";
+  switch (opened.verdict) {
+    case Judged::kOpened: return 0;
+    case Judged::kMissing: return kFileNotFound;
+    case Judged::kDirectory: return kPathFileAccessError;  // as DOS refuses a directory
+    case Judged::kSpecial:
+      // A FIFO, socket or device is never opened: nothing on it is a DOS file.
+      *refusal = here + " is " + KindName(opened.info.mode) + ", no regular file: not opened";
+      return probe ? kFileNotFound : kPathFileAccessError;
+    case Judged::kNotTheFileSeen:
+      *refusal = here + " changed while it was opened: not opened";
+      return kPathFileAccessError;
+    case Judged::kBusy:
+      *refusal = LeaseKeptDetail(name.Prefix(name.count), path);
+      return kPermissionDenied;
+    case Judged::kFailed: break;
+  }
+  return FailureForError(opened.error, Access::kRead);
+}
+
 }  // namespace
 
 DosDrives::DosDrives(HostFs& fs, DriveMap map)
@@ -59,12 +93,6 @@ std::optional<DosDrives> DosDrives::Open(HostFs& fs, const std::string& start_di
   DosDrives drives(fs, std::move(*map));
   drives.ForgetListings();
   return drives;
-}
-
-bool DosDrives::CanonicalRoot(int drive) {
-  if (!map_.MakeCanonical(drive)) return false;
-  listings_.Changed();
-  return true;
 }
 
 void DosDrives::ForgetListings() {
@@ -150,12 +178,6 @@ ResolvedName DosDrives::ResolveForReplacing(std::string_view dos_name) {
   return host;
 }
 
-int DosDrives::RefusedForReading(const WalkAnswer& found, const DosPath& name) {
-  // Read, a link not followed is a name not there: the file, or a folder on the way.
-  const bool on_the_way = static_cast<std::size_t>(found.refused) + 1 < name.count;
-  return on_the_way ? kPathNotFound : kFileNotFound;
-}
-
 int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, ResolvedName* host,
                         bool probe) {
   const DosPath name = map_.Parse(dos_name);
@@ -190,7 +212,7 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Reso
   }
   const JudgedFile opened = OpenJudged(*fs_, dir, std::string(LastName(path_)), flags,
                                        Wanted::kRegularFile, found.asked ? &found.info : nullptr);
-  if ((*failure = JudgedFailure(opened, name, probe)) != 0) return -1;
+  if ((*failure = JudgedFailure(opened, name, path_, probe, &last_refusal_)) != 0) return -1;
   listings_.NoteFile(path_, &opened.info);
   if (host != nullptr) {
     if ((flags & O_ACCMODE) != O_RDONLY) listings_.NoteWritable(path_);
@@ -235,7 +257,7 @@ int DosDrives::Probe(std::string_view dos_name) {
     JudgedFile kind;
     kind.verdict = S_ISDIR(info.mode) ? Judged::kDirectory : Judged::kSpecial;
     kind.info = info;
-    return JudgedFailure(kind, name, /*probe=*/true);
+    return JudgedFailure(kind, name, path_, /*probe=*/true, &last_refusal_);
   }
   listings_.NoteFile(path_, &info);
   if (MayRead(info, fs_->EffectiveUser(), fs_->EffectiveGroup())) return 0;
@@ -244,28 +266,7 @@ int DosDrives::Probe(std::string_view dos_name) {
   const JudgedFile opened = OpenJudged(*fs_, dir, host_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK,
                                        Wanted::kRegularFile, &info);
   if (opened.verdict == Judged::kOpened) fs_->Close(opened.fd);
-  return JudgedFailure(opened, name, /*probe=*/true);
-}
-
-int DosDrives::JudgedFailure(const JudgedFile& opened, const DosPath& name, bool probe) {
-  const std::string here = name.Prefix(name.count) + " (" + path_ + ")";
-  switch (opened.verdict) {
-    case Judged::kOpened: return 0;
-    case Judged::kMissing: return kFileNotFound;
-    case Judged::kDirectory: return kPathFileAccessError;  // as DOS refuses a directory
-    case Judged::kSpecial:
-      // A FIFO, socket or device is never opened: nothing on it is a DOS file.
-      last_refusal_ = here + " is " + KindName(opened.info.mode) + ", no regular file: not opened";
-      return probe ? kFileNotFound : kPathFileAccessError;
-    case Judged::kNotTheFileSeen:
-      last_refusal_ = here + " changed while it was opened: not opened";
-      return kPathFileAccessError;
-    case Judged::kBusy:
-      last_refusal_ = LeaseKeptDetail(name.Prefix(name.count), path_);
-      return kPermissionDenied;
-    case Judged::kFailed: break;
-  }
-  return FailureForError(opened.error, Access::kRead);
+  return JudgedFailure(opened, name, path_, /*probe=*/true, &last_refusal_);
 }
 
 std::optional<std::string> DosDrives::HostDirectory(std::string_view dos_prefix) {

@@ -210,22 +210,11 @@ class DosDrives {
   using Directory = ListingCache::Directory;
   using Entry = ListingCache::Entry;
   DosDrives(HostFs& fs, DriveMap map);
-  // Makes drive `drive`'s root canonical (DriveMap::MakeCanonical); true
-  // when it changed, and the kept root directories are then stale.
-  bool CanonicalRoot(int drive);
   // Resolves the parsed name without throwing: 0 or the failure number.
   // `open_flags` >= 0 has the exact try ask the name through its
   // directory's handle; below 0 it asks lstat part by part. A link not
   // followed is 0 with `found->refused` set.
   int Walk(const DosPath& name, Access access, int open_flags, WalkAnswer* found);
-  // The failure a judged open's answer is for OpenFile and Probe: 0 when
-  // opened; 75 for a directory; 75, or 53 with `probe`, for a FIFO, socket or
-  // device; 75 for a file swapped meanwhile; 70 for another program's lease;
-  // with last_refusal() saying what it is.
-  int JudgedFailure(const JudgedFile& opened, const DosPath& name, bool probe);
-  // The failure a read meets where Walk refused a link: 76 for a folder on
-  // the way, 53 for the file itself.
-  static int RefusedForReading(const WalkAnswer& found, const DosPath& name);
   // The lookup of Resolve: Walk, failures thrown, refusals too for writing.
   ResolvedName Lookup(std::string_view dos_name, Access access, unsigned char* type);
   HostFs* fs_;
