@@ -66,19 +66,19 @@ int LookUpOnDisc(const IsoTree& tree, const std::string& root_path, const DosPat
     const bool last = k + 1 == name.count;
     const auto listing = tree.listings.find(folder);
     if (listing == tree.listings.end()) return kPathNotFound;
-    const std::string wanted = CutDosName(name.parts[k]);
+    const std::string wanted = CutDosName(name.part(k));
     const DirEntry* entry = nullptr;
     for (const DirEntry& candidate : listing->second) {
-      if (candidate.name == wanted || CompareFolded(candidate.name, name.parts[k]) == 0) {
+      if (candidate.name == wanted || CompareFolded(candidate.name, name.part(k)) == 0) {
         entry = &candidate;
         break;
       }
     }
     answer.directory_size = path.size();
-    Append(path, entry != nullptr ? std::string_view(entry->name) : name.parts[k]);
+    Append(path, entry != nullptr ? std::string_view(entry->name) : name.part(k));
     if (entry == nullptr) {
       if (!last) return kPathNotFound;
-      answer.nul = DosDeviceName(name.parts[k]) == DosNameMatch::kNul;
+      answer.nul = DosDeviceName(name.part(k)) == DosNameMatch::kNul;
       answer.exists = answer.nul;
       return 0;
     }

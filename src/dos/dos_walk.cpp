@@ -177,7 +177,7 @@ int DriveWalk::TakeEntry(unsigned char type, int64_t owner, uint64_t links, bool
 
 int DriveWalk::StepInListing(Directory& directory, bool asked_just_now) {
   const bool last = part_ + 1 == name_.count;
-  const std::string_view part = name_.parts[part_];
+  const std::string_view part = name_.part(part_);
   const std::size_t here = path_.size();  // path_ is the directory of the part
   Entry* entry = ListingCache::Match(directory, part);
   const bool spelled = entry != nullptr && ListingCache::NameOf(directory, *entry) == part;
@@ -226,7 +226,7 @@ int DriveWalk::StepBySpelling() {
   const bool last = part_ + 1 == name_.count;
   const std::size_t here = path_.size();
   // A directory or file met before, spelled as asked, costs nothing.
-  Append(path_, name_.parts[part_]);
+  Append(path_, name_.part(part_));
   if (!last && (next_ = places_.listings->Find(path_)) != nullptr) {
     known_ = true;
     ++part_;
@@ -252,7 +252,7 @@ int DriveWalk::StepBySpelling() {
     }
     if (!last) {
       // The directory as spelled, listed at once if it is one.
-      Append(path_, name_.parts[part_]);
+      Append(path_, name_.part(part_));
       const int fd = fs_->OpenNoLinks(path_, kListFlags);
       if (fd >= 0) {
         root_->canonical = true;
@@ -272,7 +272,7 @@ int DriveWalk::AskAsSpelled(bool* asked) {
   // its directory.
   const bool last = part_ + 1 == name_.count;
   const std::size_t here = path_.size();
-  Append(path_, name_.parts[part_]);
+  Append(path_, name_.part(part_));
   FileInfo info;
   const int answer = places_.listings->StatIn(path_, &info);
   if (answer == 0) {
@@ -305,7 +305,7 @@ int DriveWalk::TryRestAsSpelled() {
   const std::size_t n = name_.count;
   std::array<std::size_t, kMaxDosParts> ends;
   for (std::size_t j = part_; j < n; ++j) {
-    Append(path_, name_.parts[j]);
+    Append(path_, name_.part(j));
     ends[j] = path_.size();
   }
   const std::size_t directory_size = DirectorySize(path_);

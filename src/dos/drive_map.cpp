@@ -304,7 +304,7 @@ DosPath DriveMap::Parse(std::string_view dos_name) const {
   path.count = 0;
   if (!absolute && path.drive == kDriveC) {
     if (c_cwd_.size() > kMaxDosParts) return path;
-    for (const std::string& part : c_cwd_) path.parts[path.count++] = part;
+    for (const std::string& part : c_cwd_) path.Add(part);
   }
   while (!name.empty()) {
     const std::size_t end = name.find_first_of("\\/");
@@ -313,13 +313,13 @@ DosPath DriveMap::Parse(std::string_view dos_name) const {
       if (path.count > 0) --path.count;
     } else if (!part.empty() && part != ".") {
       if (path.count == kMaxDosParts) return path;
-      path.parts[path.count++] = part;
+      path.Add(part);
     }
     if (end == std::string_view::npos) break;
     name.remove_prefix(end + 1);
   }
   std::size_t length = 3;  // "C:\"
-  for (std::size_t i = 0; i < path.count; ++i) length += path.parts[i].size() + (i > 0 ? 1 : 0);
+  for (std::size_t i = 0; i < path.count; ++i) length += path.part(i).size() + (i > 0 ? 1 : 0);
   path.failure = length > kMaxDosPath ? kBadFileName : 0;
   return path;
 }
@@ -329,7 +329,7 @@ std::string DosPath::Prefix(std::size_t n) const {
   dos += ":\\";
   for (std::size_t i = 0; i < n && i < count; ++i) {
     if (i > 0) dos += '\\';
-    for (char c : parts[i]) dos += Upper(c);
+    for (char c : part(i)) dos += Upper(c);
   }
   return dos;
 }

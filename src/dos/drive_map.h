@@ -42,10 +42,22 @@ constexpr std::size_t kMaxDosParts = 128;
 struct DosPath {
   int failure = 0;
   int drive = 0;
-  std::array<std::string_view, kMaxDosParts> parts;
   std::size_t count = 0;
+  // Part `k` (below `count`).
+  std::string_view part(std::size_t k) const { return {parts[k].data, parts[k].size}; }
+  // Adds a part (while `count` is below kMaxDosParts).
+  void Add(std::string_view part) { parts[count++] = {part.data(), part.size()}; }
   // The DOS form of parts 0 to `n` - 1: "C:\DIR\FILE".
   std::string Prefix(std::size_t n) const;
+
+ private:
+  // Left as they are until added: a probe parses a name, and most probe
+  // names have two or three parts.
+  struct Part {
+    const char* data;
+    std::size_t size;
+  };
+  Part parts[kMaxDosParts];
 };
 
 // A drive root: the host directory as the map gives it, whether it is known
