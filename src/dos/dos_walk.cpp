@@ -253,6 +253,11 @@ int DriveWalk::StepBySpelling() {
     if (!last) {
       // The directory as spelled, listed at once if it is one.
       Append(path_, name_.part(part_));
+      if (places_.listings->ListHeld(path_) != nullptr) {
+        root_->canonical = true;
+        ++part_;
+        return 0;
+      }
       const int fd = fs_->OpenNoLinks(path_, kListFlags);
       if (fd >= 0) {
         root_->canonical = true;

@@ -43,7 +43,19 @@ ListingCache::Directory& ListingCache::Note(std::string_view path) {
   return known->second;
 }
 
+ListingCache::Directory* ListingCache::ListHeld(std::string_view path) {
+  // The handle held already, where nothing has listed it yet: no call more.
+  const int held = handles_.TakeUnlisted(path);
+  if (held < 0) return nullptr;
+  std::vector<DirEntry> listing;
+  fs_->ListDirectory(held, &listing);
+  Directory& directory = Note(path);
+  StoreListing(listing, directory);
+  return &directory;
+}
+
 int ListingCache::List(const std::string& path, Directory** directory) {
+  if ((*directory = ListHeld(path)) != nullptr) return 0;
   const int fd = fs_->OpenNoLinks(path, kListFlags);
   if (fd == -ENOENT || fd == -ENOTDIR || fd == -ELOOP) return -fd;
   // A directory that cannot be listed offers no other spellings.

@@ -74,6 +74,9 @@ class ListingCache {
   // the errno of a directory that cannot be opened as one (ENOENT, ENOTDIR,
   // ELOOP); one that cannot be listed offers no names.
   int List(const std::string& path, Directory** directory);
+  // Lists the directory at `path` through its handle, when one is held and
+  // was never listed: the directory, or null.
+  Directory* ListHeld(std::string_view path);
   // Lists the directory open on `fd`, at `path`, into `directory`; the
   // descriptor is then kept as the directory's handle.
   void ReadListing(int fd, std::string_view path, Directory& directory);

@@ -312,9 +312,8 @@ TEST_F(MemoryDrivesTest, ProbesAskTheHostOnlyWhatNoListingTells) {
     const char* why;
   };
   const Case cases[] = {
-      {"D:\\DATA\\DISC01.ID", 53, 2, 1, 2,
-       "exact try (the folder's handle, an lstat), then the folder listed (that descriptor "
-       "closed)"},
+      {"D:\\DATA\\DISC01.ID", 53, 1, 1, 1,
+       "exact try (the folder's handle, an lstat), then the folder listed through that handle"},
       {"D:\\DATA\\DISC02.ID", 53, 0, 0, 0, "a miss in a kept listing costs nothing"},
       {"D:\\DATA\\DISC05.ID", 0, 0, 0, 1, "a hit costs one lstat through the folder's handle"},
       {"D:\\DATA\\DATA", 53, 0, 0, 0, "missing again"},
