@@ -210,8 +210,13 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Reso
         dir == -ENOENT || dir == -ELOOP ? kFileNotFound : FailureForError(-dir, Access::kRead);
     return -1;
   }
-  const JudgedFile opened = OpenJudged(*fs_, dir, std::string(LastName(path_)), flags,
-                                       Wanted::kRegularFile, found.asked ? &found.info : nullptr);
+  // A probe never waits; a file to be read waits out another program's
+  // lease for the bounded time.
+  const std::string name_here(LastName(path_));
+  const FileInfo* seen = found.asked ? &found.info : nullptr;
+  const JudgedFile opened =
+      probe ? OpenJudged(*fs_, dir, name_here, flags, Wanted::kRegularFile, seen)
+            : OpenJudgedWithin(*fs_, dir, name_here, flags, Wanted::kRegularFile, seen);
   if ((*failure = JudgedFailure(opened, name, path_, probe, &last_refusal_)) != 0) return -1;
   listings_.NoteFile(path_, &opened.info);
   if (host != nullptr) {

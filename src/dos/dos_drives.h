@@ -138,7 +138,8 @@ class DosDrives {
   // name resolved, with what the run knows of the file (its size, so that a
   // reader can tell its end without a read more); `writable` when `flags`
   // opened it for writing. The file is opened by the judged open through
-  // its directory's handle (open_regular.h), never waiting: a FIFO, socket
+  // its directory's handle (open_regular.h), another program's lease waited
+  // out for the bounded time unless `probe` (which never waits): a FIFO, socket
   // or device is 75 (53 with `probe`, as a name not there), a file swapped
   // meanwhile 75, another program's lease 70, with last_refusal() saying
   // what it is.

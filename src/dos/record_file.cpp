@@ -58,10 +58,10 @@ RecordFile::RecordFile(ProbedFile&& file, std::size_t record_length)
 
 bool RecordFile::OpenAtOnce(DosDrives& drives, std::string_view dos_name) {
   // The name as spelled, opened for reading and writing in one call: the
-  // common case. Whatever else it meets is left to the lookup, which then
-  // tells it with its own failure and detail.
+  // common case, never waiting. Whatever else it meets is left to the
+  // lookup, which then tells it with its own failure and detail.
   int failure = 0;
-  const int fd = drives.OpenFile(dos_name, O_RDWR | O_CLOEXEC, &failure, &name_);
+  const int fd = drives.OpenFile(dos_name, O_RDWR | O_CLOEXEC, &failure, &name_, /*probe=*/true);
   if (fd < 0) return false;
   fd_ = fd;
   if (name_.info) known_length_ = name_.info->size;

@@ -13,6 +13,7 @@
 
 #include "base/failure.h"
 #include "dos/dos_drives.h"
+#include "dos/input_file.h"
 #include "dos/open_regular.h"
 #include "dos/record_file.h"
 #include "kit/files.h"
@@ -146,18 +147,18 @@ TEST(JudgedOpenTest, AFileSwappedBeforeTheOpenIsRefused) {
   }
 }
 
-// A child process that holds a read lease on `path` and ignores the
-// kernel's call to give it up, until it is killed.
+// A child process that holds a lease (`kind` F_RDLCK or F_WRLCK) on `path`
+// and ignores the kernel's call to give it up, until it is killed.
 class LeaseHolder {
  public:
-  explicit LeaseHolder(const std::string& path) {
+  LeaseHolder(const std::string& path, int kind) {
     int ready[2];
     if (pipe(ready) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       signal(SIGIO, SIG_IGN);  // the lease-break signal, ignored
       const int fd = open(path.c_str(), O_RDONLY);
-      char answer = fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
+      char answer = fd >= 0 && fcntl(fd, F_SETLEASE, kind) == 0 ? 'y' : 'n';
       if (write(ready[1], &answer, 1) != 1) _exit(1);
       for (;;) pause();
     }
@@ -185,7 +186,7 @@ class LeaseHolder {
 TEST(JudgedOpenTest, AnotherProgramsLeaseIsBusyForTheBoundedWaitOnly) {
   ScratchDir scratch;
   test::WriteFile(scratch / "FGROUPS.PB", std::string(400, 'g'));
-  auto holder = std::make_unique<LeaseHolder>(scratch / "FGROUPS.PB");
+  auto holder = std::make_unique<LeaseHolder>(scratch / "FGROUPS.PB", F_RDLCK);
   if (!holder->held()) GTEST_SKIP() << "no read lease could be taken here (leases off?)";
   HostFs& fs = RealFs();
   const int dir = fs.Open(scratch.path(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -222,6 +223,31 @@ TEST(JudgedOpenTest, AnotherProgramsLeaseIsBusyForTheBoundedWaitOnly) {
   EXPECT_EQ(free.verdict, Judged::kOpened);
   fs.Close(free.fd);
   fs.Close(dir);
+}
+
+// A template under another program's write lease: reading it waits out the
+// bounded time, then stops with 70 naming the file, instead of the kernel's
+// lease-break time (45 s by default).
+TEST(JudgedOpenTest, ATemplateUnderAWriteLeaseIsBusyForTheBoundedWaitOnly) {
+  ScratchDir scratch;
+  test::WriteFile(scratch / "CORDVANE.ANS", "template");
+  LeaseHolder holder(scratch / "CORDVANE.ANS", F_WRLCK);
+  if (!holder.held()) GTEST_SKIP() << "no write lease could be taken here (leases off?)";
+  std::string error;
+  std::optional<DosDrives> drives = DosDrives::Open(RealFs(), scratch.path(), &error);
+  ASSERT_TRUE(drives) << error;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    InputFile ansi(*drives, "CORDVANE.ANS");
+    ADD_FAILURE() << "read a file another program's lease holds";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), kPermissionDenied);
+    EXPECT_NE(failure.detail().find("CORDVANE.ANS"), std::string::npos) << failure.detail();
+    EXPECT_NE(failure.detail().find("lease"), std::string::npos) << failure.detail();
+  }
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(1900));
+  EXPECT_LT(waited, std::chrono::milliseconds(4000));
 }
 
 }  // namespace
