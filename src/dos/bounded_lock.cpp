@@ -8,17 +8,22 @@
 
 namespace cord {
 
-int LockWithin(HostFs& fs, int fd, std::chrono::milliseconds patience) {
+bool TryWithin(const std::function<bool()>& attempt, std::chrono::milliseconds patience) {
   using std::chrono::steady_clock;
   const auto deadline = steady_clock::now() + patience;
   for (;;) {
-    const int answer = fs.Lock(fd, /*wait=*/false);
-    if (answer != -EWOULDBLOCK) return answer;
+    if (attempt()) return true;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
-    if (left <= std::chrono::milliseconds::zero()) return answer;
+    if (left <= std::chrono::milliseconds::zero()) return false;
     PauseLettingTerminationThrough(std::min(left, kLockRetry));
   }
+}
+
+int LockWithin(HostFs& fs, int fd, std::chrono::milliseconds patience) {
+  int answer = 0;
+  TryWithin([&] { return (answer = fs.Lock(fd, /*wait=*/false)) != -EWOULDBLOCK; }, patience);
+  return answer;
 }
 
 std::string LockKeptDetail(std::string_view dos_name, std::string_view host_path) {

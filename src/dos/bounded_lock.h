@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,12 @@ namespace cord {
 // two tries.
 constexpr std::chrono::milliseconds kLockPatience{2000};
 constexpr std::chrono::milliseconds kLockRetry{100};
+
+// Calls `attempt` until it answers true, tried again every kLockRetry until
+// `patience` is up: true when an attempt did. A termination signal that
+// comes meanwhile ends the program (termination.h).
+bool TryWithin(const std::function<bool()>& attempt,
+               std::chrono::milliseconds patience = kLockPatience);
 
 // flock(2) LOCK_EX on `fd` without blocking, tried again every kLockRetry
 // while another open file holds it, until `patience` is up: 0 once taken,

@@ -9,6 +9,7 @@
 
 #include "base/text_rules.h"
 #include "dos/cue_sheet.h"
+#include "dos/open_regular.h"
 #include "dos/raw_sectors.h"
 
 namespace cord {
@@ -76,21 +77,23 @@ bool SheetText(HostFs& fs, int fd, uint64_t size, std::string* text, std::string
   return true;
 }
 
-// A handle on `name` (one or more parts, "/" between) below the folder
-// `dir`, each folder on the way opened through the one above it; the handle
-// or -errno. `dir` is closed.
-int OpenBelow(HostFs& fs, int dir, const std::string& name) {
+// The folder of the last part of `name` (one or more parts, "/" between)
+// below the folder `dir`, each folder on the way opened through the one
+// above it: its handle or -errno, with the last part in `last_part`. `dir`
+// is closed.
+int FolderBelow(HostFs& fs, int dir, const std::string& name, std::string* last_part) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t slash = name.find('/', start);
+    if (slash == std::string::npos) {
+      *last_part = name.substr(start);
+      return dir;
+    }
     const std::string part = name.substr(start, slash - start);
-    const bool last = slash == std::string::npos;
-    const int next = part.empty() && !last
-                         ? dir
-                         : fs.OpenAt(dir, part.empty() ? "." : part,
-                                     O_PATH | O_CLOEXEC | (last ? 0 : O_DIRECTORY));
+    const int next =
+        part.empty() ? dir : fs.OpenAt(dir, part, O_PATH | O_CLOEXEC | O_DIRECTORY);
     if (next != dir) fs.Close(dir);
-    if (next < 0 || last) return next;
+    if (next < 0) return next;
     dir = next;
     start = slash + 1;
   }
@@ -105,18 +108,25 @@ IsoImage ReadSheetsBin(HostFs& fs, const std::string& sheet_path, const CueSheet
                                                           : sheet_path.substr(0, slash + 1);
   const int dir = fs.Open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return Refused(at + " cannot be looked up: " + std::strerror(-dir));
-  const int handle = OpenBelow(fs, dir, sheet.file);
-  if (handle < 0) {
-    return Refused(at + (handle == -ENOENT
+  std::string last;
+  const int folder_fd = FolderBelow(fs, dir, sheet.file, &last);
+  if (folder_fd < 0) {
+    return Refused(at + (folder_fd == -ENOENT
                              ? " does not exist"
-                             : std::string(" cannot be read: ") + std::strerror(-handle)));
+                             : std::string(" cannot be read: ") + std::strerror(-folder_fd)));
   }
-  FileInfo info;
-  const bool regular = fs.FileStat(handle, &info) == 0 && S_ISREG(info.mode);
-  const int fd = regular ? fs.Reopen(handle, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
-  fs.Close(handle);
-  if (!regular) return Refused(at + " is not a file");
-  if (fd < 0) return Refused(at + " cannot be read: " + std::strerror(-fd));
+  // Only a regular file is opened, without blocking, and checked to be the
+  // one whose kind was asked.
+  const JudgedFile opened =
+      OpenJudged(fs, folder_fd, last.empty() ? "." : last, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  fs.Close(folder_fd);
+  if (opened.verdict == Judged::kMissing) return Refused(at + " does not exist");
+  if (opened.verdict == Judged::kFailed) {
+    return Refused(at + " cannot be read: " + std::strerror(opened.error));
+  }
+  if (opened.verdict != Judged::kOpened) return Refused(at + " is not a file");
+  const FileInfo info = opened.info;
+  const int fd = opened.fd;
   RawSectors track(fs, fd, info.size, sheet.layout);
   IsoImage image = ReadIsoVolume(track);
   fs.Close(fd);

@@ -26,7 +26,7 @@ DirectoryHandles& DirectoryHandles::operator=(DirectoryHandles&& other) noexcept
 
 void DirectoryHandles::CloseAll() {
   if (!leave_to_exit_) {
-    for (const auto& [path, fd] : held_) fs_->Close(fd);
+    for (const auto& [path, held] : held_) fs_->Close(held.fd);
   }
   held_.clear();
 }
@@ -35,12 +35,14 @@ int DirectoryHandles::Of(std::string_view path) {
   if (int fd = Find(path); fd >= 0) return fd;
   // Not blocking, in case the name leads to a device after all.
   int fd = fs_->OpenNoLinks(std::string(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  bool listed = false;
   if (fd == -EACCES) {
     // A directory that may be searched but not read still holds names.
     fd = fs_->OpenNoLinks(std::string(path), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    listed = true;
   }
   if (fd < 0) return fd;
-  held_.emplace(std::string(path), fd);
+  held_.emplace(std::string(path), Held{fd, listed});
   return fd;
 }
 
@@ -49,13 +51,20 @@ int DirectoryHandles::Keep(std::string_view path, int fd) {
     if (held != fd) fs_->Close(fd);
     return held;
   }
-  held_.emplace(std::string(path), fd);
+  held_.emplace(std::string(path), Held{fd, true});
   return fd;
 }
 
 int DirectoryHandles::Find(std::string_view path) const {
   auto known = held_.find(path);
-  return known == held_.end() ? -1 : known->second;
+  return known == held_.end() ? -1 : known->second.fd;
+}
+
+int DirectoryHandles::TakeUnlisted(std::string_view path) {
+  auto known = held_.find(path);
+  if (known == held_.end() || known->second.listed) return -1;
+  known->second.listed = true;
+  return known->second.fd;
 }
 
 std::string_view ParentPath(std::string_view path) {

@@ -37,6 +37,9 @@ class DirectoryHandles {
   int Keep(std::string_view path, int fd);
   // The handle held for `path`, or -1.
   int Find(std::string_view path) const;
+  // The handle held for `path` when it was opened for reading and has never
+  // been listed (a listing reads it to its end), marked listed now; else -1.
+  int TakeUnlisted(std::string_view path);
   // From now on the handles are not closed when the holder is dropped: the
   // process is ending, and the kernel closes them with it.
   void LeaveToExit() { leave_to_exit_ = true; }
@@ -45,7 +48,11 @@ class DirectoryHandles {
   void CloseAll();
 
   HostFs* fs_;
-  std::map<std::string, int, std::less<>> held_;
+  struct Held {
+    int fd;
+    bool listed;  // read to its end, or opened for lookups only
+  };
+  std::map<std::string, Held, std::less<>> held_;
   bool leave_to_exit_ = false;
 };
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The drive map of the start directory and the parsing of DOS names.
+// The drives of one run: the map, the listings and the links it keeps.
 #include "dos/dos_drives.h"
 
 #include <dirent.h>
@@ -8,302 +8,318 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "base/drive_letter.h"
 #include "base/failure.h"
 #include "base/text_rules.h"
-#include "dos/directory_handles.h"
+#include "dos/disc_drive.h"
 #include "dos/dos_short_names.h"
+#include "dos/dos_walk.h"
 #include "dos/host_errors.h"
 #include "dos/host_paths.h"
+#include "dos/open_regular.h"
 
 namespace cord {
 using namespace host_paths;
 namespace {
 
-// The longest absolute DOS form a name may have.
-constexpr std::size_t kMaxDosPath = 129;
-
-// Characters DOS refuses in a name (besides control characters and colons).
-constexpr std::string_view kRefused = "\"+,;<=>[]|";
-
-// The bytes refused anywhere in a name, as a table: control characters and
-// kRefused (the colon is checked apart, for its one allowed place).
-struct RefusedBytes {
-  bool refused[256] = {};
-  constexpr RefusedBytes() {
-    for (int c = 0; c < 32; ++c) refused[c] = true;
-    for (char c : kRefused) refused[static_cast<unsigned char>(c)] = true;
-  }
-};
-constexpr RefusedBytes kRefusedBytes;
-
-// The canonical host path, as realpath(3) gives it, or nothing (with the
-// host's error in `error`) when some part of it is missing. `known` holds
-// canonical paths that are no links; their readlink is skipped and every such
-// path met is added, so the drive roots, which share most of their paths,
-// cost a call or two each. Only trusted paths (the start directory and the
-// drive map's roots) are made canonical so: every link on the way is followed.
-std::optional<std::string> RealPath(HostFs& fs, const std::string& path,
-                                    std::set<std::string>& known, int* error) {
-  if (path.empty()) {
-    *error = ENOENT;
-    return std::nullopt;
-  }
-  std::string result;  // canonical so far; empty for "/"
-  if (path.front() != '/') {
-    if (int answer = fs.CurrentDirectory(&result); answer < 0) {
-      *error = -answer;
-      return std::nullopt;
-    }
-    if (result == "/") result.clear();
-  }
-  std::vector<std::string> pending;  // parts still to walk, the next one last
-  SplitInto(path, pending);
-  std::reverse(pending.begin(), pending.end());
-  int links = 0;
-  while (!pending.empty()) {
-    std::string part = std::move(pending.back());
-    pending.pop_back();
-    if (part == ".") continue;
-    if (part == "..") {
-      // `result` is canonical, so its parent is the lexical one.
-      result.erase(std::min(result.size(), result.rfind('/')));
-      continue;
-    }
-    std::string next = result + "/" + part;
-    if (known.count(next) != 0) {
-      result = std::move(next);
-      continue;
-    }
-    std::string text;
-    if (int answer = fs.ReadLink(next, &text); answer < 0) {
-      if (answer != -EINVAL) {  // missing, or a file used as a directory
-        *error = -answer;
-        return std::nullopt;
-      }
-      known.insert(next);
-      result = std::move(next);
-      continue;
-    }
-    if (++links > kMaxLinks) {
-      *error = ELOOP;
-      return std::nullopt;
-    }
-    // The link's text takes its place, relative to the link's directory.
-    std::vector<std::string> target;
-    SplitInto(text, target);
-    pending.insert(pending.end(), target.rbegin(), target.rend());
-    if (!text.empty() && text.front() == '/') result.clear();
-  }
-  return result.empty() ? "/" : result;
+// What a file of a kind other than regular or directory is, for the sysop.
+std::string KindName(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISLNK(mode)) return "a link";
+  return "a special file";
 }
 
-// Where a drive map entry points when its target cannot be made canonical
-// (a dangling link): the link text, taken relative to the map folder.
-std::string LexicalTarget(HostFs& fs, const std::string& entry, const std::string& map_folder) {
-  std::string target;
-  if (fs.ReadLink(entry, &target) < 0 || target.empty()) return entry;
-  return target.front() == '/' ? target : Join(map_folder, target);
+// True when the permission bits of `info` let user `user` (group `group`)
+// read it; root reads every file. Where they say no, the host is asked (its
+// supplementary groups and access lists may still say yes).
+bool MayRead(const FileInfo& info, uid_t user, gid_t group) {
+  if (user == 0) return true;
+  if (info.owner == user) return (info.mode & S_IRUSR) != 0;
+  if (info.group == group) return (info.mode & S_IRGRP) != 0;
+  return (info.mode & S_IROTH) != 0;
 }
 
-// The components of canonical `path` below `root`, or nothing when the path
-// lies outside it.
-std::optional<std::vector<std::string>> ComponentsBelow(const std::string& root,
-                                                        const std::string& path) {
-  if (!Below(path, root)) return std::nullopt;
-  std::vector<std::string> parts;
-  SplitInto(std::string_view(path).substr(root == "/" ? 0 : root.size()), parts);
-  return parts;
+// The failure a read meets where the walk refused a link: 76 for a folder
+// on the way, 53 for the file itself.
+int RefusedForReading(const WalkAnswer& found, const DosPath& name) {
+  // Read, a link not followed is a name not there: the file, or a folder on the way.
+  const bool on_the_way = static_cast<std::size_t>(found.refused) + 1 < name.count;
+  return on_the_way ? kPathNotFound : kFileNotFound;
+}
+
+// The failure a judged open's answer is for OpenFile and Probe: 0 when
+// opened; 75 for a directory; 75, or 53 with `probe`, for a FIFO, socket or
+// device; 75 for a file swapped meanwhile; 70 for another program's lease;
+// `refusal` then says what it is.
+int JudgedFailure(const JudgedFile& opened, const DosPath& name, const std::string& path,
+                  bool probe, std::string* refusal) {
+  const std::string here = name.Prefix(name.count) + " (" + path + ")";
+  switch (opened.verdict) {
+    case Judged::kOpened: return 0;
+    case Judged::kMissing: return kFileNotFound;
+    case Judged::kDirectory: return kPathFileAccessError;  // as DOS refuses a directory
+    case Judged::kSpecial:
+      // A FIFO, socket or device is never opened: nothing on it is a DOS file.
+      *refusal = here + " is " + KindName(opened.info.mode) + ", no regular file: not opened";
+      return probe ? kFileNotFound : kPathFileAccessError;
+    case Judged::kNotTheFileSeen:
+      *refusal = here + " changed while it was opened: not opened";
+      return kPathFileAccessError;
+    case Judged::kBusy:
+      *refusal = LeaseKeptDetail(name.Prefix(name.count), path);
+      return kPermissionDenied;
+    case Judged::kFailed: break;
+  }
+  return FailureForError(opened.error, Access::kRead);
 }
 
 }  // namespace
 
-DosDrives::DosDrives(HostFs& fs) : fs_(&fs), handles_(fs) {
+DosDrives::DosDrives(HostFs& fs, DriveMap map)
+    : fs_(&fs), map_(std::move(map)), listings_(fs), links_(fs) {
   // A lookup's host path grows in this memory, not anew for every probe.
   path_.reserve(4096);
 }
 
 std::optional<DosDrives> DosDrives::Open(HostFs& fs, const std::string& start_directory,
                                          std::string* error, bool start_is_canonical) {
-  DosDrives drives(fs);
-  int host_error = 0;
-  std::optional<std::string> start;
-  if (start_is_canonical && PlainAbsolute(start_directory)) {
-    start = start_directory;
-    for (std::size_t slash = start->find('/', 1); slash != std::string::npos;
-         slash = start->find('/', slash + 1)) {
-      drives.canonical_.insert(start->substr(0, slash));
-    }
-    drives.canonical_.insert(*start);
-  } else {
-    start = RealPath(fs, start_directory, drives.canonical_, &host_error);
-  }
-  if (!start) {
-    *error = "ERROR: cannot open the start directory " + start_directory + ": " +
-             std::strerror(host_error);
-    return std::nullopt;
-  }
-  if (!drives.ReadMap(Join(*start, "dosdevices"), error)) return std::nullopt;
-
-  if (!drives.SettleDriveC(*start, start_directory, error)) return std::nullopt;
+  std::optional<DriveMap> map = DriveMap::Read(fs, start_directory, error, start_is_canonical);
+  if (!map) return std::nullopt;
+  DosDrives drives(fs, std::move(*map));
   drives.ForgetListings();
   return drives;
 }
 
-bool DosDrives::ReadMap(const std::string& map_folder, std::string* error) {
-  int folder = fs_->Open(map_folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) {
-    if (folder == -ENOENT || folder == -ENOTDIR) return true;  // no map: C: alone
-    *error = "ERROR: cannot read the drive map " + map_folder + ": " + std::strerror(-folder);
-    return false;
-  }
-  std::vector<DirEntry> listing;
-  fs_->ListDirectory(folder, &listing);
-  fs_->Close(folder);
-  std::vector<DirEntry> entries;
-  for (DirEntry& entry : listing) {
-    std::string_view name = entry.name;
-    if (name.size() == 2 && IsLetter(name[0]) && name[1] == ':')
-      entries.push_back(std::move(entry));
-  }
-  // With both spellings of one letter present, the first in byte order counts.
-  std::sort(entries.begin(), entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-  int host_error = 0;
-  for (const DirEntry& entry : entries) {
-    DriveRoot& root = roots_[DriveNumber(entry.name[0])];
-    if (!root.path.empty()) continue;
-    const std::string path = Join(map_folder, entry.name);
-    root.path = path;  // a directory in the map, or what is no link
-    if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) continue;
-    std::string text;
-    if (fs_->ReadLink(path, &text) < 0) continue;
-    if (PlainAbsolute(text)) {
-      // Taken as it reads; the first lookup that meets a link in it makes
-      // it canonical (dos_drives.h), so most roots cost this one call.
-      root.path = text;
-      continue;
-    }
-    std::optional<std::string> real = RealPath(*fs_, path, canonical_, &host_error);
-    root.path = real ? *real : LexicalTarget(*fs_, path, map_folder);
-    root.canonical = real.has_value();
-  }
-  return true;
+void DosDrives::ForgetListings() {
+  listings_.Forget(map_.start_chain());
+  links_.Forget();
 }
 
-bool DosDrives::SettleDriveC(const std::string& start, const std::string& start_directory,
-                             std::string* error) {
-  DriveRoot& c_root = roots_[kDriveC];
-  if (c_root.path.empty()) {
-    c_root.path = start;
-    c_root.canonical = true;
-  }
-  // A root the canonical start directory lies below is canonical itself.
-  std::optional<std::vector<std::string>> below;
-  if (PlainAbsolute(c_root.path)) below = ComponentsBelow(c_root.path, start);
-  if (!below) {
-    int host_error = 0;
-    std::optional<std::string> real_root = RealPath(*fs_, c_root.path, canonical_, &host_error);
-    if (!real_root) {
-      *error = "ERROR: the c: entry of dosdevices leads to " + c_root.path +
-               (host_error == ENOENT
-                    ? std::string(", which does not exist")
-                    : ", which cannot be opened: " + std::string(std::strerror(host_error)));
-      return false;
-    }
-    below = ComponentsBelow(*real_root, start);
-    if (below) c_root.path = *real_root;
-  }
-  if (!below) {
-    *error = "ERROR: the start directory " + start_directory + " lies outside drive C: (" +
-             c_root.path + ") of dosdevices";
-    return false;
-  }
-  c_root.canonical = true;
-  c_cwd_ = std::move(*below);
-  // The start directory and the directories above it on C: exist.
-  std::string chain = c_root.path;
-  start_chain_.push_back(chain);
-  for (const std::string& part : c_cwd_) {
-    Append(chain, part);
-    start_chain_.push_back(chain);
-  }
-  return true;
+void DosDrives::NoteWritable(std::string_view path) { listings_.NoteWritable(path); }
+
+bool DosDrives::ListedNames(std::string_view directory, std::string_view prefix,
+                            std::vector<DirEntry>* names) const {
+  return listings_.ListedNames(directory, prefix, names);
 }
 
-int DosDrives::Parse(std::string_view dos_name) {
-  std::string_view name = TrimTrailingBlanks(dos_name);
-  if (name.empty()) return kBadFileName;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    if (kRefusedBytes.refused[static_cast<unsigned char>(c)]) return kBadFileName;
-    if (c == ':' && !(i == 1 && IsLetter(name[0]))) return kBadFileName;
-  }
-
-  drive_ = kDriveC;
-  if (name.size() >= 2 && name[1] == ':') {
-    drive_ = DriveNumber(name[0]);
-    name.remove_prefix(2);
-  }
-  if (roots_[drive_].path.empty()) return kDeviceUnavailable;
-
-  // The absolute component list, with "." and ".." applied as DOS does.
-  const bool absolute = !name.empty() && (name.front() == '\\' || name.front() == '/');
-  part_count_ = 0;
-  if (!absolute && drive_ == kDriveC) {
-    if (c_cwd_.size() > kMaxParts) return kBadFileName;
-    for (const std::string& part : c_cwd_) parts_[part_count_++] = part;
-  }
-  while (!name.empty()) {
-    const std::size_t end = name.find_first_of("\\/");
-    const std::string_view part = TrimTrailingBlanks(name.substr(0, end));
-    const int dots = DotsPart(part);  // `...` is `..` (dos_short_names.h)
-    if (dots == 2) {
-      if (part_count_ > 0) --part_count_;
-    } else if (!part.empty() && dots != 1) {
-      if (part_count_ == kMaxParts) return kBadFileName;
-      parts_[part_count_++] = part;
-    }
-    if (end == std::string_view::npos) break;
-    name.remove_prefix(end + 1);
-  }
-  std::size_t length = 3;  // "C:\"
-  for (std::size_t i = 0; i < part_count_; ++i) length += parts_[i].size() + (i > 0 ? 1 : 0);
-  return length > kMaxDosPath ? kBadFileName : 0;
-}
-
-std::string DosDrives::DosPrefix(std::size_t count) const {
-  std::string dos(1, DriveLetter(drive_));
-  dos += ":\\";
-  for (std::size_t i = 0; i < count && i < part_count_; ++i) {
-    if (i > 0) dos += '\\';
-    for (char c : parts_[i]) dos += Upper(c);
-  }
-  return dos;
+void DosDrives::KeepListing(std::string_view directory, std::vector<DirEntry> entries) {
+  listings_.KeepListing(directory, std::move(entries));
 }
 
 std::optional<std::string> DosDrives::Root(int drive) const {
-  if (drive < 1 || drive > kDriveCount || roots_[drive].path.empty()) return std::nullopt;
-  return roots_[drive].path;
+  if (drive < 1 || drive > kDriveCount || map_.root(drive).path.empty()) return std::nullopt;
+  return map_.root(drive).path;
 }
 
-bool DosDrives::CanonicalRoot(int drive) {
-  DriveRoot& root = roots_[drive];
-  if (root.canonical) return false;
-  root.canonical = true;
-  int error = 0;
-  std::optional<std::string> real = RealPath(*fs_, root.path, canonical_, &error);
-  if (!real) {
-    root.error = error;  // missing: every lookup on the drive fails as at its root
-    return true;
+std::string DosDrives::DriveKind(int drive) const { return map_.Kind(drive); }
+
+const IsoTree* DosDrives::DiscTree(int drive) const {
+  if (drive < 1 || drive > kDriveCount) return nullptr;
+  return map_.root(drive).image.get();
+}
+
+int DosDrives::Walk(const DosPath& name, Access access, int open_flags, WalkAnswer* found) {
+  const WalkPlaces places{fs_, &map_, &listings_, &links_, &path_};
+  const int failure = DriveWalk(places, name, access, open_flags >= 0, found).Run();
+  if (!found->refusal.empty()) last_refusal_ = found->refusal;
+  return failure;
+}
+
+ResolvedName DosDrives::Lookup(std::string_view dos_name, Access access, unsigned char* type) {
+  const DosPath name = map_.Parse(dos_name);
+  if (name.failure != 0) Fail(name.failure);
+  WalkAnswer found;
+  const int result = Walk(name, access, -1, &found);
+  if (result == 0 && found.refused >= 0) {
+    if (access == Access::kWrite) Fail(kPathFileAccessError, last_refusal_);
+    // Read, a refused file is a name not there; a refused folder on the way fails.
+    if (int failure = RefusedForReading(found, name); failure == kPathNotFound) Fail(failure);
+  } else if (result != 0) {
+    Fail(result);
   }
-  if (*real == root.path) return false;
-  root.path = std::move(*real);
-  ++generation_;
-  return true;
+  if (found.on_image && access == Access::kWrite) {
+    Fail(kPermissionDenied, name.Prefix(name.count) + " lies on " +
+                                map_.root(name.drive).image_note + " " +
+                                map_.root(name.drive).path + ", which is read-only");
+  }
+  ResolvedName host;
+  host.path = path_;
+  host.directory = path_.substr(0, found.directory_size);
+  host.dos_path = name.Prefix(name.count);
+  host.name = path_.substr(std::min(path_.size(), found.directory_size + 1));
+  host.exists = found.exists && !found.nul;
+  if (const ListingCache::FileFacts* known = listings_.File(path_)) {
+    host.info = known->info;
+    host.writable = known->writable;
+  }
+  *type = found.type;
+  return host;
+}
+
+ResolvedName DosDrives::Resolve(std::string_view dos_name, Access access) {
+  unsigned char type = 0;
+  return Lookup(dos_name, access, &type);
+}
+
+ResolvedName DosDrives::ResolveForReplacing(std::string_view dos_name) {
+  unsigned char type = 0;
+  ResolvedName host = Lookup(dos_name, Access::kWrite, &type);
+  if (host.exists && type != DT_REG) {
+    Fail(kPathFileAccessError, host.dos_path + " (" + host.path + ") is no regular file");
+  }
+  if (host.exists && !host.info) {
+    // Found in a listing: its mode and owner, for the new file, from the host.
+    FileInfo info;
+    if (listings_.StatIn(host.path, &info) == 0 && S_ISREG(info.mode)) {
+      listings_.NoteFile(host.path, &info);
+      host.info = info;
+    }
+  }
+  return host;
+}
+
+int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, ResolvedName* host,
+                        bool probe) {
+  const DosPath name = map_.Parse(dos_name);
+  if ((*failure = name.failure) != 0) return -1;
+  WalkAnswer found;
+  const int result = Walk(name, Access::kRead, flags, &found);
+  if (result == 0 && found.refused >= 0) {
+    *failure = RefusedForReading(found, name);
+    return -1;
+  }
+  if ((*failure = result) != 0) return -1;
+  if (found.on_image && found.exists) {
+    // What a disc holds is looked up, never read.
+    last_refusal_ = name.Prefix(name.count) + " lies on " + map_.root(name.drive).image_note + " " +
+                    map_.root(name.drive).path + ", whose files are not read";
+    *failure = kPathFileAccessError;
+    return -1;
+  }
+  if (!found.exists || found.nul) {
+    *failure = kFileNotFound;
+    return -1;
+  }
+  if (found.type == DT_DIR) {
+    *failure = kPathFileAccessError;  // as DOS refuses a directory opened as a file
+    return -1;
+  }
+  const int dir = listings_.handles().Of(std::string_view(path_).substr(0, found.directory_size));
+  if (dir < 0) {
+    *failure =
+        dir == -ENOENT || dir == -ELOOP ? kFileNotFound : FailureForError(-dir, Access::kRead);
+    return -1;
+  }
+  // A probe never waits; a file to be read waits out another program's
+  // lease for the bounded time.
+  const std::string name_here(LastName(path_));
+  const FileInfo* seen = found.asked ? &found.info : nullptr;
+  const JudgedFile opened =
+      probe ? OpenJudged(*fs_, dir, name_here, flags, Wanted::kRegularFile, seen)
+            : OpenJudgedWithin(*fs_, dir, name_here, flags, Wanted::kRegularFile, seen);
+  if ((*failure = JudgedFailure(opened, name, path_, probe, &last_refusal_)) != 0) return -1;
+  listings_.NoteFile(path_, &opened.info);
+  if (host != nullptr) {
+    if ((flags & O_ACCMODE) != O_RDONLY) listings_.NoteWritable(path_);
+    host->path = path_;
+    host->directory = path_.substr(0, found.directory_size);
+    host->name = path_.substr(std::min(path_.size(), found.directory_size + 1));
+    host->dos_path = name.Prefix(name.count);
+    host->exists = true;
+    const ListingCache::FileFacts* known = listings_.File(path_);
+    host->info = known != nullptr ? known->info : std::nullopt;
+    host->writable = known != nullptr && known->writable;
+  }
+  return opened.fd;
+}
+
+int DosDrives::Probe(std::string_view dos_name) {
+  const DosPath name = map_.Parse(dos_name);
+  if (name.failure != 0) return name.failure;
+  WalkAnswer found;
+  const int result = Walk(name, Access::kRead, O_PATH, &found);
+  if (result == 0 && found.refused >= 0) return RefusedForReading(found, name);
+  if (result != 0) return result;
+  if (found.nul) return 0;  // DIR\NUL: the folder is there
+  if (!found.exists) return kFileNotFound;
+  if (found.on_image) return found.type == DT_DIR ? kPathFileAccessError : 0;
+  if (found.type == DT_DIR) return kPathFileAccessError;  // as DOS refuses a directory
+  // The directory's handle is held, and one lstat through it tells what the
+  // name is now (unless the walk's own just did), and most often all the
+  // probe asks.
+  const int dir = listings_.handles().Of(std::string_view(path_).substr(0, found.directory_size));
+  if (dir < 0) {
+    return dir == -ENOENT || dir == -ELOOP ? kFileNotFound : FailureForError(-dir, Access::kRead);
+  }
+  const std::string host_name(LastName(path_));
+  FileInfo& info = found.info;
+  if (!found.asked) {
+    if (int answer = fs_->StatAt(dir, host_name, &info); answer < 0) {
+      return answer == -ENOENT ? kFileNotFound : FailureForError(-answer, Access::kRead);
+    }
+  }
+  if (!S_ISREG(info.mode)) {
+    JudgedFile kind;
+    kind.verdict = S_ISDIR(info.mode) ? Judged::kDirectory : Judged::kSpecial;
+    kind.info = info;
+    return JudgedFailure(kind, name, path_, /*probe=*/true, &last_refusal_);
+  }
+  listings_.NoteFile(path_, &info);
+  if (MayRead(info, fs_->EffectiveUser(), fs_->EffectiveGroup())) return 0;
+  // Where the permission bits say no, the host is asked by opening the file
+  // (its supplementary groups and access lists may still say yes).
+  const JudgedFile opened = OpenJudged(*fs_, dir, host_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK,
+                                       Wanted::kRegularFile, &info);
+  if (opened.verdict == Judged::kOpened) fs_->Close(opened.fd);
+  return JudgedFailure(opened, name, path_, /*probe=*/true, &last_refusal_);
+}
+
+std::optional<std::string> DosDrives::HostDirectory(std::string_view dos_prefix) {
+  std::string_view prefix = TrimTrailingBlanks(dos_prefix);
+  if (prefix.empty()) prefix = ".";
+  const DosPath name = map_.Parse(prefix);
+  if (name.failure != 0) return std::nullopt;
+  WalkAnswer found;
+  if (Walk(name, Access::kRead, -1, &found) != 0 || !found.exists || found.type != DT_DIR) {
+    return std::nullopt;
+  }
+  return path_;
+}
+
+bool DosDrives::SameDirectory(std::string_view dos_prefix_a, std::string_view dos_prefix_b) {
+  std::optional<std::string> host[2] = {HostDirectory(dos_prefix_a), HostDirectory(dos_prefix_b)};
+  if (!host[0] || !host[1]) return false;
+  if (*host[0] == *host[1]) return true;
+  // Asked of the handles the run then writes through, not of the paths.
+  FileInfo info[2];
+  for (int k = 0; k < 2; ++k) {
+    Directory* known = listings_.Find(*host[k]);
+    if (known != nullptr && known->identified) {
+      info[k].device = known->device;
+      info[k].inode = known->inode;
+      continue;
+    }
+    const int handle = listings_.handles().Of(*host[k]);
+    if (handle < 0 || fs_->FileStat(handle, &info[k]) != 0) return false;
+  }
+  return info[0].device == info[1].device && info[0].inode == info[1].inode;
+}
+
+int DosDrives::DirectoryHandle(const ResolvedName& host) {
+  return listings_.handles().Of(host.directory);
+}
+
+bool DosDrives::ShowsHostNamesOfACd(int drive) {
+  if (drive < 1 || drive > kDriveCount) return false;
+  const DriveRoot& root = map_.root(drive);
+  if (root.path.empty() || root.image || root.error != 0) return false;
+  const int handle = listings_.handles().Of(root.path);
+  return handle >= 0 && cord::ShowsHostNamesOfACd(*fs_, handle);
 }
 
 }  // namespace cord

@@ -26,22 +26,22 @@
 // Resolve (creating and record files) still tries a last component missing
 // from its listing in its exact spelling, for a name made since the listing.
 //
-// Links: the map's own entries are trusted. Any other symbolic link met on the
-// way, a directory or the file itself, is followed only when it belongs to the
-// user the program runs as, or to root, or to the owner of what it leads to
-// (so a user's link leads only to that user's own files); never a link with
-// more than one name (another user's hard link to it, whose text now reads
-// from another folder); and a link on a drive other than C: (a CD, an image) only while it stays
-// inside that drive's root. A link that is not followed reads as a missing
-// name (53, or 76 for a directory on the way) and refuses any writing (75);
+// Links: the map's own entries are trusted; the way to what they name is
+// not. Any other symbolic link met, on the way to a drive's root, a directory
+// or the file itself, is followed as the link rule (link_rule.h) says: by
+// who may change the folder it stands in; and a link on a drive other than
+// C: (a CD, an image) only while it stays inside that drive's root. A link
+// that is not followed reads as a missing name (53, or 76 for a directory on
+// the way) and refuses any writing (75); a name asked as a link and read back
+// as none changed meanwhile, and is not followed either.
 // last_refusal() says which link and why.
 //
 // Checks and uses on the same object: a resolved host path holds no link,
 // each name on it is asked of the host through the handle of its directory
 // (DirectoryHandles, opened with no link on the way), and a file is opened
-// first as a handle only (O_PATH), its kind asked, and only a regular file
-// opened for real; so a link or special file planted after the check is
-// never followed or opened.
+// by the judged open (open_regular.h): its kind asked, only a regular file
+// opened, and the descriptor checked to hold the file asked; so a link or
+// special file planted after the check is never followed or read.
 #pragma once
 
 #include <sys/types.h>
@@ -58,9 +58,14 @@
 
 #include "dos/directory_handles.h"
 #include "dos/dos_short_names.h"
+#include "dos/drive_map.h"
 #include "dos/drive_state.h"
+#include "dos/dos_walk.h"
 #include "dos/host_errors.h"
 #include "dos/iso_image.h"
+#include "dos/link_rule.h"
+#include "dos/listing_cache.h"
+#include "dos/open_regular.h"
 #include "platform/host_fs.h"
 
 namespace cord {
@@ -133,12 +138,12 @@ class DosDrives {
   // told it. `host`, when given, receives the
   // name resolved, with what the run knows of the file (its size, so that a
   // reader can tell its end without a read more); `writable` when `flags`
-  // opened it for writing. The file is first opened as a handle only
-  // (O_PATH) and its kind asked: only a regular file is opened with `flags`;
-  // a FIFO, socket or device is 75 (53 with `probe`, as a name not there),
-  // with last_refusal() saying what it is. `flags` O_PATH is the presence
-  // probe's: the handle itself is returned, the file opened only where its
-  // permission bits do not tell that it may be read.
+  // opened it for writing. The file is opened by the judged open through
+  // its directory's handle (open_regular.h), another program's lease waited
+  // out for the bounded time unless `probe` (which never waits): a FIFO, socket
+  // or device is 75 (53 with `probe`, as a name not there), a file swapped
+  // meanwhile 75, another program's lease 70, with last_refusal() saying
+  // what it is.
   int OpenFile(std::string_view dos_name, int flags, int* failure, ResolvedName* host = nullptr,
                bool probe = false);
 
@@ -175,7 +180,7 @@ class DosDrives {
 
   // For a program that ends with the run: the directory handles are left
   // open for the kernel to close at the exit, which saves a call each.
-  void LeaveHandlesToExit() { handles_.LeaveToExit(); }
+  void LeaveHandlesToExit() { listings_.handles().LeaveToExit(); }
 
   // The handle of the directory that holds `host` (a name Resolve gave),
   // held for the run: the descriptor, or -errno when it is gone or no longer
@@ -213,226 +218,28 @@ class DosDrives {
   // The host folders whose listing held more than HostFs::kMostListed names:
   // only the first that many are looked at (a FAT folder holds no more), and
   // `cordvane --check` says so.
-  const std::vector<std::string>& cut_folders() const { return cut_folders_; }
+  const std::vector<std::string>& cut_folders() const { return listings_.cut_folders(); }
   // Empties last_refusal(), so that a lookup then tells whether its own name
   // met a link that was not followed.
   void ForgetRefusal() { last_refusal_.clear(); }
 
  private:
-  // One name of a kept listing, a view into Directory::names, with its type
-  // as the listing gave it (DT_UNKNOWN until asked where the host gave none).
-  struct Entry {
-    uint32_t offset = 0;
-    uint32_t length = 0;
-    unsigned char type = 0;
-  };
-  // A name DOS shows for an entry of a listing: the entry's place in
-  // Directory::entries, and its place in the host's order.
-  struct DosName {
-    std::string shown;
-    uint32_t entry = 0;
-    uint32_t listed = 0;
-  };
-  // What is known of one host directory (a canonical path, no link): kept
-  // for the run, so that a lookup lists each directory once.
-  struct Directory {
-    bool listed = false;      // `entries` has been read
-    bool identified = false;  // `device` and `inode` are known
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string names;           // every name, one after the other, in the host's order
-    std::vector<Entry> entries;  // sorted by upper-case name, then byte order
-    // The names DOS shows for the listing, worked out when a name first
-    // misses its spellings, sorted (IndexDosNames).
-    bool dos_indexed = false;
-    std::vector<DosName> dos_index;
-  };
-  // What following one link came to, kept for the run.
-  struct LinkAnswer {
-    int error = 0;            // 0 followed, or the errno the way met
-    bool refused = false;     // not followed by the link rule
-    std::string destination;  // canonical host path it leads to (may be missing)
-    unsigned char type = 0;   // DT_ type of the destination; 0 when missing or unknown
-    std::string refusal;      // the refused link and why, when refused
-    int64_t owner = -1;       // owner of the destination, -1 when missing or unknown
-  };
-  // A drive root: the host directory as the map gives it, and whether it is
-  // known to be canonical and how it answered once asked.
-  struct DriveRoot {
-    std::string path;        // empty when the letter is not mapped
-    bool canonical = false;  // holds no link, no "." or ".."
-    int error = 0;           // errno of a root that is missing or no directory
-    // The root's entry in directories_ (null when none), while `generation`
-    // matches the drives' generation_.
-    Directory* directory = nullptr;
-    uint64_t generation = 0;
-    // A root that is no directory but an image file or a disc device: its
-    // disc's folders as DOS sees them, read once (image_tried), or, when it
-    // could not be read, why (image_note).
-    bool image_tried = false;
-    std::shared_ptr<const IsoTree> image;
-    std::string image_note;
-  };
-  // What Walk found: the host path (links followed) is in `path_`.
-  struct WalkAnswer {
-    bool exists = false;
-    unsigned char type = 0;          // DT_ type of what was found, 0 when unknown
-    std::size_t directory_size = 0;  // path_'s first bytes that name its directory
-    int fd = -1;                     // open when the exact try opened it
-    int refused = -1;                // part whose link was not followed, -1 none
-    bool nul = false;                // the device NUL of an existing directory
-    bool on_image = false;           // found on a drive that is a CD image or device
-  };
-  // The most parts a DOS path may have on the way to its absolute form.
-  static constexpr std::size_t kMaxParts = 128;
-  // One walk from a drive's root over the parsed parts, step by step: each
-  // step answers 0 or the failure number, and says in `done` that `found`
-  // holds the walk's answer, in `restart` that the root turned out to hold
-  // a link and the walk must start again.
-  struct WalkState {
-    Access access;
-    bool opening;  // the walk ends in an open of the file, not an lstat
-    WalkAnswer* found;
-    DriveRoot* root;
-    std::size_t part = 0;     // the part looked up now
-    bool exact_worth = true;  // the exact spelling of the rest is still to be tried
-    bool known = false;       // `next` is the directory at path_, found by the step before
-    Directory* next = nullptr;
-    bool just_listed = false;  // the part's directory was listed after its spelling missed
-    bool done = false;
-    bool restart = false;
-  };
-
-  explicit DosDrives(HostFs& fs);
-  // Open's steps: the entries of the map folder `map_folder`, and C:'s root
-  // and current directory from the canonical `start`. False (with the line
-  // for the sysop in `error`) when the drives cannot be had.
-  bool ReadMap(const std::string& map_folder, std::string* error);
-  bool SettleDriveC(const std::string& start, const std::string& start_directory,
-                    std::string* error);
-
-  // Splits and checks a DOS name into drive_ and parts_: 0 or the failure.
-  int Parse(std::string_view dos_name);
+  using Directory = ListingCache::Directory;
+  using Entry = ListingCache::Entry;
+  DosDrives(HostFs& fs, DriveMap map);
   // Resolves the parsed name without throwing: 0 or the failure number.
-  // `open_flags` >= 0 has the exact try open the file as a handle; below 0
-  // it asks lstat. A link not followed is 0 with `found->refused` set.
-  int Walk(Access access, int open_flags, WalkAnswer* found);
-  // Asks the kind of the file on O_PATH `handle` (closed here unless it is
-  // returned) and opens it for real as OpenFile says.
-  int OpenThroughHandle(int handle, int flags, bool probe, int* failure);
-  // 0 for a regular file of `info`'s kind; else the failure (75 for a
-  // directory; 75, or 53 with `probe`, for a FIFO, socket or device, with
-  // last_refusal() saying what it is).
-  int JudgeKind(const FileInfo& info, bool probe);
-  // The failure a read meets where Walk refused a link: 76 for a folder on
-  // the way, 53 for the file itself.
-  int RefusedForReading(const WalkAnswer& found) const;
-  // One walk from the root, and its steps (WalkState).
-  int WalkOnce(WalkState& walk);
-  // A name that is the drive's root.
-  int WalkToRoot(WalkState& walk);
-  // The part looked up in its directory's kept listing.
-  int StepInListing(WalkState& walk, Directory& directory, bool asked_just_now);
-  // The part in a directory not listed: as met before, as spelled, or by
-  // listing the directory for the next step.
-  int StepBySpelling(WalkState& walk);
-  // Resolve's lstat of the part as spelled; `asked` says it was there.
-  int AskAsSpelled(WalkState& walk, bool* asked);
-  // The rest of the name as spelled, opened as a handle in one call.
-  int TryRestAsSpelled(WalkState& walk);
-  // Lists the directory at path_ so that the next step looks the part up there.
-  int ListAndLookAgain(WalkState& walk);
-  // What the walk does with the entry now at path_ (of `type`, owned by
-  // `owner` with `links` names when known): follows a link, ends at the last
-  // part, or goes on into a directory. `spelled` says the entry has the
-  // part's own spelling.
-  int TakeEntry(WalkState& walk, unsigned char type, int64_t owner, uint64_t links, bool spelled);
-  // True (and `restart` set) when host error `error` is the root's own link.
-  bool RootHadLink(WalkState& walk, int error);
-  // True (and `restart` set) when the root, which is no directory, is a CD
-  // image or a disc device whose disc could be read.
-  bool RootIsDisc(WalkState& walk);
-  // The walk over a disc's folders as read from its image or device.
-  int WalkImage(WalkState& walk);
+  // `open_flags` >= 0 has the exact try ask the name through its
+  // directory's handle; below 0 it asks lstat part by part. A link not
+  // followed is 0 with `found->refused` set.
+  int Walk(const DosPath& name, Access access, int open_flags, WalkAnswer* found);
   // The lookup of Resolve: Walk, failures thrown, refusals too for writing.
   ResolvedName Lookup(std::string_view dos_name, Access access, unsigned char* type);
-  // The DOS form of parts 0 to `count` - 1 of the parsed name.
-  std::string DosPrefix(std::size_t count) const;
-
-  // The known directory at `path`, or null.
-  Directory* FindDirectory(std::string_view path);
-  // Marks `path` a directory that exists and holds no link.
-  Directory& NoteDirectory(std::string_view path);
-  // Lists the directory open on `fd`, at `path`, into `directory`; the
-  // descriptor is then kept as the directory's handle.
-  void ReadListing(int fd, std::string_view path, Directory& directory);
-  // lstat and readlink of canonical host path `path` through the handle of
-  // its directory: -errno as the host answers.
-  int StatIn(std::string_view path, FileInfo* info);
-  int ReadLinkIn(std::string_view path, std::string* target);
-  // Keeps the names of `listing` in `directory`, sorted for Match.
-  static void StoreListing(const std::vector<DirEntry>& listing, Directory& directory);
-  // Cuts a listing of `path` past HostFs::kMostListed names, noting the folder.
-  void CutListing(std::string_view path, std::vector<DirEntry>& listing);
-  // Notes `path` a regular file that holds no link, with what the host said
-  // of it when `info` is given.
-  void NoteFile(std::string_view path, const FileInfo* info);
-  // Lists the directory at path_ (a host directory that is not listed yet).
-  // Returns 0 or the errno of a directory that cannot be opened as one.
-  int ListHere(Directory** directory);
-  // The name of an entry of `directory`.
-  static std::string_view NameOf(const Directory& directory, const Entry& entry);
-  // The entry `wanted` names in a listed directory: the exact spelling, else
-  // the first case-insensitive match in byte order; null when none.
-  static Entry* Match(Directory& directory, std::string_view wanted);
-  // The entry `typed` names among the names DOS shows for the directory (an
-  // alias such as LONGFI~1.TXT, a name cut to 8.3), for a name Match did not
-  // find; null when none, with `nul` set when it is the device NUL.
-  static Entry* MatchDosForm(Directory& directory, std::string_view typed, bool* nul);
-  // Works out the names DOS shows for a listing, for MatchDosForm.
-  static void IndexDosNames(Directory& directory);
-
-  // Follows the link at host path `link` (canonical up to its last part) as
-  // the policy allows; `owner` and `links` (its owner and count of names) as
-  // the listing or a lookup told them, -1 and 0 when unknown.
-  const LinkAnswer& FollowLink(const std::string& link, int64_t owner, uint64_t links, int depth);
-  // Walks the text of the link at `link` to its destination: 0 or an errno
-  // (kRefusedLink for a link on the way not followed).
-  int WalkLinkText(const std::string& link, const std::string& text, int depth, LinkAnswer* answer);
-  // Why the link rule refuses a link of `owner` (of one name) that
-  // leads as `answer` says; empty when it is followed.
-  std::string JudgeLink(const LinkAnswer& answer, int64_t owner) const;
-  // Why a link followed on the parsed name's drive leads off it; empty when
-  // it stays (or the drive is C:).
-  std::string LeavesDrive(const LinkAnswer& answer) const;
-  // Makes drive `drive`'s root canonical (reading its links); true when it
-  // changed.
-  bool CanonicalRoot(int drive);
-
   HostFs* fs_;
-  DriveRoot roots_[27];                   // index 1-26 (kDriveCount)
-  std::vector<std::string> c_cwd_;        // components of C:'s current directory
-  std::vector<std::string> start_chain_;  // the start directory and its parents below C:'s root
-  std::map<std::string, Directory, std::less<>> directories_;  // directories met
-  // What is known of a regular file met (no link): what lstat or fstat said
-  // of it when asked, and whether it was opened for writing.
-  struct FileFacts {
-    std::optional<FileInfo> info;
-    bool writable = false;
-  };
-  std::map<std::string, FileFacts, std::less<>> files_;
-  std::map<std::string, LinkAnswer, std::less<>> links_;  // links followed or refused
-  std::set<std::string> canonical_;                       // canonical host paths that are no links
+  DriveMap map_;
   std::string last_refusal_;
-  std::vector<std::string> cut_folders_;  // cut_folders()
-  DirectoryHandles handles_;
-  // Counts changes to directories_ that can make a kept root entry stale.
-  uint64_t generation_ = 1;
+  ListingCache listings_;
+  LinkFollower links_;
 
-  // The parsed name: its drive and parts, views into the name or c_cwd_.
-  int drive_ = 0;
-  std::array<std::string_view, kMaxParts> parts_;
-  std::size_t part_count_ = 0;
   // The host path being walked, kept so that a lookup reuses its memory.
   std::string path_;
 };

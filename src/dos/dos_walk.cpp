@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The walk of a DOS name to the host, step by step from its drive's root,
 // and the lookups, opens and probes made of it.
+#include "dos/dos_walk.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,9 +17,12 @@
 #include "base/report_text.h"
 #include "base/text_rules.h"
 #include "dos/directory_handles.h"
-#include "dos/dos_drives.h"
+#include "dos/disc_drive.h"
+#include "dos/dos_short_names.h"
 #include "dos/host_errors.h"
 #include "dos/host_paths.h"
+#include "dos/iso_image.h"
+#include "dos/open_regular.h"
 
 namespace cord {
 using namespace host_paths;
@@ -28,131 +33,131 @@ int RootFailure(int error, Access access) {
   return FailureForError(error, access, HostPlace::kDriveRoot);
 }
 
-// What a file of a kind other than regular or directory is, for the sysop.
-std::string KindName(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISLNK(mode)) return "a link";
-  return "a special file";
-}
-
-// True when the permission bits of `info` let user `user` (group `group`)
-// read it; root reads every file. Where they say no, the host is asked (its
-// supplementary groups and access lists may still say yes).
-bool MayRead(const FileInfo& info, uid_t user, gid_t group) {
-  if (user == 0) return true;
-  if (info.owner == user) return (info.mode & S_IRUSR) != 0;
-  if (info.group == group) return (info.mode & S_IRGRP) != 0;
-  return (info.mode & S_IROTH) != 0;
-}
-
 // Where in the path a host error met the walk: at the file or on the way.
 HostPlace PlaceOf(bool last) { return last ? HostPlace::kFile : HostPlace::kDirectory; }
 
 }  // namespace
 
-int DosDrives::Walk(Access access, int open_flags, WalkAnswer* found) {
-  WalkState walk{access, open_flags >= 0, found, &roots_[drive_]};
-  int failure = WalkOnce(walk);
+DriveWalk::DriveWalk(const WalkPlaces& places, const DosPath& name, Access access, bool opening,
+                     WalkAnswer* found)
+    : places_(places),
+      fs_(places.fs),
+      path_(*places.path),
+      name_(name),
+      access_(access),
+      opening_(opening),
+      found_(found),
+      root_(&places.map->root(name.drive)) {}
+
+int DriveWalk::Run() {
+  int failure = Once();
   // Again when the root turned out to hold a link and was made canonical, or
   // to be a disc's image: each happens once a run at most.
-  for (int pass = 0; pass < 2 && walk.restart; ++pass) {
-    walk = WalkState{access, open_flags >= 0, found, &roots_[drive_]};
-    failure = WalkOnce(walk);
+  for (int pass = 0; pass < 2 && restart_; ++pass) {
+    part_ = 0;
+    exact_worth_ = true;
+    known_ = false;
+    next_ = nullptr;
+    just_listed_ = false;
+    done_ = false;
+    restart_ = false;
+    failure = Once();
   }
   return failure;
 }
 
-// Failures are returned, not thrown: a probe of a missing file, the common
-// case on a drive, then costs no exception.
-int DosDrives::WalkOnce(WalkState& walk) {
-  *walk.found = WalkAnswer{};
-  DriveRoot& root = *walk.root;
-  // Resolve asks lstat part by part, which follows links in the root's own
-  // path: make it canonical first, so the path handed back holds no link.
-  if (!walk.opening && !root.canonical) CanonicalRoot(drive_);
-  if (root.image) return WalkImage(walk);
-  if (root.error != 0) return RootFailure(root.error, walk.access);
-  path_.assign(root.path);
-  if (part_count_ == 0) return WalkToRoot(walk);
-
-  // The directory at path_ when the step that led there found it already:
-  // most probes of a drive go through the same known folders.
-  walk.known = root.generation == generation_;
-  walk.next = root.directory;
-  for (;;) {
-    const bool asked_just_now = std::exchange(walk.just_listed, false);
-    Directory* directory = walk.known ? walk.next : FindDirectory(path_);
-    if (walk.part == 0 && !walk.known) {
-      root.directory = directory;
-      root.generation = generation_;
-    }
-    walk.known = false;
-    const int failure = directory != nullptr && directory->listed
-                            ? StepInListing(walk, *directory, asked_just_now)
-                            : StepBySpelling(walk);
-    if (failure != 0 || walk.done || walk.restart) return failure;
-  }
-}
-
-int DosDrives::WalkToRoot(WalkState& walk) {
-  if (FindDirectory(path_) == nullptr) {
-    FileInfo info;
-    const int answer = fs_->Stat(path_, &info);
-    const int error = answer < 0 ? -answer : (S_ISDIR(info.mode) ? 0 : ENOTDIR);
-    if (error == ENOTDIR && RootIsDisc(walk)) return 0;
-    if (error != 0) {
-      walk.root->error = error;
-      return RootFailure(error, walk.access);
-    }
-    NoteDirectory(path_);
-  }
-  WalkAnswer& found = *walk.found;
-  found.exists = true;
-  found.type = DT_DIR;
-  found.directory_size = path_.size();
-  walk.done = true;
-  return 0;
-}
-
-bool DosDrives::RootHadLink(WalkState& walk, int error) {
-  // A root met a link where none was expected: once canonical, start again.
-  if (error != ELOOP || walk.root->canonical) return false;
-  CanonicalRoot(drive_);
-  walk.restart = true;
+bool DriveWalk::CanonicalRoot() {
+  if (!places_.map->MakeCanonical(name_.drive)) return false;
+  places_.listings->Changed();
   return true;
 }
 
-int DosDrives::TakeEntry(WalkState& walk, unsigned char type, int64_t owner, uint64_t links,
-                         bool spelled) {
-  const bool last = walk.part + 1 == part_count_;
-  WalkAnswer& found = *walk.found;
+int DriveWalk::Once() {
+  *found_ = WalkAnswer{};
+  DriveRoot& root = *root_;
+  // Resolve asks lstat part by part, which follows links in the root's own
+  // path: make it canonical first, so the path handed back holds no link.
+  if (!opening_ && !root.canonical) CanonicalRoot();
+  if (root.image) return OnImage();
+  if (root.error != 0) return RootFailure(root.error, access_);
+  path_.assign(root.path);
+  if (name_.count == 0) return ToRoot();
+
+  // The directory at path_ when the step that led there found it already:
+  // most probes of a drive go through the same known folders.
+  known_ = root.generation == places_.listings->generation();
+  next_ = root.directory;
+  for (;;) {
+    const bool asked_just_now = std::exchange(just_listed_, false);
+    Directory* directory = known_ ? next_ : places_.listings->Find(path_);
+    if (part_ == 0 && !known_) {
+      root.directory = directory;
+      root.generation = places_.listings->generation();
+    }
+    known_ = false;
+    const int failure = directory != nullptr && directory->listed
+                            ? StepInListing(*directory, asked_just_now)
+                            : StepBySpelling();
+    if (failure != 0 || done_ || restart_) return failure;
+  }
+}
+
+int DriveWalk::ToRoot() {
+  if (places_.listings->Find(path_) == nullptr) {
+    FileInfo info;
+    const int answer = fs_->Stat(path_, &info);
+    const int error = answer < 0 ? -answer : (S_ISDIR(info.mode) ? 0 : ENOTDIR);
+    if (error == ENOTDIR && RootIsDisc()) return 0;
+    if (error != 0) {
+      root_->error = error;
+      return RootFailure(error, access_);
+    }
+    places_.listings->Note(path_);
+  }
+  WalkAnswer& found = *found_;
+  found.exists = true;
+  found.type = DT_DIR;
+  found.directory_size = path_.size();
+  done_ = true;
+  return 0;
+}
+
+bool DriveWalk::RootHadLink(int error) {
+  // A root met a link where none was expected: once canonical, start again.
+  if (error != ELOOP || root_->canonical) return false;
+  CanonicalRoot();
+  restart_ = true;
+  return true;
+}
+
+int DriveWalk::TakeEntry(unsigned char type, int64_t owner, uint64_t links, bool spelled) {
+  const bool last = part_ + 1 == name_.count;
+  WalkAnswer& found = *found_;
   const std::size_t here = DirectorySize(path_);
   if (type == DT_LNK) {
     spelled = true;  // where a link leads, nothing tells the spelling
-    const LinkAnswer& answer = FollowLink(path_, owner, links, 0);
-    const std::string refusal = answer.refused ? answer.refusal : LeavesDrive(answer);
+    const LinkAnswer& answer = places_.links->Follow(*places_.listings, path_, owner, links);
+    const std::string refusal =
+        answer.refused ? answer.refusal : LeavesDrive(answer, name_.drive, root_->path);
     if (!refusal.empty()) {
-      found.refused = static_cast<int>(walk.part);
+      found.refused = static_cast<int>(part_);
       found.directory_size = here;
       // One line whatever the link's text holds.
-      last_refusal_ = ShowControls(DosPrefix(walk.part + 1) + refusal);
-      walk.done = true;
+      found.refusal = ShowControls(name_.Prefix(part_ + 1) + refusal);
+      done_ = true;
       return 0;
     }
-    if (answer.error == ENOENT && last && walk.access == Access::kRead) {
+    if (answer.error == ENOENT && last && access_ == Access::kRead) {
       found.directory_size = here;
-      walk.done = true;  // leads nowhere: read, the name is not there
+      done_ = true;  // leads nowhere: read, the name is not there
       return 0;
     }
-    if (answer.error != 0) return FailureForError(answer.error, walk.access, PlaceOf(last));
+    if (answer.error != 0) return FailureForError(answer.error, access_, PlaceOf(last));
     if (!answer.type && !last) return kPathNotFound;  // a dangling link as a directory
     path_.assign(answer.destination);
     if (!answer.type) {
       found.directory_size = DirectorySize(path_);
-      walk.done = true;  // leads to a name not there yet
+      done_ = true;  // leads to a name not there yet
       return 0;
     }
     type = answer.type;
@@ -161,403 +166,219 @@ int DosDrives::TakeEntry(WalkState& walk, unsigned char type, int64_t owner, uin
     found.exists = true;
     found.type = type;
     found.directory_size = DirectorySize(path_);
-    walk.done = true;
+    done_ = true;
     return 0;
   }
   if (type != DT_DIR) return kPathNotFound;  // a file used as a directory
   // A folder that had another spelling likely holds the rest in another
   // spelling too: the exact try of the rest is left out there.
-  walk.exact_worth = spelled;
-  ++walk.part;
+  exact_worth_ = spelled;
+  ++part_;
   return 0;
 }
 
-int DosDrives::StepInListing(WalkState& walk, Directory& directory, bool asked_just_now) {
-  const bool last = walk.part + 1 == part_count_;
-  const std::string_view part = parts_[walk.part];
+int DriveWalk::StepInListing(Directory& directory, bool asked_just_now) {
+  const bool last = part_ + 1 == name_.count;
+  const std::string_view part = name_.part(part_);
   const std::size_t here = path_.size();  // path_ is the directory of the part
-  Entry* entry = Match(directory, part);
-  const bool spelled = entry != nullptr && NameOf(directory, *entry) == part;
-  if (!walk.opening && last && !spelled && !asked_just_now) {
+  Entry* entry = ListingCache::Match(directory, part);
+  const bool spelled = entry != nullptr && ListingCache::NameOf(directory, *entry) == part;
+  if (!opening_ && last && !spelled && !asked_just_now) {
     // Resolve: a name made since the listing, in its exact spelling.
     Append(path_, part);
     FileInfo info;
-    const int answer = StatIn(path_, &info);
+    const int answer = places_.listings->StatIn(path_, &info);
     if (answer == 0) {
-      if (S_ISREG(info.mode)) NoteFile(path_, &info);
-      return TakeEntry(walk, TypeOf(info.mode), info.owner, info.links, true);
+      if (S_ISREG(info.mode)) places_.listings->NoteFile(path_, &info);
+      return TakeEntry(TypeOf(info.mode), info.owner, info.links, true);
     }
-    if (answer != -ENOENT) return FailureForError(-answer, walk.access);
+    if (answer != -ENOENT) return FailureForError(-answer, access_);
     path_.resize(here);
   }
   bool nul = false;
-  if (entry == nullptr) entry = MatchDosForm(directory, part, &nul);
+  if (entry == nullptr) entry = ListingCache::MatchDosForm(directory, part, &nul);
   if (entry == nullptr) {
     if (!last) return kPathNotFound;
     Append(path_, part);
-    walk.found->directory_size = here;
+    found_->directory_size = here;
     // DIR\NUL: the DOS way of asking whether a folder is there.
-    walk.found->nul = nul;
-    walk.found->exists = nul;
-    walk.done = true;  // not there, or the device
+    found_->nul = nul;
+    found_->exists = nul;
+    done_ = true;  // not there, or the device
     return 0;
   }
-  Append(path_, NameOf(directory, *entry));
+  Append(path_, ListingCache::NameOf(directory, *entry));
   int64_t owner = -1;
   uint64_t links = 0;
   if (entry->type == DT_UNKNOWN) {
     // The host's listing does not say what it is.
     FileInfo info;
-    if (int answer = StatIn(path_, &info); answer < 0) {
-      return FailureForError(-answer, walk.access, PlaceOf(last));
+    if (int answer = places_.listings->StatIn(path_, &info); answer < 0) {
+      return FailureForError(-answer, access_, PlaceOf(last));
     }
     entry->type = TypeOf(info.mode);
     owner = info.owner;
     links = info.links;
-    if (entry->type == DT_REG) NoteFile(path_, &info);
+    if (entry->type == DT_REG) places_.listings->NoteFile(path_, &info);
   }
-  return TakeEntry(walk, entry->type, owner, links, spelled);
+  return TakeEntry(entry->type, owner, links, spelled);
 }
 
-int DosDrives::StepBySpelling(WalkState& walk) {
-  const bool last = walk.part + 1 == part_count_;
+int DriveWalk::StepBySpelling() {
+  const bool last = part_ + 1 == name_.count;
   const std::size_t here = path_.size();
   // A directory or file met before, spelled as asked, costs nothing.
-  Append(path_, parts_[walk.part]);
-  if (!last && (walk.next = FindDirectory(path_)) != nullptr) {
-    walk.known = true;
-    ++walk.part;
+  Append(path_, name_.part(part_));
+  if (!last && (next_ = places_.listings->Find(path_)) != nullptr) {
+    known_ = true;
+    ++part_;
     return 0;
   }
-  if (last && (files_.find(path_) != files_.end() || FindDirectory(path_) != nullptr)) {
-    WalkAnswer& found = *walk.found;
+  const bool file_known = last && places_.listings->File(path_) != nullptr;
+  if (last && (file_known || places_.listings->Find(path_) != nullptr)) {
+    WalkAnswer& found = *found_;
     found.exists = true;
-    found.type = files_.find(path_) != files_.end() ? DT_REG : DT_DIR;
+    found.type = file_known ? DT_REG : DT_DIR;
     found.directory_size = here;
-    walk.done = true;
+    done_ = true;
     return 0;
   }
   path_.resize(here);
-  if (!walk.opening) {
+  if (!opening_) {
     bool asked = false;
-    if (int failure = AskAsSpelled(walk, &asked); failure != 0 || asked) return failure;
+    if (int failure = AskAsSpelled(&asked); failure != 0 || asked) return failure;
   } else {
-    if (walk.exact_worth) {
-      walk.exact_worth = false;
-      if (int failure = TryRestAsSpelled(walk); failure != 0 || walk.done || walk.restart)
-        return failure;
+    if (exact_worth_) {
+      exact_worth_ = false;
+      if (int failure = TryRestAsSpelled(); failure != 0 || done_ || restart_) return failure;
     }
     if (!last) {
       // The directory as spelled, listed at once if it is one.
-      Append(path_, parts_[walk.part]);
+      Append(path_, name_.part(part_));
+      if (places_.listings->ListHeld(path_) != nullptr) {
+        root_->canonical = true;
+        ++part_;
+        return 0;
+      }
       const int fd = fs_->OpenNoLinks(path_, kListFlags);
       if (fd >= 0) {
-        walk.root->canonical = true;
-        ReadListing(fd, path_, NoteDirectory(path_));
-        ++walk.part;
+        root_->canonical = true;
+        places_.listings->ReadListing(fd, path_, places_.listings->Note(path_));
+        ++part_;
         return 0;
       }
       path_.resize(here);
-      if (RootHadLink(walk, -fd)) return 0;
+      if (RootHadLink(-fd)) return 0;
     }
   }
-  return ListAndLookAgain(walk);
+  return ListAndLookAgain();
 }
 
-int DosDrives::AskAsSpelled(WalkState& walk, bool* asked) {
+int DriveWalk::AskAsSpelled(bool* asked) {
   // Resolve: the part as spelled, asked of the host through the handle of
   // its directory.
-  const bool last = walk.part + 1 == part_count_;
+  const bool last = part_ + 1 == name_.count;
   const std::size_t here = path_.size();
-  Append(path_, parts_[walk.part]);
+  Append(path_, name_.part(part_));
   FileInfo info;
-  const int answer = StatIn(path_, &info);
+  const int answer = places_.listings->StatIn(path_, &info);
   if (answer == 0) {
     *asked = true;
     const unsigned char type = TypeOf(info.mode);
     if (type == DT_DIR) {
-      Directory& noted = NoteDirectory(path_);
+      Directory& noted = places_.listings->Note(path_);
       noted.identified = true;
       noted.device = info.device;
       noted.inode = info.inode;
     }
-    if (type == DT_REG) NoteFile(path_, &info);
-    return TakeEntry(walk, type, info.owner, info.links, true);
+    if (type == DT_REG) places_.listings->NoteFile(path_, &info);
+    return TakeEntry(type, info.owner, info.links, true);
   }
   path_.resize(here);
-  if (answer == -ENOTDIR && path_ == walk.root->path && RootIsDisc(walk)) {
+  if (answer == -ENOTDIR && path_ == root_->path && RootIsDisc()) {
     *asked = true;
     return 0;
   }
   if (answer == -ENOTDIR) return kPathNotFound;
-  if (answer != -ENOENT) return FailureForError(-answer, walk.access, PlaceOf(last));
+  if (answer != -ENOENT) return FailureForError(-answer, access_, PlaceOf(last));
   return 0;
 }
 
-int DosDrives::TryRestAsSpelled(WalkState& walk) {
-  // The rest as spelled, opened at once: the common case costs this call.
+int DriveWalk::TryRestAsSpelled() {
+  // The rest as spelled: its directory's handle (opened with no link on the
+  // way, held for the run) and the name asked through it. The common case
+  // costs this one call, or two where the directory is new.
   const std::size_t here = path_.size();
-  const std::size_t n = part_count_;
-  std::array<std::size_t, kMaxParts> ends;
-  for (std::size_t j = walk.part; j < n; ++j) {
-    Append(path_, parts_[j]);
+  const std::size_t n = name_.count;
+  std::array<std::size_t, kMaxDosParts> ends;
+  for (std::size_t j = part_; j < n; ++j) {
+    Append(path_, name_.part(j));
     ends[j] = path_.size();
   }
-  // A handle only: what it holds is asked before anything opens it.
-  const int fd = fs_->OpenNoLinks(path_, O_PATH | O_CLOEXEC);
-  if (fd >= 0) {
-    // Every directory on the way exists and is no link, the root's too.
-    walk.root->canonical = true;
-    for (std::size_t j = walk.part; j + 1 < n; ++j)
-      NoteDirectory(std::string_view(path_).substr(0, ends[j]));
-    WalkAnswer& found = *walk.found;
+  const std::size_t directory_size = DirectorySize(path_);
+  const int dir = places_.listings->handles().Of(std::string_view(path_).substr(0, directory_size));
+  if (dir < 0) {
+    path_.resize(here);
+    if (RootHadLink(-dir)) return 0;
+    if (dir != -ENOENT && dir != -ENOTDIR && dir != -ELOOP) return FailureForError(-dir, access_);
+    return 0;
+  }
+  // Every directory on the way exists and is no link, the root's too.
+  root_->canonical = true;
+  for (std::size_t j = part_; j + 1 < n; ++j)
+    places_.listings->Note(std::string_view(path_).substr(0, ends[j]));
+  WalkAnswer& found = *found_;
+  const int answer = fs_->StatAt(dir, std::string(LastName(path_)), &found.info);
+  if (answer == 0 && !S_ISLNK(found.info.mode)) {
     found.exists = true;
-    found.fd = fd;
-    found.directory_size = DirectorySize(path_);
-    walk.done = true;
+    found.asked = true;
+    found.type = TypeOf(found.info.mode);
+    found.directory_size = directory_size;
+    done_ = true;
     return 0;
   }
   path_.resize(here);
-  if (RootHadLink(walk, -fd)) return 0;
-  if (fd != -ENOENT && fd != -ENOTDIR && fd != -ELOOP) return FailureForError(-fd, walk.access);
+  // A link is judged where the listing tells it (TakeEntry).
+  if (answer < 0 && answer != -ENOENT) return FailureForError(-answer, access_);
   return 0;
 }
 
-int DosDrives::ListAndLookAgain(WalkState& walk) {
+int DriveWalk::ListAndLookAgain() {
   // The directory is listed, and the next step looks the part up there.
   Directory* listed = nullptr;
-  if (int error = ListHere(&listed); error != 0) {
-    if (RootHadLink(walk, error)) return 0;
-    if (path_ == walk.root->path) {
-      if (error == ENOTDIR && RootIsDisc(walk)) return 0;
-      walk.root->error = error;
-      return RootFailure(error, walk.access);
+  if (int error = places_.listings->List(path_, &listed); error != 0) {
+    if (RootHadLink(error)) return 0;
+    if (path_ == root_->path) {
+      if (error == ENOTDIR && RootIsDisc()) return 0;
+      root_->error = error;
+      return RootFailure(error, access_);
     }
-    return FailureForError(error, walk.access, HostPlace::kDirectory);
+    return FailureForError(error, access_, HostPlace::kDirectory);
   }
-  walk.just_listed = !walk.opening;
+  just_listed_ = !opening_;
   return 0;
 }
 
-ResolvedName DosDrives::Lookup(std::string_view dos_name, Access access, unsigned char* type) {
-  if (int failure = Parse(dos_name)) Fail(failure);
-  WalkAnswer found;
-  const int result = Walk(access, -1, &found);
-  if (result == 0 && found.refused >= 0) {
-    if (access == Access::kWrite) Fail(kPathFileAccessError, last_refusal_);
-    // Read, a refused file is a name not there; a refused folder on the way fails.
-    if (int failure = RefusedForReading(found); failure == kPathNotFound) Fail(failure);
-  } else if (result != 0) {
-    Fail(result);
+bool DriveWalk::RootIsDisc() {
+  DriveRoot& root = *root_;
+  if (root.image_tried) return false;
+  root.image_tried = true;
+  // The map's entry is the sysop's, trusted; the way to what it names is
+  // made canonical under the link rule first.
+  if (CanonicalRoot()) {
+    root.image_tried = false;
+    restart_ = true;
+    return true;
   }
-  if (found.on_image && access == Access::kWrite) {
-    Fail(kPermissionDenied, DosPrefix(part_count_) + " lies on " + roots_[drive_].image_note + " " +
-                                roots_[drive_].path + ", which is read-only");
-  }
-  ResolvedName host;
-  host.path = path_;
-  host.directory = path_.substr(0, found.directory_size);
-  host.dos_path = DosPrefix(part_count_);
-  host.name = path_.substr(std::min(path_.size(), found.directory_size + 1));
-  host.exists = found.exists && !found.nul;
-  if (auto known = files_.find(path_); known != files_.end()) {
-    host.info = known->second.info;
-    host.writable = known->second.writable;
-  }
-  *type = found.type;
-  return host;
+  if (!ReadDisc(*fs_, places_.listings->handles(), root)) return false;
+  restart_ = true;
+  return true;
 }
 
-ResolvedName DosDrives::Resolve(std::string_view dos_name, Access access) {
-  unsigned char type = 0;
-  return Lookup(dos_name, access, &type);
-}
-
-ResolvedName DosDrives::ResolveForReplacing(std::string_view dos_name) {
-  unsigned char type = 0;
-  ResolvedName host = Lookup(dos_name, Access::kWrite, &type);
-  if (host.exists && type != DT_REG) {
-    Fail(kPathFileAccessError, host.dos_path + " (" + host.path + ") is no regular file");
-  }
-  if (host.exists && !host.info) {
-    // Found in a listing: its mode and owner, for the new file, from the host.
-    FileInfo info;
-    if (StatIn(host.path, &info) == 0 && S_ISREG(info.mode)) {
-      NoteFile(host.path, &info);
-      host.info = info;
-    }
-  }
-  return host;
-}
-
-int DosDrives::RefusedForReading(const WalkAnswer& found) const {
-  // Read, a link not followed is a name not there: the file, or a folder on the way.
-  const bool on_the_way = static_cast<std::size_t>(found.refused) + 1 < part_count_;
-  return on_the_way ? kPathNotFound : kFileNotFound;
-}
-
-int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, ResolvedName* host,
-                        bool probe) {
-  if ((*failure = Parse(dos_name)) != 0) return -1;
-  WalkAnswer found;
-  const int result = Walk(Access::kRead, flags, &found);
-  if (result == 0 && found.refused >= 0) {
-    *failure = RefusedForReading(found);
-    return -1;
-  }
-  if ((*failure = result) != 0) return -1;
-  if (found.on_image && found.exists) {
-    // What a disc holds is looked up, never read.
-    last_refusal_ = DosPrefix(part_count_) + " lies on " + roots_[drive_].image_note + " " +
-                    ShowControls(roots_[drive_].path) + ", whose files are not read";
-    *failure = kPathFileAccessError;
-    return -1;
-  }
-  int handle = found.fd;
-  if (handle < 0) {
-    if (!found.exists || found.nul) {
-      *failure = kFileNotFound;
-      return -1;
-    }
-    if (found.type == DT_DIR) {
-      *failure = kPathFileAccessError;  // as DOS refuses a directory opened as a file
-      return -1;
-    }
-    handle = fs_->OpenNoLinks(path_, O_PATH | O_CLOEXEC);
-    if (handle < 0) {
-      *failure = handle == -ELOOP ? kFileNotFound : FailureForError(-handle, Access::kRead);
-      return -1;
-    }
-  }
-  const int fd = OpenThroughHandle(handle, flags, probe, failure);
-  if (fd < 0) return -1;
-  if (host != nullptr) {
-    if ((flags & O_ACCMODE) != O_RDONLY) NoteWritable(path_);
-    host->path = path_;
-    host->directory = path_.substr(0, found.directory_size);
-    host->name = path_.substr(std::min(path_.size(), found.directory_size + 1));
-    host->dos_path = DosPrefix(part_count_);
-    host->exists = true;
-    auto known = files_.find(path_);
-    host->info = known != files_.end() ? known->second.info : std::nullopt;
-    host->writable = known != files_.end() && known->second.writable;
-  }
-  return fd;
-}
-
-int DosDrives::Probe(std::string_view dos_name) {
-  if (int failure = Parse(dos_name)) return failure;
-  WalkAnswer found;
-  const int result = Walk(Access::kRead, O_PATH, &found);
-  if (result == 0 && found.refused >= 0) return RefusedForReading(found);
-  if (result != 0) return result;
-  int failure = 0;
-  if (found.fd >= 0) {
-    const int fd = OpenThroughHandle(found.fd, O_PATH, /*probe=*/true, &failure);
-    if (fd >= 0) fs_->Close(fd);
-    return failure;
-  }
-  if (found.nul) return 0;  // DIR\NUL: the folder is there
-  if (!found.exists) return kFileNotFound;
-  if (found.on_image) return found.type == DT_DIR ? kPathFileAccessError : 0;
-  if (found.type == DT_DIR) return kPathFileAccessError;  // as DOS refuses a directory
-  // Found in a kept listing: its directory's handle is held, and one lstat
-  // through it tells what the name is now, and most often all the probe asks.
-  const int dir = handles_.Find(std::string_view(path_).substr(0, found.directory_size));
-  const std::string name(LastName(path_));
-  if (dir >= 0) {
-    FileInfo info;
-    if (int answer = fs_->StatAt(dir, name, &info); answer < 0) {
-      return answer == -ENOENT ? kFileNotFound : FailureForError(-answer, Access::kRead);
-    }
-    if (int refused = JudgeKind(info, /*probe=*/true)) return refused;
-    NoteFile(path_, &info);
-    if (MayRead(info, fs_->EffectiveUser(), fs_->EffectiveGroup())) return 0;
-  }
-  // Otherwise a handle, its kind asked, and the file opened where its
-  // permission bits say no (OpenThroughHandle).
-  const int handle = dir >= 0 ? fs_->OpenAt(dir, name, O_PATH | O_CLOEXEC)
-                              : fs_->OpenNoLinks(path_, O_PATH | O_CLOEXEC);
-  if (handle < 0) {
-    return handle == -ENOENT || handle == -ELOOP ? kFileNotFound
-                                                 : FailureForError(-handle, Access::kRead);
-  }
-  const int fd = OpenThroughHandle(handle, O_PATH, /*probe=*/true, &failure);
-  if (fd >= 0) fs_->Close(fd);
+int DriveWalk::OnImage() {
+  const int failure = LookUpOnDisc(*root_->image, root_->path, name_, path_, found_);
+  done_ = failure == 0;
   return failure;
 }
-
-int DosDrives::JudgeKind(const FileInfo& info, bool probe) {
-  if (S_ISDIR(info.mode)) return kPathFileAccessError;  // as DOS refuses a directory
-  if (S_ISREG(info.mode)) return 0;
-  // A FIFO, socket or device is never opened: nothing on it is a DOS file.
-  last_refusal_ = DosPrefix(part_count_) + " (" + ShowControls(path_) + ") is " +
-                  KindName(info.mode) + ", no regular file: not opened";
-  return probe ? kFileNotFound : kPathFileAccessError;
-}
-
-int DosDrives::OpenThroughHandle(int handle, int flags, bool probe, int* failure) {
-  // Closes the handle and answers -1 with `number` as the failure.
-  auto refuse = [&](int number) {
-    fs_->Close(handle);
-    *failure = number;
-    return -1;
-  };
-  FileInfo stat;
-  if (int answer = fs_->FileStat(handle, &stat); answer < 0) {
-    return refuse(FailureForError(-answer, Access::kRead));
-  }
-  if (int refused = JudgeKind(stat, probe)) return refuse(refused);
-  NoteFile(path_, &stat);
-  if (flags == O_PATH) {
-    // The probe: a file the permission bits let this user read is there;
-    // of any other the host is asked by opening it.
-    if (!MayRead(stat, fs_->EffectiveUser(), fs_->EffectiveGroup())) {
-      const int fd = fs_->Reopen(handle, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-      if (fd < 0) return refuse(FailureForError(-fd, Access::kRead));
-      fs_->Close(fd);
-    }
-    return handle;
-  }
-  const int fd = fs_->Reopen(handle, flags);
-  fs_->Close(handle);
-  if (fd < 0) {
-    *failure = FailureForError(-fd, Access::kRead);
-    return -1;
-  }
-  return fd;
-}
-
-std::optional<std::string> DosDrives::HostDirectory(std::string_view dos_prefix) {
-  std::string_view name = TrimTrailingBlanks(dos_prefix);
-  if (name.empty()) name = ".";
-  if (Parse(name) != 0) return std::nullopt;
-  WalkAnswer found;
-  if (Walk(Access::kRead, -1, &found) != 0 || !found.exists || found.type != DT_DIR) {
-    return std::nullopt;
-  }
-  return path_;
-}
-
-bool DosDrives::SameDirectory(std::string_view dos_prefix_a, std::string_view dos_prefix_b) {
-  std::optional<std::string> host[2] = {HostDirectory(dos_prefix_a), HostDirectory(dos_prefix_b)};
-  if (!host[0] || !host[1]) return false;
-  if (*host[0] == *host[1]) return true;
-  // Asked of the handles the run then writes through, not of the paths.
-  FileInfo info[2];
-  for (int k = 0; k < 2; ++k) {
-    Directory* known = FindDirectory(*host[k]);
-    if (known != nullptr && known->identified) {
-      info[k].device = known->device;
-      info[k].inode = known->inode;
-      continue;
-    }
-    const int handle = handles_.Of(*host[k]);
-    if (handle < 0 || fs_->FileStat(handle, &info[k]) != 0) return false;
-  }
-  return info[0].device == info[1].device && info[0].inode == info[1].inode;
-}
-
-int DosDrives::DirectoryHandle(const ResolvedName& host) { return handles_.Of(host.directory); }
 
 }  // namespace cord

@@ -143,17 +143,19 @@ DriveState JudgeDriveRoot(HostFs& fs, int drive, const std::string& root,
 }
 
 DriveState DosDrives::StateOf(int drive, bool fresh) {
-  if (drive < 1 || drive > kDriveCount || roots_[drive].path.empty()) return {};
-  DriveRoot& root = roots_[drive];
+  if (drive < 1 || drive > kDriveCount || map_.root(drive).path.empty()) return {};
+  DriveRoot& root = map_.root(drive);
   // A root no lookup met yet (no probe reached it) is looked up once, which
   // reads the disc of an image or a device.
-  if (!root.image && root.error == 0 && !root.image_tried && FindDirectory(root.path) == nullptr)
+  if (!root.image && root.error == 0 && !root.image_tried &&
+      listings_.Find(root.path) == nullptr) {
     HostDirectory(std::string(1, DriveLetter(drive)) + ":\\");
+  }
   if (root.image) {
     return {root.image_note == "CD device" ? DriveState::kDevice : DriveState::kImage, "", ""};
   }
   if (root.error == 0 && !fresh) {
-    const Directory* known = FindDirectory(root.path);
+    const ListingCache::Directory* known = listings_.Find(root.path);
     if (known != nullptr && known->listed) return {DriveState::kDirectory, "", ""};
   }
   return JudgeDriveRoot(*fs_, drive, root.path, root.image_note);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the run knows of host directories and files: listings kept for the
 // run, matched case-insensitively and by the names DOS shows.
+#include "dos/listing_cache.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,27 +15,26 @@
 #include "base/drive_letter.h"
 #include "base/failure.h"
 #include "dos/directory_handles.h"
-#include "dos/dos_drives.h"
+#include "dos/dos_short_names.h"
 #include "dos/host_errors.h"
 #include "dos/host_paths.h"
 
 namespace cord {
 using namespace host_paths;
 
-void DosDrives::ForgetListings() {
+void ListingCache::Forget(const std::vector<std::string>& known) {
   directories_.clear();
   ++generation_;
   files_.clear();
-  links_.clear();
-  for (const std::string& directory : start_chain_) NoteDirectory(directory);
+  for (const std::string& directory : known) Note(directory);
 }
 
-DosDrives::Directory* DosDrives::FindDirectory(std::string_view path) {
+ListingCache::Directory* ListingCache::Find(std::string_view path) {
   auto known = directories_.find(path);
   return known == directories_.end() ? nullptr : &known->second;
 }
 
-DosDrives::Directory& DosDrives::NoteDirectory(std::string_view path) {
+ListingCache::Directory& ListingCache::Note(std::string_view path) {
   auto known = directories_.find(path);
   if (known == directories_.end()) {
     known = directories_.emplace(std::string(path), Directory{}).first;
@@ -42,16 +43,29 @@ DosDrives::Directory& DosDrives::NoteDirectory(std::string_view path) {
   return known->second;
 }
 
-int DosDrives::ListHere(Directory** directory) {
-  const int fd = fs_->OpenNoLinks(path_, kListFlags);
+ListingCache::Directory* ListingCache::ListHeld(std::string_view path) {
+  // The handle held already, where nothing has listed it yet: no call more.
+  const int held = handles_.TakeUnlisted(path);
+  if (held < 0) return nullptr;
+  std::vector<DirEntry> listing;
+  fs_->ListDirectory(held, &listing);
+  CutListing(path, listing);
+  Directory& directory = Note(path);
+  StoreListing(listing, directory);
+  return &directory;
+}
+
+int ListingCache::List(const std::string& path, Directory** directory) {
+  if ((*directory = ListHeld(path)) != nullptr) return 0;
+  const int fd = fs_->OpenNoLinks(path, kListFlags);
   if (fd == -ENOENT || fd == -ENOTDIR || fd == -ELOOP) return -fd;
   // A directory that cannot be listed offers no other spellings.
-  *directory = &NoteDirectory(path_);
-  ReadListing(fd, path_, **directory);
+  *directory = &Note(path);
+  ReadListing(fd, path, **directory);
   return 0;
 }
 
-void DosDrives::ReadListing(int fd, std::string_view path, Directory& directory) {
+void ListingCache::ReadListing(int fd, std::string_view path, Directory& directory) {
   std::vector<DirEntry> listing;
   if (fd >= 0) {
     fs_->ListDirectory(fd, &listing);
@@ -63,19 +77,19 @@ void DosDrives::ReadListing(int fd, std::string_view path, Directory& directory)
   StoreListing(listing, directory);
 }
 
-int DosDrives::StatIn(std::string_view path, FileInfo* info) {
+int ListingCache::StatIn(std::string_view path, FileInfo* info) {
   const int dir = handles_.Of(ParentPath(path));
   if (dir < 0) return dir;
   return fs_->StatAt(dir, std::string(LastName(path)), info);
 }
 
-int DosDrives::ReadLinkIn(std::string_view path, std::string* target) {
+int ListingCache::ReadLinkIn(std::string_view path, std::string* target) {
   const int dir = handles_.Of(ParentPath(path));
   if (dir < 0) return dir;
   return fs_->ReadLinkAt(dir, std::string(LastName(path)), target);
 }
 
-void DosDrives::StoreListing(const std::vector<DirEntry>& listing, Directory& directory) {
+void ListingCache::StoreListing(const std::vector<DirEntry>& listing, Directory& directory) {
   directory.names.clear();
   directory.entries.clear();
   directory.dos_index.clear();
@@ -99,19 +113,24 @@ void DosDrives::StoreListing(const std::vector<DirEntry>& listing, Directory& di
   directory.listed = true;
 }
 
-void DosDrives::NoteFile(std::string_view path, const FileInfo* info) {
+void ListingCache::NoteFile(std::string_view path, const FileInfo* info) {
   auto known = files_.find(path);
   if (known == files_.end()) known = files_.emplace(std::string(path), FileFacts{}).first;
   if (info != nullptr) known->second.info = *info;
 }
 
-void DosDrives::NoteWritable(std::string_view path) {
+void ListingCache::NoteWritable(std::string_view path) {
   if (auto known = files_.find(path); known != files_.end()) known->second.writable = true;
 }
 
-bool DosDrives::ListedNames(std::string_view directory, std::string_view prefix,
-                            std::vector<DirEntry>* names) const {
-  auto known = directories_.find(directory);
+const ListingCache::FileFacts* ListingCache::File(std::string_view path) const {
+  auto known = files_.find(path);
+  return known == files_.end() ? nullptr : &known->second;
+}
+
+bool ListingCache::ListedNames(std::string_view path, std::string_view prefix,
+                               std::vector<DirEntry>* names) const {
+  auto known = directories_.find(path);
   if (known == directories_.end() || !known->second.listed) return false;
   const Directory& listed = known->second;
   for (const Entry& entry : listed.entries) {
@@ -122,23 +141,38 @@ bool DosDrives::ListedNames(std::string_view directory, std::string_view prefix,
   return true;
 }
 
-void DosDrives::KeepListing(std::string_view directory, std::vector<DirEntry> entries) {
-  CutListing(directory, entries);
-  StoreListing(entries, NoteDirectory(directory));
+void ListingCache::KeepListing(std::string_view path, std::vector<DirEntry> entries) {
+  CutListing(path, entries);
+  StoreListing(entries, Note(path));
 }
 
-void DosDrives::CutListing(std::string_view path, std::vector<DirEntry>& listing) {
+void ListingCache::CutListing(std::string_view path, std::vector<DirEntry>& listing) {
   if (listing.size() <= HostFs::kMostListed) return;
   listing.resize(HostFs::kMostListed);
   if (std::find(cut_folders_.begin(), cut_folders_.end(), path) == cut_folders_.end())
     cut_folders_.emplace_back(path);
 }
 
-std::string_view DosDrives::NameOf(const Directory& directory, const Entry& entry) {
+const ListingCache::Directory* ListingCache::JudgedFolder(std::string_view path) {
+  Directory& folder = Note(path);
+  if (folder.judged) return &folder;
+  const int handle = handles_.Of(path);
+  FileInfo info;
+  if (handle < 0 || fs_->FileStat(handle, &info) != 0) return nullptr;
+  folder.judged = true;
+  folder.owner = info.owner;
+  folder.mode = info.mode & 07777;
+  folder.identified = true;
+  folder.device = info.device;
+  folder.inode = info.inode;
+  return &folder;
+}
+
+std::string_view ListingCache::NameOf(const Directory& directory, const Entry& entry) {
   return std::string_view(directory.names).substr(entry.offset, entry.length);
 }
 
-DosDrives::Entry* DosDrives::Match(Directory& directory, std::string_view wanted) {
+ListingCache::Entry* ListingCache::Match(Directory& directory, std::string_view wanted) {
   std::vector<Entry>& entries = directory.entries;
   auto first = std::lower_bound(entries.begin(), entries.end(), wanted,
                                 [&](const Entry& entry, std::string_view name) {
@@ -153,7 +187,8 @@ DosDrives::Entry* DosDrives::Match(Directory& directory, std::string_view wanted
   return match;
 }
 
-DosDrives::Entry* DosDrives::MatchDosForm(Directory& directory, std::string_view typed, bool* nul) {
+ListingCache::Entry* ListingCache::MatchDosForm(Directory& directory, std::string_view typed,
+                                                bool* nul) {
   // Match has tried the whole host name; what is left is a device name or
   // the name DOS shows for an entry (dos_short_names.h), the first in the
   // host's order. Most probes of a disc miss here, so the names DOS shows are
@@ -171,7 +206,7 @@ DosDrives::Entry* DosDrives::MatchDosForm(Directory& directory, std::string_view
   return found != index.end() && found->shown == cut ? &directory.entries[found->entry] : nullptr;
 }
 
-void DosDrives::IndexDosNames(Directory& directory) {
+void ListingCache::IndexDosNames(Directory& directory) {
   // The listing in the host's order, as the names are stored (the offsets
   // of its names), since the aliases' numbers follow it.
   std::vector<uint32_t> order(directory.entries.size());

@@ -22,19 +22,26 @@ namespace cord {
 namespace {
 
 // Opens the file Resolve named as `host` through the handle of its
-// directory: as a handle first, its kind asked, and only a regular file
-// opened with `flags`; with `create`, a missing one is made (never through a
-// link). Returns the descriptor, or -errno (-EISDIR for a directory,
-// -kNoRegularFile for a special file).
-int OpenResolved(DosDrives& drives, const ResolvedName& host, int flags, bool create) {
+// directory by the judged open (a file another program's lease holds is
+// tried for the bounded wait); with `create`, a missing one is made (never
+// through a link).
+JudgedFile OpenResolved(DosDrives& drives, const ResolvedName& host, int flags, bool create) {
   HostFs& fs = drives.fs();
   const int dir = drives.DirectoryHandle(host);
-  if (dir < 0) return dir;
-  if (create && !host.exists) {
-    const int fd = fs.OpenAt(dir, host.name, flags | O_CREAT | O_EXCL, 0666);
-    if (fd != -EEXIST) return fd;
+  JudgedFile made;
+  if (dir < 0) {
+    made.error = -dir;
+    return made;
   }
-  return OpenRegularAt(fs, dir, host.name, flags);
+  if (create && !host.exists) {
+    made.fd = fs.OpenAt(dir, host.name, flags | O_CREAT | O_EXCL, 0666);
+    if (made.fd != -EEXIST) {
+      made.verdict = made.fd >= 0 ? Judged::kOpened : Judged::kFailed;
+      made.error = made.fd < 0 ? -made.fd : 0;
+      return made;
+    }
+  }
+  return OpenJudgedWithin(fs, dir, host.name, flags);
 }
 
 }  // namespace
@@ -52,10 +59,10 @@ RecordFile::RecordFile(ProbedFile&& file, std::size_t record_length)
 
 bool RecordFile::OpenAtOnce(DosDrives& drives, std::string_view dos_name) {
   // The name as spelled, opened for reading and writing in one call: the
-  // common case. Whatever else it meets is left to the lookup, which then
-  // tells it with its own failure and detail.
+  // common case, never waiting. Whatever else it meets is left to the
+  // lookup, which then tells it with its own failure and detail.
   int failure = 0;
-  const int fd = drives.OpenFile(dos_name, O_RDWR | O_CLOEXEC, &failure, &name_);
+  const int fd = drives.OpenFile(dos_name, O_RDWR | O_CLOEXEC, &failure, &name_, /*probe=*/true);
   if (fd < 0) return false;
   fd_ = fd;
   if (name_.info) known_length_ = name_.info->size;
@@ -72,27 +79,35 @@ RecordFile::RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t
   if (!name_.exists && !create) return;
   // Through the handle of its directory, as a handle first: a link or a
   // special file planted since is neither followed nor opened.
-  int fd = OpenResolved(drives, name_, O_RDWR | O_CLOEXEC, create);
-  if (fd >= 0 && name_.exists) {
+  JudgedFile opened = OpenResolved(drives, name_, O_RDWR | O_CLOEXEC, create);
+  if (opened.verdict == Judged::kOpened && name_.exists) {
     drives.NoteWritable(name_.path);
     name_.writable = true;
   }
-  if (fd == -EACCES || fd == -EPERM || fd == -EROFS) {
+  const int error = opened.error;
+  if (opened.verdict == Judged::kFailed && (error == EACCES || error == EPERM || error == EROFS)) {
     // A file that may only be read is still read.
-    int read_only = OpenResolved(drives, name_, O_RDONLY | O_CLOEXEC, false);
-    if (read_only >= 0) fd = read_only;
+    JudgedFile read_only = OpenResolved(drives, name_, O_RDONLY | O_CLOEXEC, false);
+    if (read_only.verdict == Judged::kOpened) opened = read_only;
   }
-  if (fd < 0) {
-    if (fd == -ENOENT && !create) return;  // vanished, or a dangling link
-    if (fd == -EISDIR) Fail(kPathFileAccessError, HostDetail(name_.dos_path, name_.path, EISDIR));
-    if (fd == -kNoRegularFile) {
-      Fail(kPathFileAccessError,
-           HostDetail(name_.dos_path, name_.path, 0) + " is no regular file: not opened");
-    }
-    Fail(FailureForError(-fd, access),
-         HostDetail(name_.dos_path, name_.path, -fd) +
-             PermissionNote(drives.fs(), name_.path, -fd, create ? W_OK : R_OK));
+  const std::string detail = HostDetail(name_.dos_path, name_.path, 0);
+  switch (opened.verdict) {
+    case Judged::kOpened: break;
+    case Judged::kMissing:
+      if (!create) return;  // vanished, or a dangling link
+      Fail(FailureForError(ENOENT, access), HostDetail(name_.dos_path, name_.path, ENOENT));
+    case Judged::kDirectory:
+      Fail(kPathFileAccessError, HostDetail(name_.dos_path, name_.path, EISDIR));
+    case Judged::kSpecial: Fail(kPathFileAccessError, detail + " is no regular file: not opened");
+    case Judged::kNotTheFileSeen:
+      Fail(kPathFileAccessError, detail + " changed while it was opened: not opened");
+    case Judged::kBusy: Fail(kPermissionDenied, LeaseKeptDetail(name_.dos_path, name_.path));
+    case Judged::kFailed:
+      Fail(FailureForError(opened.error, access),
+           HostDetail(name_.dos_path, name_.path, opened.error) +
+               PermissionNote(drives.fs(), name_.path, opened.error, create ? W_OK : R_OK));
   }
+  const int fd = opened.fd;
   fd_ = fd;
   if (name_.info) known_length_ = name_.info->size;
   if (!name_.exists) {

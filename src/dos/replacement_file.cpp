@@ -154,22 +154,34 @@ void ReplacementFile::MakeNewFile() {
   directory_->Begin();
 }
 
-int ReplacementFile::OpenTarget(int flags, int* fd) {
+int ReplacementFile::OpenTarget(int flags, int* fd, bool patient) {
   // The file the lookup judged, and a regular one: nothing planted since.
-  FileInfo now;
-  *fd = OpenRegularAt(fs_, directory_fd_, target_name_, flags, old_ ? &*old_ : nullptr, &now);
-  if (*fd == -kNoRegularFile || *fd == -kNotTheFileSeen) *fd = -ELOOP;
-  if (*fd >= 0 && now.links > 1 && now.owner != fs_.EffectiveUser()) {
-    fs_.Close(*fd);
-    *fd = -ELOOP;
+  const FileInfo* seen = old_ ? &*old_ : nullptr;
+  const JudgedFile opened =
+      patient
+          ? OpenJudgedWithin(fs_, directory_fd_, target_name_, flags, Wanted::kRegularFile, seen)
+          : OpenJudged(fs_, directory_fd_, target_name_, flags, Wanted::kRegularFile, seen);
+  *fd = opened.fd;
+  switch (opened.verdict) {
+    case Judged::kOpened: break;
+    case Judged::kMissing: return ENOENT;
+    case Judged::kDirectory: return EISDIR;
+    case Judged::kBusy: return EWOULDBLOCK;
+    case Judged::kFailed: return opened.error;
+    case Judged::kSpecial:
+    case Judged::kNotTheFileSeen: return ELOOP;
   }
-  return *fd < 0 ? -*fd : 0;
+  if (opened.info.links > 1 && opened.info.owner != fs_.EffectiveUser()) {
+    fs_.Close(std::exchange(*fd, -1));
+    return ELOOP;
+  }
+  return 0;
 }
 
 bool ReplacementFile::TargetHolds(std::string_view content) {
   if (!exists_ || !old_ || !S_ISREG(old_->mode) || old_->size != content.size()) return false;
   int fd = -1;
-  if (OpenTarget(O_RDONLY | O_CLOEXEC | O_NONBLOCK, &fd) != 0) return false;
+  if (OpenTarget(O_RDONLY | O_CLOEXEC | O_NONBLOCK, &fd, /*patient=*/false) != 0) return false;
   // Read piece by piece into the one buffer every comparison shares, to one
   // byte past the content: a target grown since reads longer. The first
   // piece that differs ends it.
@@ -288,8 +300,10 @@ void ReplacementFile::RemoveLeftovers() {
 
 void ReplacementFile::RemoveIfNotBeingWritten(const std::string& name, const FileInfo& seen) {
   // Only the regular file seen is opened.
-  const int fd = OpenRegularAt(fs_, directory_fd_, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC, &seen);
-  if (fd < 0) return;
+  const JudgedFile opened = OpenJudged(fs_, directory_fd_, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC,
+                                       Wanted::kRegularFile, &seen);
+  if (opened.verdict != Judged::kOpened) return;
+  const int fd = opened.fd;
   // A write lease is granted only while nobody else has the file open; where
   // none is to be had, the file waits for its ten minutes.
   if (fs_.TakeWriteLease(fd) == 0) fs_.UnlinkAt(directory_fd_, name);
@@ -484,7 +498,11 @@ bool ReplacementFile::RenameNamed() {
 
 bool ReplacementFile::RewriteInPlace() {
   int out = -1;
-  if (int error = OpenTarget(O_WRONLY | O_CLOEXEC | O_NONBLOCK, &out)) FailOn(error);
+  if (int error = OpenTarget(O_WRONLY | O_CLOEXEC | O_NONBLOCK, &out, /*patient=*/true)) {
+    // Another program's lease, held past the bounded wait.
+    if (error == EWOULDBLOCK) Fail(kPermissionDenied, LeaseKeptDetail(dos_name_, target_path_));
+    FailOn(error);
+  }
   // Closes `out` and raises the failure of `error`.
   auto fail = [&](int error) {
     fs_.Close(out);

@@ -114,10 +114,11 @@ class ReplacementFile : public OutputFile {
   // Makes a hidden ".NAME.cordvane-XXXXXXXX" file beside the target, noted for the
   // termination handler; returns the host's error, or 0.
   int CreateNamed();
-  // Opens the target for real with `flags`, first as a handle only: 0 or
+  // Opens the target with `flags` by the judged open (open_regular.h): 0 or
   // the host's error (ELOOP where it is no longer the regular file the
-  // lookup saw, EISDIR for a directory).
-  int OpenTarget(int flags, int* fd);
+  // lookup saw, EISDIR for a directory, EWOULDBLOCK for another program's
+  // lease, held past the bounded wait when `patient`).
+  int OpenTarget(int flags, int* fd, bool patient);
   // Makes the new content's file in /tmp, for an in-place rewrite.
   bool CreateElsewhere();
   // Removes the ".NAME.cordvane-XXXXXXXX" files older runs left beside the target.

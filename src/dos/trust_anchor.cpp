@@ -31,6 +31,17 @@ std::string ModeText(mode_t mode) {
   return text;
 }
 
+// lstat of `path` (absolute), asked through the handle of its folder.
+int LinkStatOf(HostFs& fs, const std::string& path, FileInfo* info) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash + 1 == path.size()) return fs.Stat(path, info);
+  const int dir = fs.Open(slash == 0 ? "/" : path.substr(0, slash), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return dir;
+  const int answer = fs.StatAt(dir, path.substr(slash + 1), info);
+  fs.Close(dir);
+  return answer;
+}
+
 class AnchorCheck {
  public:
   explicit AnchorCheck(HostFs& fs) : fs_(fs), user_(fs.EffectiveUser()) {}
@@ -39,7 +50,7 @@ class AnchorCheck {
   // leads to (the map folder, whose entries are read).
   bool Judge(const std::string& path, bool follow = false) {
     FileInfo info;
-    const int answer = fs_.LinkStat(path, &info);
+    const int answer = LinkStatOf(fs_, path, &info);
     if (answer == -ENOENT) return true;  // judged by its directory
     if (answer < 0) return Refuse(path + " cannot be examined: " + std::strerror(-answer));
     if (!JudgeInfo(path, info)) return false;

@@ -74,10 +74,9 @@ class HostFs {
   // answers where no lease is to be had: a file of another owner (-EACCES),
   // a network file system or leases turned off.
   virtual int TakeWriteLease(int fd) = 0;
-  // fstat(2), stat(2) (links followed), lstat(2) (the link itself).
+  // fstat(2), stat(2) (links followed).
   virtual int FileStat(int fd, FileInfo* info) = 0;
   virtual int Stat(const std::string& path, FileInfo* info) = 0;
-  virtual int LinkStat(const std::string& path, FileInfo* info) = 0;
   // readlink(2) into `target`; -EINVAL when `path` is no link.
   virtual int ReadLink(const std::string& path, std::string* target) = 0;
   // The names in the directory open on `fd` ("." and ".." left out), in the
@@ -88,15 +87,9 @@ class HostFs {
   // program can see in one.
   static constexpr std::size_t kMostListed = 65536;
   virtual int ListDirectory(int fd, std::vector<DirEntry>* entries) = 0;
-  // mkostemp(3): `path_template` ends in XXXXXX, which is replaced; the new
-  // file is created with mode 0600 and opened for writing.
-  virtual int CreateTemporary(std::string* path_template, int flags) = 0;
-  virtual int Rename(const std::string& from, const std::string& to) = 0;
-  // linkat(2) of a file opened with O_TMPFILE: gives the unnamed file on `fd`
-  // the name `path` (-EEXIST when taken). A host that could not do this
-  // refuses O_TMPFILE at the open (-EOPNOTSUPP).
-  virtual int Link(int fd, const std::string& path) = 0;
-  virtual int Unlink(const std::string& path) = 0;
+  // fcntl(2) F_SETFL: the status flags of `fd` (O_NONBLOCK, O_APPEND) as
+  // `flags` gives them; the access mode and creation flags in it are ignored.
+  virtual int SetStatusFlags(int fd, int flags) = 0;
   // fchmod(2), fchown(2).
   virtual int ChangeMode(int fd, mode_t mode) = 0;
   virtual int ChangeOwner(int fd, uid_t owner, gid_t group) = 0;
@@ -117,15 +110,14 @@ class HostFs {
   virtual int ReadLinkAt(int dir, const std::string& name, std::string* target) = 0;
   // renameat(2) of one name of `dir` over another.
   virtual int RenameAt(int dir, const std::string& from, const std::string& to) = 0;
-  // linkat(2) of the unnamed (O_TMPFILE) file open on `fd` as `name` in `dir`.
+  // linkat(2) of the unnamed (O_TMPFILE) file open on `fd` as `name` in `dir`
+  // (-EEXIST when taken). A host that could not do this refuses O_TMPFILE at
+  // the open (-EOPNOTSUPP).
   virtual int LinkAt(int fd, int dir, const std::string& name) = 0;
   // unlinkat(2) of a file.
   virtual int UnlinkAt(int dir, const std::string& name) = 0;
   // faccessat(2) with AT_EACCESS and AT_SYMLINK_NOFOLLOW.
   virtual int AccessAt(int dir, const std::string& name, int mode) = 0;
-  // Opens for real, with `flags`, the file a handle opened with O_PATH holds
-  // (through /proc/self/fd): the same file, whatever its name leads to now.
-  virtual int Reopen(int fd, int flags) = 0;
 
   // The current directory, absolute.
   virtual int CurrentDirectory(std::string* path) = 0;

@@ -206,13 +206,6 @@ int PosixFs::Stat(const std::string& path, FileInfo* info) {
   return 0;
 }
 
-int PosixFs::LinkStat(const std::string& path, FileInfo* info) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return -errno;
-  Fill(st, info);
-  return 0;
-}
-
 int PosixFs::ReadLink(const std::string& path, std::string* target) {
   return ReadLinkAt(AT_FDCWD, path, target);
 }
@@ -236,30 +229,6 @@ int PosixFs::ListDirectory(int fd, std::vector<DirEntry>* entries) {
     }
   }
 }
-
-int PosixFs::CreateTemporary(std::string* path_template, int flags) {
-  return Answer(mkostemp(path_template->data(), flags));
-}
-
-int PosixFs::Rename(const std::string& from, const std::string& to) {
-  return Answer(rename(from.c_str(), to.c_str()));
-}
-
-int PosixFs::Link(int fd, const std::string& path) {
-  // Through the descriptor itself where the kernel lets its opener do that
-  // (Linux 6.10 on, or a capability): the shortest way from no name to one.
-  static bool direct = true;
-  if (direct) {
-    int result = linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
-    if (result == 0 || (errno != ENOENT && errno != EPERM && errno != EINVAL))
-      return Answer(result);
-    direct = false;
-  }
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return Answer(linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW));
-}
-
-int PosixFs::Unlink(const std::string& path) { return Answer(unlink(path.c_str())); }
 
 int PosixFs::ChangeMode(int fd, mode_t mode) { return Answer(fchmod(fd, mode)); }
 
@@ -321,13 +290,8 @@ int PosixFs::AccessAt(int dir, const std::string& name, int mode) {
   return Answer(faccessat(dir, name.c_str(), mode, AT_EACCESS | AT_SYMLINK_NOFOLLOW));
 }
 
-int PosixFs::Reopen(int fd, int flags) {
-  // The magic link of the descriptor leads to the file itself, not its name.
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  for (;;) {
-    int reopened = open(self.c_str(), flags & ~O_NOFOLLOW);
-    if (reopened >= 0 || errno != EINTR) return Answer(reopened);
-  }
+int PosixFs::SetStatusFlags(int fd, int flags) {
+  return Answer(fcntl(fd, F_SETFL, flags & ~(O_ACCMODE | O_CREAT | O_EXCL | O_NOCTTY | O_TRUNC)));
 }
 
 int PosixFs::CurrentDirectory(std::string* path) {

@@ -23,13 +23,8 @@ class PosixFs : public HostFs {
   int TakeWriteLease(int fd) override;
   int FileStat(int fd, FileInfo* info) override;
   int Stat(const std::string& path, FileInfo* info) override;
-  int LinkStat(const std::string& path, FileInfo* info) override;
   int ReadLink(const std::string& path, std::string* target) override;
   int ListDirectory(int fd, std::vector<DirEntry>* entries) override;
-  int CreateTemporary(std::string* path_template, int flags) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int Link(int fd, const std::string& path) override;
-  int Unlink(const std::string& path) override;
   int ChangeMode(int fd, mode_t mode) override;
   int ChangeOwner(int fd, uid_t owner, gid_t group) override;
   int Access(const std::string& path, int mode) override;
@@ -40,7 +35,7 @@ class PosixFs : public HostFs {
   int LinkAt(int fd, int dir, const std::string& name) override;
   int UnlinkAt(int dir, const std::string& name) override;
   int AccessAt(int dir, const std::string& name, int mode) override;
-  int Reopen(int fd, int flags) override;
+  int SetStatusFlags(int fd, int flags) override;
   int CurrentDirectory(std::string* path) override;
   mode_t Umask() override;
   uid_t EffectiveUser() override;

@@ -13,6 +13,7 @@
 
 #include "base/quoted_words.h"
 #include "base/text_rules.h"
+#include "dos/open_regular.h"
 #include "platform/posix_fs.h"
 
 namespace cord {
@@ -271,23 +272,28 @@ namespace {
 // false with `reason` set.
 bool ReadConfiguration(const std::string& path, std::string* text, std::string* reason) {
   HostFs& fs = RealFs();
-  const int handle = fs.Open(path, O_PATH | O_CLOEXEC);
-  if (handle < 0) {
-    *reason = std::strerror(-handle);
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const int dir = fs.Open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    *reason = std::strerror(-dir);
     return false;
   }
-  FileInfo info;
-  const bool regular = fs.FileStat(handle, &info) == 0 && S_ISREG(info.mode);
-  const int fd = regular ? fs.Reopen(handle, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -EINVAL;
-  fs.Close(handle);
-  if (!regular) {
+  // Only a regular file is opened, without blocking, and checked to be the
+  // one whose kind was asked.
+  const JudgedFile opened = OpenJudged(fs, dir, name.empty() ? "." : name,
+                                       O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  fs.Close(dir);
+  if (opened.verdict == Judged::kFailed || opened.verdict == Judged::kMissing) {
+    *reason = std::strerror(opened.verdict == Judged::kMissing ? ENOENT : opened.error);
+    return false;
+  }
+  if (opened.verdict != Judged::kOpened) {
     *reason = "not a file";
     return false;
   }
-  if (fd < 0) {
-    *reason = std::strerror(-fd);
-    return false;
-  }
+  const int fd = opened.fd;
   text->assign(kMaxConfigBytes + 1, '\0');
   std::size_t done = 0;
   ssize_t got = 0;

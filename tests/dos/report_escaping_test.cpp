@@ -21,6 +21,8 @@ TEST(ReportEscapingTest, ALinksTextCannotAddALine) {
     MemoryFs& fs = board.fs();
     board.Remove("PB/TXT/CORDVANE.ASC");
     fs.AddLink(board.c("PB/TXT/CORDVANE.ASC"), text);
+    // The folder is another user's: its link leads only to what that user owns.
+    fs.SetOwner(board.c("PB/TXT"), 1001, 1001);
     fs.SetOwner(board.c("PB/TXT/CORDVANE.ASC"), 1001, 1001);
     const std::string output = board.Run().output;
     EXPECT_EQ(output.find("\nERROR: forged"), std::string::npos) << output;

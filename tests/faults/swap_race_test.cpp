@@ -70,6 +70,9 @@ TEST_P(RealSwapRaceTest, NothingOutsideIsCreatedReplacedOrLeft) {
   const auto before = Contents(outside);
   for (const char* dir : {"PB", "PB/TXT"})
     ASSERT_EQ(chown(board.c(dir).c_str(), kAttacker, kAttacker), 0);
+  // So that the account may exchange its own names in C:'s root too: a
+  // sticky folder everyone may write, as /tmp (root's own folder it could not).
+  ASSERT_EQ(chmod(board.c("").c_str(), 01777), 0);
   const std::string folder = board.c(race.folder);
   const std::string swap = folder + ".swap";
   ASSERT_EQ(symlink(outside.c_str(), swap.c_str()), 0);

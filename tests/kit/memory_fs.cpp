@@ -40,11 +40,12 @@ constexpr int kMaxLinks = 40;
 constexpr dev_t kDevice = 0x801;
 
 constexpr const char* kCallNames[] = {
-    "open",   "close",    "read",    "readat",   "write",  "sync",   "fstat",       "stat",
-    "lstat",  "readlink", "list",    "mkstemp",  "rename", "unlink", "chmod",       "chown",
-    "access", "link",     "writeat", "truncate", "lock",   "create", "writesynced", "lease",
+    "open",   "close",       "read",     "readat",   "write",   "sync",     "fstat",
+    "stat",   "lstat",       "readlink", "list",     "mkstemp", "rename",   "unlink",
+    "chmod",  "chown",       "access",   "link",     "writeat", "truncate", "lock",
+    "create", "writesynced", "lease",    "setflags",
 };
-static_assert(std::size(kCallNames) == static_cast<std::size_t>(FsCall::kLease) + 1);
+static_assert(std::size(kCallNames) == static_cast<std::size_t>(FsCall::kSetFlags) + 1);
 
 // The non-empty "/"-separated parts of `path`, last first, so that the walk
 // can pop the next one off the back and push a link's target in its place.
@@ -348,7 +349,7 @@ int MemoryFs::OpenNode(const NodePtr& node, int flags) {
   if (writing && read_only_) return -EROFS;
   if (!Permitted(*node, (access != O_WRONLY ? R_OK : 0) | (writing ? W_OK : 0))) return -EACCES;
   if (node->kind == Kind::kSpecial) {
-    ++special_opens_;
+    if ((flags & O_NONBLOCK) == 0) ++special_opens_;
     return -ENXIO;
   }
   if (truncate) {
@@ -813,15 +814,9 @@ int MemoryFs::AccessAt(int dir, const std::string& name, int mode) {
   return Leave(Permitted(*walk.node, mode) ? 0 : -EACCES);
 }
 
-int MemoryFs::Reopen(int fd, int flags) {
-  const Description* description = Find(fd);
-  opening_ = description != nullptr ? description->path : std::string();
-  if (int error = Enter(FsCall::kOpen, "(again) " + opening_)) return Leave(-error);
-  if (description == nullptr) return Leave(-EBADF);
-  const NodePtr node = description->node;
-  if (node->kind == Kind::kLink) return Leave(-ELOOP);
-  if (node->names == 0) return Leave(-ENOENT);
-  return Leave(OpenNode(node, flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW)));
+int MemoryFs::SetStatusFlags(int fd, int /*flags*/) {
+  if (int error = Enter(FsCall::kSetFlags, fd)) return Leave(-error);
+  return Leave(Find(fd) == nullptr ? -EBADF : 0);
 }
 
 // ---- Set-up and inspection ----

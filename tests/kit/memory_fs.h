@@ -53,6 +53,7 @@ enum class FsCall {
   kCreate,
   kWriteSynced,
   kLease,
+  kSetFlags,
 };
 
 class MemoryFs : public HostFs {
@@ -84,20 +85,20 @@ class MemoryFs : public HostFs {
   int TakeWriteLease(int fd) override;
   int FileStat(int fd, FileInfo* info) override;
   int Stat(const std::string& path, FileInfo* info) override;
-  int LinkStat(const std::string& path, FileInfo* info) override;
+  int LinkStat(const std::string& path, FileInfo* info);
   int ReadLink(const std::string& path, std::string* target) override;
   // Sorted by name; like getdents, a second listing on one descriptor adds
   // nothing, since the first read the directory to its end.
   int ListDirectory(int fd, std::vector<DirEntry>* entries) override;
-  int CreateTemporary(std::string* path_template, int flags) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int Unlink(const std::string& path) override;
+  int CreateTemporary(std::string* path_template, int flags);
+  int Rename(const std::string& from, const std::string& to);
+  int Unlink(const std::string& path);
   int ChangeMode(int fd, mode_t mode) override;
   int ChangeOwner(int fd, uid_t owner, gid_t group) override;
   int Access(const std::string& path, int mode) override;
   int CurrentDirectory(std::string* path) override;
   // The calls relative to a directory handle, each counted as its path
-  // form is (OpenAt and Reopen as an Open, StatAt as a LinkStat, and so on).
+  // form is (OpenAt as an Open, StatAt as a LinkStat, and so on).
   int OpenAt(int dir, const std::string& name, int flags, mode_t mode = 0) override;
   int StatAt(int dir, const std::string& name, FileInfo* info) override;
   int ReadLinkAt(int dir, const std::string& name, std::string* target) override;
@@ -105,14 +106,15 @@ class MemoryFs : public HostFs {
   int LinkAt(int fd, int dir, const std::string& name) override;
   int UnlinkAt(int dir, const std::string& name) override;
   int AccessAt(int dir, const std::string& name, int mode) override;
-  int Reopen(int fd, int flags) override;
+  // Checks the descriptor only: the status flags change nothing here.
+  int SetStatusFlags(int fd, int flags) override;
   mode_t Umask() override { return umask_; }
   uid_t EffectiveUser() override { return user_; }
   gid_t EffectiveGroup() override { return group_; }
 
   // linkat(fd, "", AT_FDCWD, new_path, AT_EMPTY_PATH): a new name for the file
   // open on `fd`, which is how an O_TMPFILE file gets its first one.
-  int Link(int fd, const std::string& new_path) override;
+  int Link(int fd, const std::string& new_path);
 
   // Set-up: each creates the missing directories above `path` (0755), owned by
   // the effective user. AddFile over a file replaces its bytes and mode,
@@ -123,8 +125,9 @@ class MemoryFs : public HostFs {
   void AddLink(const std::string& path, const std::string& target);
   // A FIFO, socket or device node (`type` S_IFIFO, S_IFSOCK, S_IFCHR or
   // S_IFBLK): it can be named, listed and opened with O_PATH; any other open
-  // of one is counted by SpecialOpens and refused (-ENXIO), since a real one
-  // could block or act on a device.
+  // of one is refused (-ENXIO), and counted by SpecialOpens unless it was
+  // made with O_NONBLOCK, since a real one could then block. (A file swapped
+  // for one between its kind asked and its open is opened so, and refused.)
   void AddSpecial(const std::string& path, mode_t type, mode_t mode = 0644);
   int SpecialOpens() const { return special_opens_; }
   // Swaps the entries at `a` and `b` (renameat2 RENAME_EXCHANGE), without

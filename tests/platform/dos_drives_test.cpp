@@ -318,19 +318,19 @@ TEST_F(MemoryDrivesTest, ProbesAskTheHostOnlyWhatNoListingTells) {
     const char* why;
   };
   const Case cases[] = {
-      {"D:\\DATA\\DISC01.ID", 53, 2, 1, 0,
-       "exact try, then the folder opened and listed, kept as its handle"},
+      {"D:\\DATA\\DISC01.ID", 53, 1, 1, 1,
+       "exact try (the folder's handle, an lstat), then the folder listed through that handle"},
       {"D:\\DATA\\DISC02.ID", 53, 0, 0, 0, "a miss in a kept listing costs nothing"},
       {"D:\\DATA\\DISC05.ID", 0, 0, 0, 1, "a hit costs one lstat through the folder's handle"},
       {"D:\\DATA\\DATA", 53, 0, 0, 0, "missing again"},
       {"D:\\NODIR\\X.ID", 76, 3, 1, 0, "exact try, the folder as spelled, then the root listed"},
       {"D:\\NODIR\\Y.ID", 76, 0, 0, 0, "a folder missing from a kept listing"},
       {"d:\\data\\disc05.id", 0, 0, 0, 1, "another spelling, from the kept listings"},
-      {"D:\\GAMES\\SETUP.EXE", 0, 1, 0, 2,
-       "spelled as on the host: open, a stat for its kind, close"},
-      {"D:\\GAMES\\SETUP.EXE", 0, 1, 0, 2, "a handle again, its kind asked again"},
+      {"D:\\GAMES\\SETUP.EXE", 0, 1, 0, 1,
+       "spelled as on the host: its folder's handle, then an lstat for its kind"},
+      {"D:\\GAMES\\SETUP.EXE", 0, 0, 0, 1, "the folder's handle held, its kind asked again"},
       {"D:\\GAMES", 75, 0, 0, 0, "a folder where a file is wanted, as the listing says"},
-      {"C:\\CV\\CORDVANE.CFG", 0, 1, 0, 2, "the start directory is known to exist"},
+      {"C:\\CV\\CORDVANE.CFG", 0, 1, 0, 1, "the folder's handle, an lstat"},
       {"E:\\DOCS\\README.TXT", 0, 4, 2, 1, "exact try, the folder as spelled, both folders listed"},
       {"E:\\DOCS\\NOTE.TXT", 53, 0, 0, 0, "then nothing"},
   };
@@ -360,11 +360,10 @@ TEST_F(MemoryDrivesTest, EachMapEntryAndRootIsAskedForOnce) {
     EXPECT_EQ(TryOpenAndClose(drives, "G:\\G.TXT"), 0);  // a root through the sysop's link
     if (round == 0) fs_.ResetCounts();
   }
-  // The second round asks each file's kind again and nothing more: E:'s
-  // through the handle of its listed folder (one lstat), D:'s and G:'s,
-  // spelled as on the host, opened as handles (open, fstat, close).
+  // The second round asks each file's kind again and nothing more: one
+  // lstat each through the handle of its folder, held since the first.
   EXPECT_EQ(fs_.Calls(FsCall::kReadLink), 0);
-  EXPECT_EQ(AllCalls(), 1 + 2 * 3);
+  EXPECT_EQ(AllCalls(), 3);
   EXPECT_EQ(drives.Root(7), "/cd/g");
   EXPECT_EQ(drives.Resolve("G:\\G.TXT", Access::kRead).path, "/cd/g/G.TXT");
 }
@@ -372,6 +371,8 @@ TEST_F(MemoryDrivesTest, EachMapEntryAndRootIsAskedForOnce) {
 TEST_F(MemoryDrivesTest, LinksAreFollowedOnlyAsThePolicyAllows) {
   constexpr uid_t kSysop = 1000;  // the effective user
   constexpr uid_t kOther = 1001;
+  // The folders links stand in: TXT the running user's own, HIS another
+  // user's (0755), PUB everyone's (0777), TMP everyone's but sticky (1777, root's).
   struct Case {
     const char* where;   // host path of the link
     const char* target;  // its text
@@ -381,34 +382,47 @@ TEST_F(MemoryDrivesTest, LinksAreFollowedOnlyAsThePolicyAllows) {
     const char* leads_to;  // host path the name resolves to when followed
   };
   const Case cases[] = {
+      // In the running user's folder: whoever owns the link, as its folder's owner put it.
       {"/board/c/PB/TXT/OWN.TXT", "/outside/secret", kSysop, "C:\\PB\\TXT\\OWN.TXT", true,
        "/outside/secret"},
-      {"/board/c/PB/TXT/OTHER.TXT", "/outside/secret", kOther, "C:\\PB\\TXT\\OTHER.TXT", false, ""},
-      {"/board/c/PB/TXT/ROOTS.TXT", "/outside/secret", 0, "C:\\PB\\TXT\\ROOTS.TXT", true,
+      {"/board/c/PB/TXT/OTHER.TXT", "/outside/secret", kOther, "C:\\PB\\TXT\\OTHER.TXT", true,
        "/outside/secret"},
-      // Inside the drives, but to files of another user than the link's.
-      {"/board/c/PB/TXT/DISC.TXT", "/cd/d/DATA/DISC05.ID", kOther, "C:\\PB\\TXT\\DISC.TXT", false,
+      // In another user's folder: only to that user's own files, whoever owns the link.
+      {"/board/c/PB/HIS/OTHER.TXT", "/outside/secret", kOther, "C:\\PB\\HIS\\OTHER.TXT", false, ""},
+      {"/board/c/PB/HIS/ROOTS.TXT", "/outside/secret", 0, "C:\\PB\\HIS\\ROOTS.TXT", false, ""},
+      {"/board/c/PB/HIS/DISC.TXT", "/cd/d/DATA/DISC05.ID", kOther, "C:\\PB\\HIS\\DISC.TXT", false,
        ""},
-      {"/board/c/PB/TXT/UP.TXT", "../FILE.TXT", kOther, "c:\\pb\\txt\\up.txt", false, ""},
-      // To the link owner's own file, wherever it is.
-      {"/board/c/PB/TXT/HIS.TXT", "/outside/his", kOther, "C:\\PB\\TXT\\HIS.TXT", true,
+      {"/board/c/PB/HIS/UP.TXT", "../FILE.TXT", kOther, "c:\\pb\\his\\up.txt", false, ""},
+      {"/board/c/PB/HIS/HIS.TXT", "/outside/his", kOther, "C:\\PB\\HIS\\HIS.TXT", true,
        "/outside/his"},
+      {"/board/c/PB/HIS/ESCAPE.TXT", "../../../../outside/secret", kOther,
+       "C:\\PB\\HIS\\ESCAPE.TXT", false, ""},
       // Root's links on a disc stay on it: inside D: followed, off it not.
       {"/cd/d/DATA/IN.ID", "DISC05.ID", 0, "D:\\DATA\\IN.ID", true, "/cd/d/DATA/DISC05.ID"},
       {"/cd/d/DATA/OFF.ID", "/board/c/PB/FILE.TXT", 0, "D:\\DATA\\OFF.ID", false, ""},
-      {"/board/c/PB/TXT/ESCAPE.TXT", "../../../../outside/secret", kOther,
-       "C:\\PB\\TXT\\ESCAPE.TXT", false, ""},
-      {"/board/c/PB/ODIR", "/outside/dir", kOther, "C:\\PB\\ODIR\\SECRET", false, ""},
-      {"/board/c/PB/MYDIR", "/outside/dir", kSysop, "C:\\PB\\MYDIR\\SECRET", true,
+      {"/board/c/PB/HIS/ODIR", "/outside/dir", kOther, "C:\\PB\\HIS\\ODIR\\SECRET", false, ""},
+      {"/board/c/PB/MYDIR", "/outside/dir", kOther, "C:\\PB\\MYDIR\\SECRET", true,
        "/outside/dir/SECRET"},
-      {"/board/c/PB/DDIR", "/cd/d/DATA", kOther, "C:\\PB\\DDIR\\DISC05.ID", false, ""},
-      {"/board/c/PB/TXT/HOP.TXT", "/board/c/PB/TXT/OTHER.TXT", kSysop, "C:\\PB\\TXT\\HOP.TXT",
-       false, ""},  // the sysop's link to another user's link outside
-      {"/board/c/PB/TXT/VIA.TXT", "/board/c/PB/TXT/OWN.TXT", kOther, "C:\\PB\\TXT\\VIA.TXT", false,
-       ""},  // another user's link through the sysop's own to outside
+      {"/board/c/PB/HIS/DDIR", "/cd/d/DATA", kOther, "C:\\PB\\HIS\\DDIR\\DISC05.ID", false, ""},
+      {"/board/c/PB/TXT/HOP.TXT", "/board/c/PB/HIS/OTHER.TXT", kSysop, "C:\\PB\\TXT\\HOP.TXT",
+       false, ""},  // the sysop's link to a link refused in its own folder
+      {"/board/c/PB/HIS/VIA.TXT", "/board/c/PB/TXT/OWN.TXT", kOther, "C:\\PB\\HIS\\VIA.TXT", false,
+       ""},  // through the sysop's own link to what the folder's owner does not own
+      // Everyone's folder: no link; a sticky one as fs.protected_symlinks has it.
+      {"/board/c/PB/PUB/ANY.TXT", "/outside/secret", kSysop, "C:\\PB\\PUB\\ANY.TXT", false, ""},
+      {"/board/c/PB/TMP/MINE.TXT", "/outside/secret", kSysop, "C:\\PB\\TMP\\MINE.TXT", true,
+       "/outside/secret"},
+      {"/board/c/PB/TMP/ROOTS.TXT", "/outside/secret", 0, "C:\\PB\\TMP\\ROOTS.TXT", true,
+       "/outside/secret"},
+      {"/board/c/PB/TMP/THEIRS.TXT", "/outside/his", kOther, "C:\\PB\\TMP\\THEIRS.TXT", false, ""},
   };
   fs_.AddFile("/outside/his", "his own");
   fs_.SetOwner("/outside/his", kOther, kOther);
+  fs_.AddDirectory("/board/c/PB/HIS");
+  fs_.SetOwner("/board/c/PB/HIS", kOther, kOther);
+  fs_.AddDirectory("/board/c/PB/PUB", 0777);
+  fs_.AddDirectory("/board/c/PB/TMP", 01777);
+  fs_.SetOwner("/board/c/PB/TMP", 0, 0);
   for (const Case& c : cases) {
     fs_.AddLink(c.where, c.target);
     fs_.SetOwner(c.where, c.owner, c.owner);
@@ -444,12 +458,19 @@ TEST_F(MemoryDrivesTest, LinksAreFollowedOnlyAsThePolicyAllows) {
     }
   }
   EXPECT_EQ(fs_.Contents("/outside/secret"), "secret bytes");
-  EXPECT_EQ(fs_.List("/board/c/PB/TXT").size(), 10u);  // WELCOME.ASC and the links, nothing new
-  drives.Resolve("C:\\PB\\TXT\\OTHER.TXT", Access::kRead);
-  EXPECT_EQ(
-      drives.last_refusal(),
-      "C:\\PB\\TXT\\OTHER.TXT is a link to /outside/secret, owned by uid 1001 (what it leads to "
-      "by uid 1000): not followed");
+  EXPECT_EQ(fs_.List("/board/c/PB/HIS").size(), 9u);  // the links, nothing new
+  drives.Resolve("C:\\PB\\HIS\\OTHER.TXT", Access::kRead);
+  EXPECT_EQ(drives.last_refusal(),
+            "C:\\PB\\HIS\\OTHER.TXT is a link to /outside/secret in a folder uid 1001 may "
+            "change, to what uid 1000 owns: not followed");
+  drives.Resolve("C:\\PB\\PUB\\ANY.TXT", Access::kRead);
+  EXPECT_EQ(drives.last_refusal(),
+            "C:\\PB\\PUB\\ANY.TXT is a link to /outside/secret in a folder others may change "
+            "(mode 0777): not followed");
+  drives.Resolve("C:\\PB\\TMP\\THEIRS.TXT", Access::kRead);
+  EXPECT_EQ(drives.last_refusal(),
+            "C:\\PB\\TMP\\THEIRS.TXT is a link to /outside/his of uid 1001 in a sticky folder of "
+            "uid 0: not followed");
   drives.Resolve("D:\\DATA\\OFF.ID", Access::kRead);
   EXPECT_EQ(
       drives.last_refusal(),
@@ -458,8 +479,8 @@ TEST_F(MemoryDrivesTest, LinksAreFollowedOnlyAsThePolicyAllows) {
 
 TEST_F(MemoryDrivesTest, DanglingLinksAndLoops) {
   fs_.AddLink("/board/c/PB/TXT/NEW.ANS", "LATER.ANS");          // inside, the user's
-  fs_.AddLink("/board/c/PB/TXT/GONE.ANS", "/outside/nothing");  // outside, another's
-  fs_.SetOwner("/board/c/PB/TXT/GONE.ANS", 1001, 1001);
+  fs_.AddLink("/board/c/PB/HIS/GONE.ANS", "/outside/nothing");  // outside, in another's folder
+  fs_.SetOwner("/board/c/PB/HIS", 1001, 1001);
   fs_.AddLink("/board/c/PB/TXT/NODIR.ANS", "/board/c/NOWHERE/X.ANS");  // its folder missing
   fs_.AddLink("/board/c/PB/TXT/LOOP1", "LOOP2");
   fs_.AddLink("/board/c/PB/TXT/LOOP2", "LOOP1");
@@ -470,7 +491,7 @@ TEST_F(MemoryDrivesTest, DanglingLinksAndLoops) {
     int replace;  // failure of ResolveForReplacing
   };
   const Case cases[] = {
-      {"C:\\PB\\TXT\\NEW.ANS", 53, 0},    {"C:\\PB\\TXT\\GONE.ANS", 53, 75},
+      {"C:\\PB\\TXT\\NEW.ANS", 53, 0},    {"C:\\PB\\HIS\\GONE.ANS", 53, 75},
       {"C:\\PB\\TXT\\NODIR.ANS", 53, 76}, {"C:\\PB\\TXT\\LOOP1", 53, 75},
       {"C:\\PB\\TXT\\LOOP1\\X", 76, 76},
   };
@@ -486,7 +507,8 @@ TEST_F(MemoryDrivesTest, DanglingLinksAndLoops) {
 }
 
 // The two attacks on a board, on the real file system: as root, with the
-// links owned by another user and leading outside the board.
+// links in a folder another user owns and leading outside the board: that
+// user's link, and root's own link the user renamed into the folder.
 TEST_F(DosDrivesTest, AnotherUsersLinksDoNotSteerARootRun) {
   if (!test::RunningAsRoot()) GTEST_SKIP() << "needs root to give links away";
   const std::string outside = base_ + "/outside";
@@ -495,10 +517,10 @@ TEST_F(DosDrivesTest, AnotherUsersLinksDoNotSteerARootRun) {
   ASSERT_EQ(chmod((outside + "/root-only").c_str(), 0600), 0);
   const std::string txt = base_ + "/cdrive/PB/TXT";
   fs::create_directories(txt);
+  ASSERT_EQ(chown(txt.c_str(), 1001, 1001), 0);
   fs::create_symlink(outside + "/target", txt + "/CORDVANE.ASC");
   ASSERT_EQ(lchown((txt + "/CORDVANE.ASC").c_str(), 1001, 1001), 0);
-  fs::create_symlink(outside + "/root-only", start_ + "/CORDVANE.ANS");
-  ASSERT_EQ(lchown((start_ + "/CORDVANE.ANS").c_str(), 65534, 65534), 0);
+  fs::create_symlink(outside + "/root-only", txt + "/CORDVANE.ANS");  // root's own
   DosDrives drives = OpenDrives();
 
   // The screen is not written through the planted link.
@@ -511,23 +533,24 @@ TEST_F(DosDrivesTest, AnotherUsersLinksDoNotSteerARootRun) {
                 },
                 &detail),
             75);
-  EXPECT_EQ(detail, "C:\\PB\\TXT\\CORDVANE.ASC is a link to " + outside +
-                        "/target, owned by uid 1001 (what it leads to by uid 0): not followed");
+  EXPECT_EQ(detail,
+            "C:\\PB\\TXT\\CORDVANE.ASC is a link to " + outside +
+                "/target in a folder uid 1001 may change, to what uid 0 owns: not followed");
   EXPECT_EQ(test::ReadFile(outside + "/target"), "not to be replaced");
-  EXPECT_EQ(test::ListDir(txt), std::vector<std::string>{"CORDVANE.ASC"});
+  EXPECT_EQ(test::ListDir(txt), (std::vector<std::string>{"CORDVANE.ANS", "CORDVANE.ASC"}));
   EXPECT_EQ(test::ListDir(outside), (std::vector<std::string>{"root-only", "target"}));
 
-  // The template that leads to a root-only file reads as missing.
-  EXPECT_EQ(FailureIn([&] { InputFile ansi(drives, "CORDVANE.ANS"); }), 53);
-  EXPECT_NE(drives.last_refusal().find("C:\\BBS\\WORK\\CORDVANE.ANS is a link to " + outside +
-                                       "/root-only"),
+  // Root's link to a root-only file, in the other user's folder, reads as missing.
+  EXPECT_EQ(FailureIn([&] { InputFile ansi(drives, "C:\\PB\\TXT\\CORDVANE.ANS"); }), 53);
+  EXPECT_NE(drives.last_refusal().find("C:\\PB\\TXT\\CORDVANE.ANS is a link to " + outside +
+                                       "/root-only in a folder uid 1001 may change"),
             std::string::npos)
       << drives.last_refusal();
 
-  // The same links made by the user who runs are followed.
-  ASSERT_EQ(lchown((start_ + "/CORDVANE.ANS").c_str(), 0, 0), 0);
+  // With the folder root's own again, the same link is followed.
+  ASSERT_EQ(chown(txt.c_str(), 0, 0), 0);
   DosDrives again = OpenDrives();
-  InputFile ansi(again, "CORDVANE.ANS");
+  InputFile ansi(again, "C:\\PB\\TXT\\CORDVANE.ANS");
   EXPECT_EQ(ansi.ReadByte(), 'r');
 }
 

@@ -143,7 +143,8 @@ TEST(PlantedLinkTest, AnotherUsersLinksToTheBoardsFilesAreNotWrittenThrough) {
     const ProcessResult result = board.Run();
     EXPECT_TRUE(result.output.starts_with(StopReport(kPathFileAccessError))) << result.output;
     EXPECT_NE(result.output.find("is a link to"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("owned by uid 1001"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("in a folder uid 1001 may change"), std::string::npos)
+        << result.output;
     EXPECT_EQ(fs.Contents(victim), old);
   }
 }

@@ -78,13 +78,22 @@ TEST_P(StaleRunTest, AnOlderRunNeverPublishesOverANewerOne) {
     // Whether call k of the older run is a rename: the renames counted just
     // before it and just before the call after it.
     int renames_before = -1, renames_after = -1;
+    bool held = false, ended = false;
     board.fs().BeforeCall(k, [&] {
+      if (ended) return;
+      held = true;
       TakeOutDisc(board);
       newer_run = board.Run();
       board.fs().BeforeCall(1, [&] { renames_before = board.fs().Calls(FsCall::kRename); });
       board.fs().BeforeCall(2, [&] { renames_after = board.fs().Calls(FsCall::kRename); });
     });
     const ProcessResult older_run = board.Run();
+    ended = true;
+    if (!held) {
+      // The last calls counted are the older run's own end: the newer run after it.
+      TakeOutDisc(board);
+      newer_run = board.Run();
+    }
     EXPECT_EQ(newer_run.output, "") << k;
     // Quietly: the older run ends as a run with nothing to do does.
     EXPECT_EQ(older_run.output, "") << "held before call " << k << " of " << calls;

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+// What a run knows of host directories and files, kept for the run: the
+// held directory handles, the listings, the DOS names of a listing, and
+// what the host said of each regular file met.
+//
+// Paths are canonical host paths (no link, no "." or ".."), as the walk
+// builds them. A listing is read once and kept sorted by its upper-case
+// names for case-insensitive matching; the names DOS shows for it are worked
+// out only when a name first misses its spellings. Every name is asked of
+// the host through the handle of its directory, held for the run.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/directory_handles.h"
+#include "platform/host_fs.h"
+
+namespace cord {
+
+class ListingCache {
+ public:
+  // One name of a kept listing, a view into Directory::names, with its type
+  // as the listing gave it (DT_UNKNOWN until asked where the host gave none).
+  struct Entry {
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    unsigned char type = 0;
+  };
+  // A name DOS shows for an entry of a listing: the entry's place in
+  // Directory::entries, and its place in the host's order.
+  struct DosName {
+    std::string shown;
+    uint32_t entry = 0;
+    uint32_t listed = 0;
+  };
+  // What is known of one host directory.
+  struct Directory {
+    bool listed = false;      // `entries` has been read
+    bool identified = false;  // `device` and `inode` are known
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string names;           // every name, one after the other, in the host's order
+    std::vector<Entry> entries;  // sorted by upper-case name, then byte order
+    // The names DOS shows for the listing, worked out when a name first
+    // misses its spellings, sorted (IndexDosNames).
+    bool dos_indexed = false;
+    std::vector<DosName> dos_index;
+    // Who may change it, for the link rule: known once `judged`.
+    bool judged = false;
+    uid_t owner = 0;
+    mode_t mode = 0;
+  };
+  // What is known of a regular file met (no link): what lstat or fstat said
+  // of it when asked, and whether it was opened for writing.
+  struct FileFacts {
+    std::optional<FileInfo> info;
+    bool writable = false;
+  };
+
+  explicit ListingCache(HostFs& fs) : fs_(&fs), handles_(fs) {}
+
+  // The known directory at `path`, or null.
+  Directory* Find(std::string_view path);
+  // Marks `path` a directory that exists and holds no link.
+  Directory& Note(std::string_view path);
+  // Lists the directory at `path` (not listed yet) into `*directory`: 0, or
+  // the errno of a directory that cannot be opened as one (ENOENT, ENOTDIR,
+  // ELOOP); one that cannot be listed offers no names.
+  int List(const std::string& path, Directory** directory);
+  // Lists the directory at `path` through its handle, when one is held and
+  // was never listed: the directory, or null.
+  Directory* ListHeld(std::string_view path);
+  // Lists the directory open on `fd`, at `path`, into `directory`; the
+  // descriptor is then kept as the directory's handle.
+  void ReadListing(int fd, std::string_view path, Directory& directory);
+  // Keeps `entries`, the whole listing of `path` just read by a caller.
+  void KeepListing(std::string_view path, std::vector<DirEntry> entries);
+  // The folders whose listings were cut at HostFs::kMostListed names, as
+  // many as a FAT folder holds: `--check` names them.
+  const std::vector<std::string>& cut_folders() const { return cut_folders_; }
+  // The entries of the kept listing of `path` whose names begin with
+  // `prefix`; false when no listing of it is kept.
+  bool ListedNames(std::string_view path, std::string_view prefix,
+                   std::vector<DirEntry>* names) const;
+  // lstat and readlink of `path` through the handle of its directory: 0 or -errno.
+  int StatIn(std::string_view path, FileInfo* info);
+  int ReadLinkIn(std::string_view path, std::string* target);
+  // The folder at `path` with who may change it (owner and mode), asked of
+  // its handle once; null when it cannot be asked.
+  const Directory* JudgedFolder(std::string_view path);
+
+  // Notes `path` a regular file that holds no link, with what the host said
+  // of it when `info` is given; NoteWritable that it was opened for writing.
+  void NoteFile(std::string_view path, const FileInfo* info);
+  void NoteWritable(std::string_view path);
+  // What is known of the regular file at `path`, or null.
+  const FileFacts* File(std::string_view path) const;
+
+  // The name of an entry of `directory`.
+  static std::string_view NameOf(const Directory& directory, const Entry& entry);
+  // The entry `wanted` names in a listed directory: the exact spelling, else
+  // the first case-insensitive match in byte order; null when none.
+  static Entry* Match(Directory& directory, std::string_view wanted);
+  // The entry `typed` names among the names DOS shows for the directory (an
+  // alias such as LONGFI~1.TXT, a name cut to 8.3), for a name Match did not
+  // find; null when none, with `nul` set when it is the device NUL.
+  static Entry* MatchDosForm(Directory& directory, std::string_view typed, bool* nul);
+
+  // Forgets every listing, directory and file (the handles stay), but the
+  // directories `known` to exist.
+  void Forget(const std::vector<std::string>& known);
+  // Counts changes that can make a kept pointer to a Directory stale.
+  uint64_t generation() const { return generation_; }
+  // Notes such a change made elsewhere (a drive root made canonical).
+  void Changed() { ++generation_; }
+  DirectoryHandles& handles() { return handles_; }
+
+ private:
+  static void StoreListing(const std::vector<DirEntry>& listing, Directory& directory);
+  // Cuts `listing` of `path` to HostFs::kMostListed names, noting the folder.
+  void CutListing(std::string_view path, std::vector<DirEntry>& listing);
+  static void IndexDosNames(Directory& directory);
+
+  HostFs* fs_;
+  std::map<std::string, Directory, std::less<>> directories_;
+  std::map<std::string, FileFacts, std::less<>> files_;
+  DirectoryHandles handles_;
+  uint64_t generation_ = 1;
+  std::vector<std::string> cut_folders_;
+};
+
+}  // namespace cord
