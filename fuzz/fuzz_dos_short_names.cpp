@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the DOS names of a host folder: the input is a listing, one name a
 // line, a leading "/" marking a folder. Whatever the names, each entry's DOS
-// name is 8.3, upper case and its own; every one DOS can type finds an entry
+// name is 8.3, upper case and its own (or none, for a name DOS does not show); every one DOS can type finds an entry
 // that is spelled so or shows that name; a cut typed name is 8.3 itself.
 #include <dirent.h>
 
@@ -57,7 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::set<std::string> shown;
   for (std::size_t i = 0; i < listing.size(); ++i) {
     const std::string& name = names.ShortName(i);
-    FUZZ_CHECK(!name.empty() && Is83(name));
+    if (name.empty()) {
+      // Shown by no name: one of the 8.3 shape ending in two dots (`x..`).
+      const std::string& host_name = listing[i].name;
+      FUZZ_CHECK(host_name.size() >= 2 && host_name.ends_with("..") &&
+                 host_name.find_first_not_of('.') != std::string::npos);
+      continue;
+    }
+    FUZZ_CHECK(Is83(name));
     FUZZ_CHECK(shown.insert(name).second);
     std::string cut = CutDosName(name);
     if (cut.empty()) continue;  // DOS cannot type it (`E.E.E`)
