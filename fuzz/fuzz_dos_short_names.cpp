@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the DOS names of a host folder: the input is a listing, one name a
 // line, a leading "/" marking a folder. Whatever the names, each entry's DOS
-// name is 8.3, upper case and its own (or none, for a name DOS does not show); every one DOS can type finds an entry
-// that is spelled so or shows that name; a cut typed name is 8.3 itself.
+// name is 8.3, upper case and its own (or none, for a name DOS does not show); every one DOS can
+// type finds an entry that is spelled so or shows that name; a cut typed name is 8.3 itself.
 #include <dirent.h>
 
 #include <algorithm>

@@ -90,8 +90,7 @@ int FolderBelow(HostFs& fs, int dir, const std::string& name, std::string* last_
       return dir;
     }
     const std::string part = name.substr(start, slash - start);
-    const int next =
-        part.empty() ? dir : fs.OpenAt(dir, part, O_PATH | O_CLOEXEC | O_DIRECTORY);
+    const int next = part.empty() ? dir : fs.OpenAt(dir, part, O_PATH | O_CLOEXEC | O_DIRECTORY);
     if (next != dir) fs.Close(dir);
     if (next < 0) return next;
     dir = next;

@@ -58,9 +58,9 @@
 
 #include "dos/directory_handles.h"
 #include "dos/dos_short_names.h"
+#include "dos/dos_walk.h"
 #include "dos/drive_map.h"
 #include "dos/drive_state.h"
-#include "dos/dos_walk.h"
 #include "dos/host_errors.h"
 #include "dos/iso_image.h"
 #include "dos/link_rule.h"

@@ -15,8 +15,8 @@
 #include "base/failure.h"
 #include "base/text_rules.h"
 #include "dos/directory_handles.h"
-#include "dos/host_errors.h"
 #include "dos/dos_short_names.h"
+#include "dos/host_errors.h"
 #include "dos/host_paths.h"
 #include "dos/link_rule.h"
 

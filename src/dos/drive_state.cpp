@@ -147,8 +147,7 @@ DriveState DosDrives::StateOf(int drive, bool fresh) {
   DriveRoot& root = map_.root(drive);
   // A root no lookup met yet (no probe reached it) is looked up once, which
   // reads the disc of an image or a device.
-  if (!root.image && root.error == 0 && !root.image_tried &&
-      listings_.Find(root.path) == nullptr) {
+  if (!root.image && root.error == 0 && !root.image_tried && listings_.Find(root.path) == nullptr) {
     HostDirectory(std::string(1, DriveLetter(drive)) + ":\\");
   }
   if (root.image) {

@@ -12,8 +12,8 @@
 
 #include "base/text_rules.h"
 #include "dos/archive_library.h"
-#include "dos/iso_name_screen.h"
 #include "dos/dos_short_names.h"
+#include "dos/iso_name_screen.h"
 #include "dos/iso_volume_guard.h"
 
 namespace cord {

@@ -35,7 +35,8 @@ std::string ModeText(mode_t mode) {
 int LinkStatOf(HostFs& fs, const std::string& path, FileInfo* info) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash + 1 == path.size()) return fs.Stat(path, info);
-  const int dir = fs.Open(slash == 0 ? "/" : path.substr(0, slash), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int dir =
+      fs.Open(slash == 0 ? "/" : path.substr(0, slash), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return dir;
   const int answer = fs.StatAt(dir, path.substr(slash + 1), info);
   fs.Close(dir);

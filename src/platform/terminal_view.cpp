@@ -20,8 +20,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/program_end.h"
 #include "base/cp437.h"
+#include "base/program_end.h"
 #include "platform/size_notice.h"
 
 namespace cord {

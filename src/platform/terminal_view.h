@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "base/console.h"
-#include "base/key_source.h"
 #include "base/cp437.h"
+#include "base/key_source.h"
 #include "platform/xterm_keys.h"
 
 namespace cord {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "base/program_end.h"
 #include "base/cp437.h"
+#include "base/program_end.h"
 
 namespace cord {
 namespace {

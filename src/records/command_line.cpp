@@ -26,7 +26,6 @@ bool ListOption(int argc, const char* const* argv, int* i, std::string* path) {
   return true;
 }
 
-
 // The programs' option names without their dashes: a bare argument that is
 // one of them is a mistyped option, never a run. The updater's list holds the
 // options of this release and of the ones it grows into (--list, --map-from).
@@ -63,7 +62,8 @@ CommandLine ReadCommandLine(int argc, const char* const* argv, bool updater_opti
       continue;
     }
     if (argument == "-h" || argument == "--help") return {Invocation::kHelp, false, "", "", ""};
-    if (argument == "-V" || argument == "--version") return {Invocation::kVersion, false, "", "", ""};
+    if (argument == "-V" || argument == "--version")
+      return {Invocation::kVersion, false, "", "", ""};
     if (argument == "--") {
       options_ended = true;
     } else if (updater_options && argument == "--check") {

@@ -273,7 +273,9 @@ namespace {
 bool ReadConfiguration(const std::string& path, std::string* text, std::string* reason) {
   HostFs& fs = RealFs();
   const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const int dir = fs.Open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
@@ -282,8 +284,8 @@ bool ReadConfiguration(const std::string& path, std::string* text, std::string* 
   }
   // Only a regular file is opened, without blocking, and checked to be the
   // one whose kind was asked.
-  const JudgedFile opened = OpenJudged(fs, dir, name.empty() ? "." : name,
-                                       O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const JudgedFile opened =
+      OpenJudged(fs, dir, name.empty() ? "." : name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   fs.Close(dir);
   if (opened.verdict == Judged::kFailed || opened.verdict == Judged::kMissing) {
     *reason = std::strerror(opened.verdict == Judged::kMissing ? ENOENT : opened.error);

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/program_end_report.h"
 #include "dos/dos_drives.h"
 #include "editor/config_editor.h"
 #include "kit/script_keys.h"
 #include "platform/posix_fs.h"
 #include "records/probe.h"
-#include "base/program_end_report.h"
 
 namespace cord::test {
 

@@ -320,11 +320,11 @@ TEST(CommandLineTest, UnknownOptionChangesNothingAndEndsWithTwo) {
     EXPECT_EQ(result.exit_status, 2) << c.program << " " << c.named;
     EXPECT_EQ(result.output, "") << c.program << " " << c.named;
     const std::string kind = c.named[0] == '-' ? ": unknown option " : ": unknown argument ";
-    EXPECT_EQ(result.errors,
-              std::string(c.program) + kind + c.named + "\nUsage: " + c.program +
-                  (std::string(c.program) == "cordvane" ? " [--check] [--exit-status] [--list DOS-PATH]"
-                                                        : "") +
-                  "\n");
+    EXPECT_EQ(result.errors, std::string(c.program) + kind + c.named + "\nUsage: " + c.program +
+                                 (std::string(c.program) == "cordvane"
+                                      ? " [--check] [--exit-status] [--list DOS-PATH]"
+                                      : "") +
+                                 "\n");
     EXPECT_EQ(Files(root + "/.."), before) << c.program << " " << c.named;
   }
 }
