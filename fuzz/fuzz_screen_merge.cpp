@@ -114,10 +114,14 @@ Expected Model(std::string_view file, const DriveTable& table) {
 // One input, checked; libFuzzer saves it when a check stops the run.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static MemoryFs fs;
-  static DosDrives drives = [] {
+  static const bool made = [] {
     fs.AddDirectory("/c/TXT");
-    return fuzz::OpenDrives(fs, "/c");
+    return true;
   }();
+  (void)made;
+  // Drives of their own for each input, as each run has: what one run
+  // learns of a file (its size) holds for that run only.
+  DosDrives drives = fuzz::OpenDrives(fs, "/c");
 
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::size_t end_of_table = std::min(input.find('\x1a'), input.size());
