@@ -87,7 +87,8 @@ class DosDrives;
 // A host directory the drives hold, as a lookup named it
 // (ResolvedName::directory): its handle, through which every call made there
 // goes, and its kept listing, which a caller that lists or changes the
-// directory through the handle keeps true.
+// directory through the handle keeps true. A value used at once: it points
+// into the drives.
 class HeldDirectory {
  public:
   // The descriptor, or -errno when it is gone or no longer reached without a link.

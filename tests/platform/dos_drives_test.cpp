@@ -461,6 +461,11 @@ TEST_F(MemoryDrivesTest, LinksAreFollowedOnlyAsThePolicyAllows) {
       EXPECT_EQ(read.refusal, refusal);
     }
   }
+  // A refusal belongs to the lookup that met it: the next one tells its own.
+  std::string refusal = "left over";
+  EXPECT_EQ(drives.Probe("C:\\PB\\NOSUCH.TXT", &refusal), 53);
+  EXPECT_EQ(refusal, "");
+  EXPECT_EQ(drives.Resolve("C:\\PB\\NOSUCH.TXT", Access::kRead).refusal, "");
   EXPECT_EQ(fs_.Contents("/outside/secret"), "secret bytes");
   EXPECT_EQ(fs_.List("/board/c/PB/HIS").size(), 9u);  // the links, nothing new
   EXPECT_EQ(drives.Resolve("C:\\PB\\HIS\\OTHER.TXT", Access::kRead).refusal,
