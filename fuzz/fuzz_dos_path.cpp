@@ -59,7 +59,7 @@ void CheckResolved(const MemoryFs& fs, DosDrives& drives, const ResolvedName& ho
   FUZZ_CHECK(dos.size() >= 3 && dos.size() <= 129);
   FUZZ_CHECK(dos[0] >= 'A' && dos[0] <= 'Z' && dos.compare(1, 2, ":\\") == 0);
   FUZZ_CHECK(dos.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos);
-  std::optional<std::string> root = drives.Root(dos[0] - 'A' + 1);
+  std::optional<std::string> root = drives.facts().Root(dos[0] - 'A' + 1);
   FUZZ_CHECK(root.has_value());
   FUZZ_CHECK(Under(host.path, *root) && Plain(host.path, root->size()));
   FUZZ_CHECK(Under(host.directory, *root));
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (std::optional<std::string> directory = drives.HostDirectory(name)) {
     bool inside = false;
     for (int drive = 1; drive <= 26; ++drive) {
-      std::optional<std::string> root = drives.Root(drive);
+      std::optional<std::string> root = drives.facts().Root(drive);
       if (root && Under(*directory, *root)) inside = true;
     }
     FUZZ_CHECK(inside);

@@ -2,7 +2,8 @@
 // Fuzzes the DOS names of a host folder: the input is a listing, one name a
 // line, a leading "/" marking a folder. Whatever the names, each entry's DOS
 // name is 8.3, upper case and its own (or none, for a name DOS does not show); every one DOS can
-// type finds an entry that is spelled so or shows that name; a cut typed name is 8.3 itself.
+// type finds, looked up as the walk looks it up in a kept listing, an entry that is spelled so
+// or shows that name; a cut typed name is 8.3 itself.
 #include <dirent.h>
 
 #include <algorithm>
@@ -14,7 +15,9 @@
 
 #include "base/text_rules.h"
 #include "dos/dos_short_names.h"
+#include "dos/listing_cache.h"
 #include "fuzz_support.h"
+#include "kit/memory_fs.h"
 
 using namespace cord;
 
@@ -53,10 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     listing.push_back(DirEntry{std::string(line), type});
   }
-  DosDirectoryNames names(listing);
+  const std::vector<std::string> short_names = DosShortNames(listing);
+  MemoryFs fs;
+  ListingCache cache(fs);
+  cache.KeepListing("/folder", listing);
+  ListingCache::Directory& folder = *cache.Find("/folder");
   std::set<std::string> shown;
   for (std::size_t i = 0; i < listing.size(); ++i) {
-    const std::string& name = names.ShortName(i);
+    const std::string& name = short_names[i];
     if (name.empty()) {
       // Shown by no name: one of the 8.3 shape ending in two dots (`x..`).
       const std::string& host_name = listing[i].name;
@@ -69,14 +76,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string cut = CutDosName(name);
     if (cut.empty()) continue;  // DOS cannot type it (`E.E.E`)
     FUZZ_CHECK(cut == name);
-    DosNameMatch match = names.Find(name);
-    if (match.kind != DosNameMatch::kEntry) {
-      FUZZ_CHECK(match.kind == DosDeviceName(name));
+    bool nul = false;
+    const ListingCache::Entry* entry = ListingCache::Match(folder, name);
+    if (entry == nullptr) entry = ListingCache::MatchDosForm(folder, name, &nul);
+    if (entry == nullptr) {
+      // Only a device name finds no entry.
+      FUZZ_CHECK(DosDeviceName(name) != DosNameMatch::kMissing);
+      FUZZ_CHECK(nul == (DosDeviceName(name) == DosNameMatch::kNul));
       continue;
     }
-    FUZZ_CHECK(match.index < listing.size());
-    FUZZ_CHECK(SameIgnoringCase(listing[match.index].name, name) ||
-               names.ShortName(match.index) == name);
+    const std::string_view found = ListingCache::NameOf(folder, *entry);
+    const auto at = std::find_if(listing.begin(), listing.end(),
+                                 [&](const DirEntry& e) { return e.name == found; });
+    FUZZ_CHECK(at != listing.end());
+    FUZZ_CHECK(SameIgnoringCase(found, name) ||
+               short_names[static_cast<std::size_t>(at - listing.begin())] == name);
   }
   // Any line typed: its cut form is 8.3, and what it finds says why.
   for (const DirEntry& entry : listing) {

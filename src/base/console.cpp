@@ -5,6 +5,55 @@
 #include "base/number_text.h"
 
 namespace cord {
+namespace {
+
+constexpr int kRows = Console::kRows;
+constexpr int kColumns = Console::kColumns;
+using Screen = Cell[kRows][kColumns];
+
+// Row `row` (from 1) blank in colour attribute `attr`.
+void BlankRow(Screen& cells, int row, uint8_t attr) {
+  for (Cell& c : cells[row - 1]) c = Cell{' ', attr};
+}
+
+// The function-key legend on row 25.
+void DrawLegend(Screen& cells, uint8_t attr) {
+  BlankRow(cells, kRows, attr);
+  for (int key = 1; key <= 10; ++key) {
+    std::string label = std::to_string(key);
+    int column = (key - 1) * 8 + 1;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+      cells[kRows - 1][column - 1 + static_cast<int>(i)] =
+          Cell{static_cast<uint8_t>(label[i]), attr};
+    }
+  }
+}
+
+// Row 25 as the legend or the status line has it.
+void DrawLastRow(Screen& cells, uint8_t attr, bool legend, const std::string& status) {
+  if (legend) {
+    DrawLegend(cells, attr);
+    return;
+  }
+  BlankRow(cells, kRows, attr);
+  if (status.empty()) return;
+  constexpr uint8_t kGreyOnBlack = 0x07;
+  for (int column = 1; column <= kColumns; ++column) {
+    const std::size_t i = static_cast<std::size_t>(column - 1);
+    const uint8_t ch = i < status.size() ? static_cast<uint8_t>(status[i]) : ' ';
+    cells[kRows - 1][column - 1] = Cell{ch, kGreyOnBlack};
+  }
+}
+
+// The scrolling rows up by one, the last of them blank.
+void ScrollUp(Screen& cells, uint8_t attr) {
+  for (int row = 1; row < Console::kScrollRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) cells[row - 1][col] = cells[row][col];
+  }
+  BlankRow(cells, Console::kScrollRows, attr);
+}
+
+}  // namespace
 
 Console::Console() {
   for (auto& row : cells_) {
@@ -12,56 +61,18 @@ Console::Console() {
   }
 }
 
-void Console::BlankRow(int row) {
-  for (Cell& c : cells_[row - 1]) c = Cell{' ', attr_};
-}
-
-void Console::DrawLegend() {
-  BlankRow(kRows);
-  for (int key = 1; key <= 10; ++key) {
-    std::string label = std::to_string(key);
-    int column = (key - 1) * 8 + 1;
-    for (std::size_t i = 0; i < label.size(); ++i) {
-      cells_[kRows - 1][column - 1 + static_cast<int>(i)] =
-          Cell{static_cast<uint8_t>(label[i]), attr_};
-    }
-  }
-}
-
-void Console::DrawLastRow() {
-  if (legend_) {
-    DrawLegend();
-    return;
-  }
-  BlankRow(kRows);
-  if (status_.empty()) return;
-  constexpr uint8_t kGreyOnBlack = 0x07;
-  for (int column = 1; column <= kColumns; ++column) {
-    const std::size_t i = static_cast<std::size_t>(column - 1);
-    const uint8_t ch = i < status_.size() ? static_cast<uint8_t>(status_[i]) : ' ';
-    cells_[kRows - 1][column - 1] = Cell{ch, kGreyOnBlack};
-  }
-}
-
 void Console::ClearScreen() {
-  for (int row = 1; row <= kRows; ++row) BlankRow(row);
-  DrawLastRow();
+  for (int row = 1; row <= kRows; ++row) BlankRow(cells_, row, attr_);
+  DrawLastRow(cells_, attr_, legend_, status_);
   row_ = 1;
   column_ = 1;
   if (view_ != nullptr) view_->Cleared();
   Refresh();
 }
 
-void Console::ScrollUp() {
-  for (int row = 1; row < kScrollRows; ++row) {
-    for (int col = 0; col < kColumns; ++col) cells_[row - 1][col] = cells_[row][col];
-  }
-  BlankRow(kScrollRows);
-}
-
 void Console::LineEnd() {
   if (row_ >= kScrollRows) {
-    ScrollUp();
+    ScrollUp(cells_, attr_);
     row_ = kScrollRows;
   } else {
     ++row_;
@@ -194,7 +205,7 @@ void Console::MoveCursor(int row, int column) {
 
 void Console::SetLegend(bool on) {
   legend_ = on;
-  DrawLastRow();
+  DrawLastRow(cells_, attr_, legend_, status_);
   Refresh();
 }
 
@@ -202,7 +213,7 @@ void Console::SetStatusLine(std::string_view text) {
   text = text.substr(0, kColumns);
   if (text == status_) return;
   status_.assign(text);
-  if (!legend_) DrawLastRow();
+  if (!legend_) DrawLastRow(cells_, attr_, legend_, status_);
   if (view_ != nullptr) view_->StatusShown(status_);
   Refresh();
 }

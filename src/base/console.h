@@ -168,11 +168,6 @@ class Console {
  private:
   void WriteItem(std::string_view text, Ending ending);
   void PutCell(uint8_t c);
-  void BlankRow(int row);
-  void DrawLegend();
-  // Row 25 as the legend or the status line has it.
-  void DrawLastRow();
-  void ScrollUp();
 
   Cell cells_[kRows][kColumns];
   int row_ = 1;

@@ -14,7 +14,7 @@ CheckedOutput::CheckedOutput(DosDrives& drives, std::string_view dos_name) : dri
 
 bool CheckedOutput::StillAsSeen() {
   if (!seen_.known) return true;
-  const int dir = drives_.DirectoryHandle(host_);
+  const int dir = drives_.Directory(host_.directory).handle();
   if (dir < 0) return true;
   FileInfo now;
   return seen_.Matches(drives_.fs().StatAt(dir, host_.name, &now), now);

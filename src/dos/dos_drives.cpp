@@ -78,6 +78,14 @@ int JudgedFailure(const JudgedFile& opened, const DosPath& name, const std::stri
   return FailureForError(opened.error, Access::kRead);
 }
 
+// One walk of `name` over the drives' parts: 0 or the failure number; a link
+// not followed is 0 with `found->refused` set. `exact_open` has the exact try
+// ask the name through its directory's handle; else it asks lstat part by part.
+int Walk(const WalkPlaces& places, const DosPath& name, Access access, bool exact_open,
+         WalkAnswer* found) {
+  return DriveWalk(places, name, access, exact_open, found).Run();
+}
+
 }  // namespace
 
 DosDrives::DosDrives(HostFs& fs, DriveMap map)
@@ -91,54 +99,52 @@ std::optional<DosDrives> DosDrives::Open(HostFs& fs, const std::string& start_di
   std::optional<DriveMap> map = DriveMap::Read(fs, start_directory, error, start_is_canonical);
   if (!map) return std::nullopt;
   DosDrives drives(fs, std::move(*map));
-  drives.ForgetListings();
+  drives.listings_.Forget(drives.map_.start_chain());
   return drives;
 }
 
-void DosDrives::ForgetListings() {
-  listings_.Forget(map_.start_chain());
-  links_.Forget();
+HeldDirectory::HeldDirectory(DosDrives& drives, std::string_view path)
+    : drives_(&drives), cache_(&drives.listings_), path_(path) {}
+
+void HeldDirectory::OpenedForWriting(std::string_view name) {
+  cache_->NoteWritable(Join(path_, name));
 }
 
-void DosDrives::NoteWritable(std::string_view path) { listings_.NoteWritable(path); }
-
-bool DosDrives::ListedNames(std::string_view directory, std::string_view prefix,
-                            std::vector<DirEntry>* names) const {
-  return listings_.ListedNames(directory, prefix, names);
+void HeldDirectory::Changed() {
+  cache_->Forget(drives_->map_.start_chain());
+  drives_->links_.Forget();
 }
 
-void DosDrives::KeepListing(std::string_view directory, std::vector<DirEntry> entries) {
-  listings_.KeepListing(directory, std::move(entries));
+std::optional<std::string> DriveFacts::Root(int drive) const {
+  const DriveMap& map = drives_->map_;
+  if (drive < 1 || drive > kDriveCount || map.root(drive).path.empty()) return std::nullopt;
+  return map.root(drive).path;
 }
 
-std::optional<std::string> DosDrives::Root(int drive) const {
-  if (drive < 1 || drive > kDriveCount || map_.root(drive).path.empty()) return std::nullopt;
-  return map_.root(drive).path;
-}
+std::string DriveFacts::DriveKind(int drive) const { return drives_->map_.Kind(drive); }
 
-std::string DosDrives::DriveKind(int drive) const { return map_.Kind(drive); }
-
-const IsoTree* DosDrives::DiscTree(int drive) const {
+const IsoTree* DriveFacts::DiscTree(int drive) const {
   if (drive < 1 || drive > kDriveCount) return nullptr;
-  return map_.root(drive).image.get();
+  return drives_->map_.root(drive).image.get();
 }
 
-int DosDrives::Walk(const DosPath& name, Access access, int open_flags, WalkAnswer* found) {
-  const WalkPlaces places{fs_, &map_, &listings_, &links_, &path_};
-  const int failure = DriveWalk(places, name, access, open_flags >= 0, found).Run();
-  if (!found->refusal.empty()) last_refusal_ = found->refusal;
-  return failure;
+const std::vector<std::string>& DriveFacts::cut_folders() const {
+  return drives_->listings_.cut_folders();
 }
 
-ResolvedName DosDrives::Lookup(std::string_view dos_name, Access access, unsigned char* type) {
+ResolvedName DosDrives::Resolve(std::string_view dos_name, Access access) {
   const DosPath name = map_.Parse(dos_name);
   if (name.failure != 0) Fail(name.failure);
   WalkAnswer found;
-  const int result = Walk(name, access, -1, &found);
+  const int result =
+      Walk({fs_, &map_, &listings_, &links_, &path_}, name, access, /*exact_open=*/false, &found);
   if (result == 0 && found.refused >= 0) {
-    if (access == Access::kWrite) Fail(kPathFileAccessError, last_refusal_);
-    // Read, a refused file is a name not there; a refused folder on the way fails.
-    if (int failure = RefusedForReading(found, name); failure == kPathNotFound) Fail(failure);
+    if (access == Access::kWrite) Fail(kPathFileAccessError, found.refusal);
+    // Read, a refused file is a name not there; a refused folder on the way
+    // fails, its refusal the detail.
+    if (int failure = RefusedForReading(found, name); failure == kPathNotFound) {
+      Fail(failure, found.refusal);
+    }
   } else if (result != 0) {
     Fail(result);
   }
@@ -153,23 +159,18 @@ ResolvedName DosDrives::Lookup(std::string_view dos_name, Access access, unsigne
   host.dos_path = name.Prefix(name.count);
   host.name = path_.substr(std::min(path_.size(), found.directory_size + 1));
   host.exists = found.exists && !found.nul;
+  host.refusal = std::move(found.refusal);
   if (const ListingCache::FileFacts* known = listings_.File(path_)) {
     host.info = known->info;
     host.writable = known->writable;
   }
-  *type = found.type;
+  host.type = found.type;
   return host;
 }
 
-ResolvedName DosDrives::Resolve(std::string_view dos_name, Access access) {
-  unsigned char type = 0;
-  return Lookup(dos_name, access, &type);
-}
-
 ResolvedName DosDrives::ResolveForReplacing(std::string_view dos_name) {
-  unsigned char type = 0;
-  ResolvedName host = Lookup(dos_name, Access::kWrite, &type);
-  if (host.exists && type != DT_REG) {
+  ResolvedName host = Resolve(dos_name, Access::kWrite);
+  if (host.exists && host.type != DT_REG) {
     Fail(kPathFileAccessError, host.dos_path + " (" + host.path + ") is no regular file");
   }
   if (host.exists && !host.info) {
@@ -188,16 +189,21 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Reso
   const DosPath name = map_.Parse(dos_name);
   if ((*failure = name.failure) != 0) return -1;
   WalkAnswer found;
-  const int result = Walk(name, Access::kRead, flags, &found);
+  const int result = Walk({fs_, &map_, &listings_, &links_, &path_}, name, Access::kRead,
+                          /*exact_open=*/true, &found);
+  std::string ignored;
+  std::string& refusal = host != nullptr ? host->refusal : ignored;
+  refusal.clear();
   if (result == 0 && found.refused >= 0) {
     *failure = RefusedForReading(found, name);
+    refusal = std::move(found.refusal);
     return -1;
   }
   if ((*failure = result) != 0) return -1;
   if (found.on_image && found.exists) {
     // What a disc holds is looked up, never read.
-    last_refusal_ = name.Prefix(name.count) + " lies on " + map_.root(name.drive).image_note + " " +
-                    map_.root(name.drive).path + ", whose files are not read";
+    refusal = name.Prefix(name.count) + " lies on " + map_.root(name.drive).image_note + " " +
+              map_.root(name.drive).path + ", whose files are not read";
     *failure = kPathFileAccessError;
     return -1;
   }
@@ -222,7 +228,7 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Reso
   const JudgedFile opened =
       probe ? OpenJudged(*fs_, dir, name_here, flags, Wanted::kRegularFile, seen)
             : OpenJudgedWithin(*fs_, dir, name_here, flags, Wanted::kRegularFile, seen);
-  if ((*failure = JudgedFailure(opened, name, path_, probe, &last_refusal_)) != 0) return -1;
+  if ((*failure = JudgedFailure(opened, name, path_, probe, &refusal)) != 0) return -1;
   listings_.NoteFile(path_, &opened.info);
   if (host != nullptr) {
     if ((flags & O_ACCMODE) != O_RDONLY) listings_.NoteWritable(path_);
@@ -231,19 +237,28 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Reso
     host->name = path_.substr(std::min(path_.size(), found.directory_size + 1));
     host->dos_path = name.Prefix(name.count);
     host->exists = true;
+    host->type = DT_REG;
     const ListingCache::FileFacts* known = listings_.File(path_);
     host->info = known != nullptr ? known->info : std::nullopt;
     host->writable = known != nullptr && known->writable;
+    host->refusal.clear();
   }
   return opened.fd;
 }
 
-int DosDrives::Probe(std::string_view dos_name) {
+int DosDrives::Probe(std::string_view dos_name, std::string* refusal) {
+  std::string ignored;
+  std::string& refused = refusal != nullptr ? *refusal : ignored;
+  refused.clear();
   const DosPath name = map_.Parse(dos_name);
   if (name.failure != 0) return name.failure;
   WalkAnswer found;
-  const int result = Walk(name, Access::kRead, O_PATH, &found);
-  if (result == 0 && found.refused >= 0) return RefusedForReading(found, name);
+  const int result = Walk({fs_, &map_, &listings_, &links_, &path_}, name, Access::kRead,
+                          /*exact_open=*/true, &found);
+  if (result == 0 && found.refused >= 0) {
+    refused = std::move(found.refusal);
+    return RefusedForReading(found, name);
+  }
   if (result != 0) return result;
   if (found.nul) return 0;  // DIR\NUL: the folder is there
   if (!found.exists) return kFileNotFound;
@@ -267,7 +282,7 @@ int DosDrives::Probe(std::string_view dos_name) {
     JudgedFile kind;
     kind.verdict = S_ISDIR(info.mode) ? Judged::kDirectory : Judged::kSpecial;
     kind.info = info;
-    return JudgedFailure(kind, name, path_, /*probe=*/true, &last_refusal_);
+    return JudgedFailure(kind, name, path_, /*probe=*/true, &refused);
   }
   listings_.NoteFile(path_, &info);
   if (MayRead(info, fs_->EffectiveUser(), fs_->EffectiveGroup())) return 0;
@@ -276,7 +291,7 @@ int DosDrives::Probe(std::string_view dos_name) {
   const JudgedFile opened = OpenJudged(*fs_, dir, host_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK,
                                        Wanted::kRegularFile, &info);
   if (opened.verdict == Judged::kOpened) fs_->Close(opened.fd);
-  return JudgedFailure(opened, name, path_, /*probe=*/true, &last_refusal_);
+  return JudgedFailure(opened, name, path_, /*probe=*/true, &refused);
 }
 
 std::optional<std::string> DosDrives::HostDirectory(std::string_view dos_prefix) {
@@ -285,7 +300,9 @@ std::optional<std::string> DosDrives::HostDirectory(std::string_view dos_prefix)
   const DosPath name = map_.Parse(prefix);
   if (name.failure != 0) return std::nullopt;
   WalkAnswer found;
-  if (Walk(name, Access::kRead, -1, &found) != 0 || !found.exists || found.type != DT_DIR) {
+  if (Walk({fs_, &map_, &listings_, &links_, &path_}, name, Access::kRead, /*exact_open=*/false,
+           &found) != 0 ||
+      !found.exists || found.type != DT_DIR) {
     return std::nullopt;
   }
   return path_;
@@ -298,7 +315,7 @@ bool DosDrives::SameDirectory(std::string_view dos_prefix_a, std::string_view do
   // Asked of the handles the run then writes through, not of the paths.
   FileInfo info[2];
   for (int k = 0; k < 2; ++k) {
-    Directory* known = listings_.Find(*host[k]);
+    ListingCache::Directory* known = listings_.Find(*host[k]);
     if (known != nullptr && known->identified) {
       info[k].device = known->device;
       info[k].inode = known->inode;
@@ -310,16 +327,12 @@ bool DosDrives::SameDirectory(std::string_view dos_prefix_a, std::string_view do
   return info[0].device == info[1].device && info[0].inode == info[1].inode;
 }
 
-int DosDrives::DirectoryHandle(const ResolvedName& host) {
-  return listings_.handles().Of(host.directory);
-}
-
-bool DosDrives::ShowsHostNamesOfACd(int drive) {
+bool DriveFacts::ShowsHostNamesOfACd(int drive) const {
   if (drive < 1 || drive > kDriveCount) return false;
-  const DriveRoot& root = map_.root(drive);
+  const DriveRoot& root = drives_->map_.root(drive);
   if (root.path.empty() || root.image || root.error != 0) return false;
-  const int handle = listings_.handles().Of(root.path);
-  return handle >= 0 && cord::ShowsHostNamesOfACd(*fs_, handle);
+  const int handle = drives_->listings_.handles().Of(root.path);
+  return handle >= 0 && cord::ShowsHostNamesOfACd(*drives_->fs_, handle);
 }
 
 }  // namespace cord

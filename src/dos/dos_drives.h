@@ -18,13 +18,14 @@
 // matches the exact spelling wins, else the first in byte order. A created
 // file gets the name as given.
 //
-// Lookups: a directory's listing, once read, is kept until ForgetListings
-// (discs do not change during a run), and a name in a listed directory is
-// looked up there: a probe of a name missing from it costs no system call.
-// In a directory not listed yet the exact spelling of the rest of the path is
-// tried first, in one call; only when that misses is a directory listed.
-// Resolve (creating and record files) still tries a last component missing
-// from its listing in its exact spelling, for a name made since the listing.
+// Lookups: a directory's listing, once read, is kept until a change made
+// there is told (HeldDirectory::Changed; discs do not change during a run),
+// and a name in a listed directory is looked up there: a probe of a name
+// missing from it costs no system call. In a directory not listed yet the
+// exact spelling of the rest of the path is tried first, in one call; only
+// when that misses is a directory listed. Resolve (creating and record
+// files) still tries a last component missing from its listing in its exact
+// spelling, for a name made since the listing.
 //
 // Links: the map's own entries are trusted; the way to what they name is
 // not. Any other symbolic link met, on the way to a drive's root, a directory
@@ -33,8 +34,9 @@
 // C: (a CD, an image) only while it stays inside that drive's root. A link
 // that is not followed reads as a missing name (53, or 76 for a directory on
 // the way) and refuses any writing (75); a name asked as a link and read back
-// as none changed meanwhile, and is not followed either.
-// last_refusal() says which link and why.
+// as none changed meanwhile, and is not followed either. The answer of the
+// lookup says which link and why: ResolvedName::refusal, Probe's `refusal`,
+// the detail of the failure Resolve throws.
 //
 // Checks and uses on the same object: a resolved host path holds no link,
 // each name on it is asked of the host through the handle of its directory
@@ -44,54 +46,114 @@
 // special file planted after the check is never followed or read.
 #pragma once
 
-#include <sys/types.h>
-
-#include <array>
-#include <cstdint>
-#include <map>
-#include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "dos/directory_handles.h"
-#include "dos/dos_short_names.h"
-#include "dos/dos_walk.h"
 #include "dos/drive_map.h"
 #include "dos/drive_state.h"
 #include "dos/host_errors.h"
 #include "dos/iso_image.h"
 #include "dos/link_rule.h"
 #include "dos/listing_cache.h"
-#include "dos/open_regular.h"
 #include "platform/host_fs.h"
 
 namespace cord {
 
 // A DOS name resolved to the host.
 struct ResolvedName {
-  std::string path;       // host path of the file (or directory) named, links followed
-  std::string directory;  // host path of the directory that holds it
-  std::string dos_path;   // the absolute DOS form, "C:\DIR\FILE"
-  std::string name;       // the last part of `path`: the name in `directory`
-  bool exists = false;    // the last component matched an existing entry
+  std::string path;        // host path of the file (or directory) named, links followed
+  std::string directory;   // host path of the directory that holds it
+  std::string dos_path;    // the absolute DOS form, "C:\DIR\FILE"
+  std::string name;        // the last part of `path`: the name in `directory`
+  bool exists = false;     // the last component matched an existing entry
+  unsigned char type = 0;  // its kind as the lookup found it (DT_REG, DT_DIR), when it exists
   // What the host said of the file (mode, owner, size) when the run last
   // asked it, if it did: the lookups' own lstat or fstat, kept for the run.
   std::optional<FileInfo> info;
   // The file was opened for writing in this run: the host let the effective
   // user write it.
   bool writable = false;
+  // Why this lookup did not follow a link or open the file, for the sysop:
+  // "C:\PB\TXT\CORDVANE.ASC is a link to /etc/shadow outside the drives,
+  // owned by uid 1001: not followed". Empty when nothing was refused.
+  std::string refusal;
 };
 
-// The drives of one run. The class holds what a run learns of the host and
-// keeps for its whole length, which is more than eight members: the roots
-// and C:'s current directory, the kept listings and files, the links judged,
-// the directory handles, and the parsed name
-// and host path a lookup reuses (so that a probe allocates nothing). The
-// work on them lives in files by concept: dos_drives.cpp (the map and DOS
-// names), dos_walk.cpp, listing_cache.cpp, link_rule.cpp, disc_drive.cpp.
+class DosDrives;
+
+// A host directory the drives hold, as a lookup named it
+// (ResolvedName::directory): its handle, through which every call made there
+// goes, and its kept listing, which a caller that lists or changes the
+// directory through the handle keeps true. A value used at once: it points
+// into the drives.
+class HeldDirectory {
+ public:
+  // The descriptor, or -errno when it is gone or no longer reached without a link.
+  int handle() const { return cache_->handles().Of(path_); }
+  // The entries of its kept listing whose names begin with `prefix`; false
+  // when the run holds no listing of it. So a caller that needs its names,
+  // such as the removal of leftover files, lists it no second time.
+  bool ListedNames(std::string_view prefix, std::vector<DirEntry>* names) const {
+    return cache_->ListedNames(path_, prefix, names);
+  }
+  // Keeps `entries`, its whole listing just read, as if a lookup had read it.
+  void KeepListing(std::vector<DirEntry> entries) {
+    cache_->KeepListing(path_, std::move(entries));
+  }
+  // Notes that its file `name` was just opened for writing.
+  void OpenedForWriting(std::string_view name);
+  // Notes that a name was added to it (or that the sysop may have changed
+  // folders while the program waited): every kept listing, file fact and
+  // link judged is forgotten, since the same folder may be reached by
+  // another path. The drive roots stay as checked.
+  void Changed();
+
+ private:
+  friend class DosDrives;
+  HeldDirectory(DosDrives& drives, std::string_view path);
+  DosDrives* drives_;
+  ListingCache* cache_;
+  std::string path_;
+};
+
+// What the lookups found of the drives, for the sysop and the checks: read
+// only, and asked of the host only where the lookups did not tell.
+class DriveFacts {
+ public:
+  // What drive `drive` is, for the sysop: "directory", "CD image", "CD
+  // device", or why its disc counts as absent ("no disc", "not a CD image",
+  // "disc cannot be read: ...", "missing"), as the lookups found its root.
+  std::string DriveKind(int drive) const;
+  // Drive `drive` as a folder, an image or device read, an empty or a broken
+  // drive (drive_state.h); asked of the host only where the lookups found
+  // neither a listed folder nor a disc, or always with `fresh`.
+  DriveState StateOf(int drive, bool fresh = false) const;
+  // True when drive `drive` is a folder on a mounted CD whose root shows long
+  // Joliet or Rock Ridge names, where DOS sees the disc's primary names.
+  bool ShowsHostNamesOfACd(int drive) const;
+  // The host root of a drive letter (1 for A to 26 for Z), if mapped.
+  std::optional<std::string> Root(int drive) const;
+  // The disc of drive `drive` once a lookup read it from its image or
+  // device; null for a directory or a disc that could not be read.
+  const IsoTree* DiscTree(int drive) const;
+  // The host folders whose listing held more than HostFs::kMostListed names,
+  // of which only the first that many are looked at (`--check` says so).
+  const std::vector<std::string>& cut_folders() const;
+
+ private:
+  friend class DosDrives;
+  explicit DriveFacts(DosDrives& drives) : drives_(&drives) {}
+  DosDrives* drives_;
+};
+
+// The drives of one run, the façade over the parts that hold what a run
+// learns of the host: the map (drive_map.h), the kept listings and handles
+// (listing_cache.h), the links judged (link_rule.h), each walk (dos_walk.h)
+// and the discs (disc_drive.h). It resolves, probes and opens; what it
+// found is read through facts(), a held directory through Directory().
 class DosDrives {
  public:
   // Reads the drive map of `start_directory` (a host directory). Returns
@@ -109,11 +171,13 @@ class DosDrives {
   // Resolves a DOS name. Failures: 64 for a refused name (control characters,
   // " + , ; < = > [ ] |, a colon other than the one after the letter, more than
   // 129 characters once made absolute), 68 for a letter without an entry, 76
-  // for a directory component that is missing or no directory, 53 (reading) or
-  // 71 (writing) for a drive whose root is missing or has no medium, 75 for
+  // for a directory component that is missing or no directory (with the
+  // refusal as detail when it is a link not followed), 53 (reading) or 71
+  // (writing) for a drive whose root is missing or has no medium, 75 for
   // writing through a link that is not followed (with the refusal as detail).
   // A missing last component is no failure: `exists` is false and `path` ends
-  // in the name as given (or where a followed dangling link leads).
+  // in the name as given (or where a followed dangling link leads), and
+  // `refusal` says why when it is a link not followed.
   ResolvedName Resolve(std::string_view dos_name, Access access);
 
   // Resolves the name of a file about to be replaced: as Resolve for writing,
@@ -124,34 +188,28 @@ class DosDrives {
   // owner go to the new file).
   ResolvedName ResolveForReplacing(std::string_view dos_name);
 
-  // Notes that the file at host path `path`, as Resolve gave it, was just
-  // opened for writing.
-  void NoteWritable(std::string_view path);
-
-  // Opens an existing file that is to be read with open(2) `flags`, as
-  // Resolve for reading and then open would, without throwing: returns the
-  // descriptor, or -1 with `failure` set (Resolve's failures, 53 for a
-  // missing last component, or what the open met). A file spelled as on the
-  // host costs that one system call; a name in a listed directory costs only
-  // its open. A directory standing where the file is wanted is refused (75),
-  // as DOS refuses it; its kind is asked of the host only when no listing
-  // told it. `host`, when given, receives the
-  // name resolved, with what the run knows of the file (its size, so that a
-  // reader can tell its end without a read more); `writable` when `flags`
-  // opened it for writing. The file is opened by the judged open through
+  // Opens an existing file with open(2) `flags`, as Resolve for reading and
+  // then open would, without throwing: the descriptor, or -1 with `failure`
+  // set (Resolve's failures, 53 for a missing last component, or what the
+  // open met). A file spelled as on the host costs that one call; a name in
+  // a listed directory only its open. A directory is refused (75), as DOS
+  // refuses it. `host`, when given, receives the name resolved with what the
+  // run knows of the file (its size; `writable` when `flags` write), or on a
+  // failure only its `refusal`. The file is opened by the judged open through
   // its directory's handle (open_regular.h), another program's lease waited
-  // out for the bounded time unless `probe` (which never waits): a FIFO, socket
-  // or device is 75 (53 with `probe`, as a name not there), a file swapped
-  // meanwhile 75, another program's lease 70, with last_refusal() saying
-  // what it is.
+  // out for the bounded time unless `probe` (which never waits): a FIFO,
+  // socket or device is 75 (53 with `probe`), a file swapped meanwhile 75, a
+  // lease 70, with `refusal` saying what it is.
   int OpenFile(std::string_view dos_name, int flags, int* failure, ResolvedName* host = nullptr,
                bool probe = false);
 
   // The presence probe: 0 when the file is there to be read, else the
-  // failure OpenFile with `probe` would give. A name found in a kept listing
-  // costs one lstat through its directory's handle; nothing is opened but
-  // a handle, and a file only where its permission bits say no.
-  int Probe(std::string_view dos_name);
+  // failure OpenFile with `probe` would give, and `refusal`, when given,
+  // says which link or file was refused and why (empty when none). A name
+  // found in a kept listing costs one lstat through its directory's handle;
+  // nothing is opened but a handle, and a file only where its permission
+  // bits say no.
+  int Probe(std::string_view dos_name, std::string* refusal = nullptr);
 
   // The host directory that a directory prefix such as "C:\CV\" (or the empty
   // prefix, the current directory) leads to, or nothing when it leads nowhere.
@@ -162,81 +220,23 @@ class DosDrives {
   // the lookups did not tell is asked of the host.
   bool SameDirectory(std::string_view dos_prefix_a, std::string_view dos_prefix_b);
 
-  // Forgets the directory listings kept for case-insensitive matching (and
-  // what is known of files, directories and links); called after this layer
-  // adds a name to a directory. The drive roots stay as checked.
-  void ForgetListings();
+  // The directory at host path `directory`, as a lookup named it
+  // (ResolvedName::directory, or HostDirectory's answer), held for the run.
+  HeldDirectory Directory(std::string_view directory) { return HeldDirectory(*this, directory); }
 
-  // The entries of the kept listing of host directory `directory` (as the
-  // lookups name it: canonical, no link) whose names begin with `prefix`;
-  // false when the run holds no listing of it. So a caller that needs a
-  // directory's names, such as the removal of leftover files, lists no
-  // directory a lookup listed already.
-  bool ListedNames(std::string_view directory, std::string_view prefix,
-                   std::vector<DirEntry>* names) const;
-  // Keeps `entries`, the whole listing of host directory `directory` just
-  // read by a caller, as if a lookup had read it.
-  void KeepListing(std::string_view directory, std::vector<DirEntry> entries);
+  // What the lookups found of the drives.
+  DriveFacts facts() { return DriveFacts(*this); }
 
   // For a program that ends with the run: the directory handles are left
   // open for the kernel to close at the exit, which saves a call each.
   void LeaveHandlesToExit() { listings_.handles().LeaveToExit(); }
 
-  // The handle of the directory that holds `host` (a name Resolve gave),
-  // held for the run: the descriptor, or -errno when it is gone or no longer
-  // reached without a link.
-  int DirectoryHandle(const ResolvedName& host);
-
-  // What drive `drive` is, for the sysop: "directory", "CD image", "CD
-  // device", or why its disc counts as absent ("no disc", "not a CD image",
-  // "disc cannot be read: ...", "missing"), as the lookups found its root.
-  std::string DriveKind(int drive) const;
-  // What drive `drive` is for the sysop, a folder, an image or device read,
-  // an empty drive or a broken one (dos/drive_state.h), from what the
-  // lookups found of its root; asked of the host only where they found
-  // neither a listed folder nor a disc, or always with `fresh`
-  // (drive_state.cpp).
-  DriveState StateOf(int drive, bool fresh = false);
-  // True when drive `drive` is a directory on a mounted CD (ISO 9660 or UDF)
-  // whose root shows names DOS would show otherwise (long Joliet or Rock
-  // Ridge names): DOS sees the disc's primary names, the image's or the
-  // device's. Asked of the root's handle and listing once.
-  bool ShowsHostNamesOfACd(int drive);
-
-  // The host root of a drive letter (1 for A to 26 for Z), if mapped.
-  std::optional<std::string> Root(int drive) const;
-  // The disc of drive `drive` as read from its image or device, once a
-  // lookup on the drive has read it; null for a directory or a drive whose
-  // disc could not be read.
-  const IsoTree* DiscTree(int drive) const;
-
-  // Why the last link was not followed, for the sysop: "C:\PB\TXT\CORDVANE.ASC
-  // is a link to /etc/shadow outside the drives, owned by uid 1001: not
-  // followed". Empty while no link was refused.
-  const std::string& last_refusal() const { return last_refusal_; }
-
-  // The host folders whose listing held more than HostFs::kMostListed names:
-  // only the first that many are looked at (a FAT folder holds no more), and
-  // `cordvane --check` says so.
-  const std::vector<std::string>& cut_folders() const { return listings_.cut_folders(); }
-  // Empties last_refusal(), so that a lookup then tells whether its own name
-  // met a link that was not followed.
-  void ForgetRefusal() { last_refusal_.clear(); }
-
  private:
-  using Directory = ListingCache::Directory;
-  using Entry = ListingCache::Entry;
+  friend class HeldDirectory;
+  friend class DriveFacts;
   DosDrives(HostFs& fs, DriveMap map);
-  // Resolves the parsed name without throwing: 0 or the failure number.
-  // `open_flags` >= 0 has the exact try ask the name through its
-  // directory's handle; below 0 it asks lstat part by part. A link not
-  // followed is 0 with `found->refused` set.
-  int Walk(const DosPath& name, Access access, int open_flags, WalkAnswer* found);
-  // The lookup of Resolve: Walk, failures thrown, refusals too for writing.
-  ResolvedName Lookup(std::string_view dos_name, Access access, unsigned char* type);
   HostFs* fs_;
   DriveMap map_;
-  std::string last_refusal_;
   ListingCache listings_;
   LinkFollower links_;
 

@@ -44,7 +44,7 @@ void JudgeDrive(DosDrives& drives, DosListing& listing) {
     drives.Resolve(letter, Access::kRead);
   } catch (const Failure&) {
   }
-  const std::string kind = drives.DriveKind(listing.drive);
+  const std::string kind = drives.facts().DriveKind(listing.drive);
   if (kind == "no entry in dosdevices") {
     listing.status = DosListing::kNoDrive;
   } else if (kind == "missing" || kind == "no disc" || kind == "not a CD image") {
@@ -75,7 +75,7 @@ std::optional<bool> ReachesFolder(DosDrives& drives, const ResolvedName& host,
 // the directory that holds it, in the host's order.
 void ListHostFolder(DosDrives& drives, const ResolvedName& host, DosListing& listing) {
   HostFs& fs = drives.fs();
-  const int parent = drives.DirectoryHandle(host);
+  const int parent = drives.Directory(host.directory).handle();
   int fd = parent;
   if (parent >= 0) {
     const std::string name = host.name.empty() ? "." : host.name;
@@ -148,8 +148,8 @@ DosListing ListDosFolder(DosDrives& drives, std::string_view dos_path) {
     JudgeDrive(drives, listing);
     return listing;
   }
-  if (const IsoTree* tree = drives.DiscTree(listing.drive)) {
-    ListDiscFolder(*tree, drives.Root(listing.drive).value_or(""), host, listing);
+  if (const IsoTree* tree = drives.facts().DiscTree(listing.drive)) {
+    ListDiscFolder(*tree, drives.facts().Root(listing.drive).value_or(""), host, listing);
   } else {
     ListHostFolder(drives, host, listing);
   }

@@ -15,17 +15,6 @@ constexpr std::size_t kExtensionBytes = 3;
 // The bytes of the cut part an alias's number is counted by.
 constexpr std::size_t kNumberedBytes = 6;
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // `name` without its blanks: DOS drops every blank of a typed name.
 std::string WithoutBlanks(std::string_view name) {
   std::string kept;
@@ -143,32 +132,6 @@ DosNameMatch::Kind DosDeviceName(std::string_view typed) {
     if (name == device) return DosNameMatch::kReserved;
   }
   return DosNameMatch::kMissing;
-}
-
-DosDirectoryNames::DosDirectoryNames(std::vector<DirEntry> listing)
-    : entries_(std::move(listing)), short_names_(DosShortNames(entries_)) {}
-
-DosNameMatch DosDirectoryNames::Find(std::string_view typed) const {
-  const std::string* best = nullptr;
-  std::size_t best_index = 0;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const std::string& name = entries_[i].name;
-    if (name == typed) return {DosNameMatch::kEntry, i};
-    if (SameIgnoringCase(name, typed) && (best == nullptr || name < *best)) {
-      best = &name;
-      best_index = i;
-    }
-  }
-  if (best != nullptr) return {DosNameMatch::kEntry, best_index};
-  if (DosNameMatch::Kind device = DosDeviceName(typed); device != DosNameMatch::kMissing) {
-    return {device, 0};
-  }
-  std::string cut = CutDosName(typed);
-  if (cut.empty()) return {};
-  for (std::size_t i = 0; i < short_names_.size(); ++i) {
-    if (short_names_[i] == cut) return {DosNameMatch::kEntry, i};
-  }
-  return {};
 }
 
 }  // namespace cord

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The DOS names of a host directory as a DOS emulator shows them (DOSBox is
-// the reference), and the lookup of a name typed in DOS against a listing.
+// the reference), and a name typed in DOS as DOS cuts it; the one lookup of a
+// typed name in a listing is ListingCache's (Match, then MatchDosForm).
 //
 // The names DOS shows, worked out by listing directories in DOSBox 0.74:
 // - A host name of the 8.3 shape (no blank, at most 8 bytes before its first
@@ -58,28 +59,6 @@ struct DosNameMatch {
   };
   Kind kind = kMissing;
   std::size_t index = 0;
-};
-
-// One directory's listing with the DOS name of each entry, worked out once
-// when the listing is read.
-class DosDirectoryNames {
- public:
-  // `listing` in the order the host gives it (the numbers depend on it).
-  explicit DosDirectoryNames(std::vector<DirEntry> listing);
-
-  const std::vector<DirEntry>& entries() const { return entries_; }
-  // The 8.3 name DOS shows for entry `index`, upper case.
-  const std::string& ShortName(std::size_t index) const { return short_names_[index]; }
-
-  // Finds the typed component `typed`: first the whole host name as typed
-  // (the exact spelling, else the first case-insensitive match in byte
-  // order); then a device name; then the typed name as DOS cuts it among the
-  // names DOS shows, the first in listing order.
-  DosNameMatch Find(std::string_view typed) const;
-
- private:
-  std::vector<DirEntry> entries_;
-  std::vector<std::string> short_names_;
 };
 
 // The DOS names shown for `listing`, one per entry, in its order; empty for

@@ -142,22 +142,24 @@ DriveState JudgeDriveRoot(HostFs& fs, int drive, const std::string& root,
       "map one of those in " + entry);
 }
 
-DriveState DosDrives::StateOf(int drive, bool fresh) {
-  if (drive < 1 || drive > kDriveCount || map_.root(drive).path.empty()) return {};
-  DriveRoot& root = map_.root(drive);
+DriveState DriveFacts::StateOf(int drive, bool fresh) const {
+  DriveMap& map = drives_->map_;
+  ListingCache& listings = drives_->listings_;
+  if (drive < 1 || drive > kDriveCount || map.root(drive).path.empty()) return {};
+  DriveRoot& root = map.root(drive);
   // A root no lookup met yet (no probe reached it) is looked up once, which
   // reads the disc of an image or a device.
-  if (!root.image && root.error == 0 && !root.image_tried && listings_.Find(root.path) == nullptr) {
-    HostDirectory(std::string(1, DriveLetter(drive)) + ":\\");
+  if (!root.image && root.error == 0 && !root.image_tried && listings.Find(root.path) == nullptr) {
+    drives_->HostDirectory(std::string(1, DriveLetter(drive)) + ":\\");
   }
   if (root.image) {
     return {root.image_note == "CD device" ? DriveState::kDevice : DriveState::kImage, "", ""};
   }
   if (root.error == 0 && !fresh) {
-    const ListingCache::Directory* known = listings_.Find(root.path);
+    const ListingCache::Directory* known = listings.Find(root.path);
     if (known != nullptr && known->listed) return {DriveState::kDirectory, "", ""};
   }
-  return JudgeDriveRoot(*fs_, drive, root.path, root.image_note);
+  return JudgeDriveRoot(drives_->fs(), drive, root.path, root.image_note);
 }
 
 }  // namespace cord

@@ -94,16 +94,20 @@ std::string Describe(DosDrives& drives, std::string_view name, int failure, Acce
   const int number = DriveOf(name);
   if (number == 0) return bad_name;
   const std::string drive = std::string(1, DriveLetter(number)) + ":";
-  std::optional<std::string> root = drives.Root(number);
+  std::optional<std::string> root = drives.facts().Root(number);
   if (!root) return drive + " has no entry in dosdevices";
 
   ResolvedName host;
-  drives.ForgetRefusal();
   try {
     host = drives.Resolve(name, access);
   } catch (const Failure& refused) {
     if (refused.number() == kBadFileName) return bad_name;
-    if (!drives.last_refusal().empty()) return ShowControls(drives.last_refusal());
+    // A link not followed on the way (76), or in the way of writing (75):
+    // the failure carries why.
+    const int failed = refused.number();
+    if ((failed == kPathNotFound || failed == kPathFileAccessError) && !refused.detail().empty()) {
+      return ShowControls(refused.detail());
+    }
     FileInfo info;
     if (int answer = drives.fs().Stat(*root, &info); answer < 0) {
       return HostDetail(drive, *root, -answer);
@@ -115,7 +119,7 @@ std::string Describe(DosDrives& drives, std::string_view name, int failure, Acce
   }
   if (failure == kBadFileName) return bad_name;
   // A link the policy did not follow reads as a name not there: say why.
-  if (!drives.last_refusal().empty()) return ShowControls(drives.last_refusal());
+  if (!host.refusal.empty()) return ShowControls(host.refusal);
   std::string refused;
   int want = 0;
   if (int error = HostError(drives.fs(), host, access, &refused, &want)) {
@@ -169,7 +173,7 @@ void CheckWritable(DosDrives& drives, std::string_view dos_name) {
   ResolvedName host = NamingFailures(drives, dos_name, Access::kWrite,
                                      [&] { return drives.ResolveForReplacing(dos_name); });
   // Asked through the handle of the directory, as the write would go.
-  const int dir = drives.DirectoryHandle(host);
+  const int dir = drives.Directory(host.directory).handle();
   if (dir < 0) refuse(host, host.directory, -dir);
   if (host.exists) {
     // An existing file that may be written is rewritten in place where its

@@ -25,12 +25,9 @@ namespace {
 int OpenForReading(DosDrives& drives, std::string_view dos_name, std::optional<uint64_t>* size) {
   int failure = 0;
   ResolvedName host;
-  drives.ForgetRefusal();
   int fd = drives.OpenFile(dos_name, O_RDONLY | O_CLOEXEC, &failure, &host);
   // Another program's lease, held past the bounded wait: the open says so.
-  if (fd < 0 && failure == kPermissionDenied && !drives.last_refusal().empty()) {
-    Fail(failure, drives.last_refusal());
-  }
+  if (fd < 0 && failure == kPermissionDenied && !host.refusal.empty()) Fail(failure, host.refusal);
   if (fd < 0) Fail(failure, DescribeFailure(drives, dos_name, failure, Access::kRead));
   if (host.info) *size = host.info->size;
   return fd;

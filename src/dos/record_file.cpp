@@ -27,7 +27,7 @@ namespace {
 // through a link).
 JudgedFile OpenResolved(DosDrives& drives, const ResolvedName& host, int flags, bool create) {
   HostFs& fs = drives.fs();
-  const int dir = drives.DirectoryHandle(host);
+  const int dir = drives.Directory(host.directory).handle();
   JudgedFile made;
   if (dir < 0) {
     made.error = -dir;
@@ -81,7 +81,7 @@ RecordFile::RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t
   // special file planted since is neither followed nor opened.
   JudgedFile opened = OpenResolved(drives, name_, O_RDWR | O_CLOEXEC, create);
   if (opened.verdict == Judged::kOpened && name_.exists) {
-    drives.NoteWritable(name_.path);
+    drives.Directory(name_.directory).OpenedForWriting(name_.name);
     name_.writable = true;
   }
   const int error = opened.error;
@@ -113,7 +113,7 @@ RecordFile::RecordFile(DosDrives& drives, std::string_view dos_name, std::size_t
   if (!name_.exists) {
     name_.exists = true;
     known_length_ = 0;
-    drives.ForgetListings();
+    drives.Directory(name_.directory).Changed();
   }
 }
 

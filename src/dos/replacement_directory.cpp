@@ -25,7 +25,7 @@ std::shared_ptr<ReplacementDirectory> ReplacementDirectories::Of(DosDrives& driv
 const std::vector<DirEntry>* ReplacementDirectory::HiddenNames(DosDrives& drives) {
   if (!listed_) {
     listed_ = true;
-    readable_ = drives.ListedNames(path_, ".", &hidden_) || ListHere(drives);
+    readable_ = drives.Directory(path_).ListedNames(".", &hidden_) || ListHere(drives);
   }
   return readable_ ? &hidden_ : nullptr;
 }
@@ -49,7 +49,7 @@ bool ReplacementDirectory::ListHere(DosDrives& drives) {
   for (const DirEntry& entry : entries) {
     if (!entry.name.empty() && entry.name.front() == '.') hidden_.push_back(entry);
   }
-  drives.KeepListing(path_, std::move(entries));
+  drives.Directory(path_).KeepListing(std::move(entries));
   return true;
 }
 

@@ -103,7 +103,7 @@ ReplacementFile::ReplacementFile(DosDrives& drives, std::string_view dos_name, B
   ResolvedName host = drives.ResolveForReplacing(dos_name);
   target_path_ = host.path;
   target_name_ = host.name;
-  directory_fd_ = drives.DirectoryHandle(host);
+  directory_fd_ = drives.Directory(host.directory).handle();
   if (directory_fd_ < 0) FailOn(directory_fd_ == -ELOOP ? EACCES : -directory_fd_);
   // Permissions as a write to the file itself would meet them: a file the
   // sysop protected is not replaced, whoever may write its directory. A file
@@ -456,7 +456,7 @@ bool ReplacementFile::Commit() {
   // The rename is made lasting by one sync of the directory, once every file
   // begun there is in place.
   std::exchange(directory_, nullptr)->End(/*committed=*/true);
-  drives_.ForgetListings();
+  drives_.Directory(ParentPath(target_path_)).Changed();
   return true;
 }
 

@@ -122,7 +122,7 @@ void ConfigEditor::EnterDirectory(const char* label, Text80& field) {
 bool ConfigEditor::QuitAndSave() {
   // The sysop may have made directories while the editor ran: what the drive
   // layer knows of the disk from the start no longer holds.
-  drives_.ForgetListings();
+  drives_.Directory(drives_.HostDirectory("").value_or(".")).Changed();
   std::string path = DiscPath(settings_);
   // Everything typed is still only in memory: a file that cannot be written
   // where it goes must not cost it.

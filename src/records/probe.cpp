@@ -30,7 +30,7 @@ bool Prober::OnABrokenDrive(std::string_view dos_name) {
   if (drive == 0 || drive == DriveNumber('C')) return false;
   // Judged once a run: the drive's later probes meet the same root.
   if (broken_[drive] == 0)
-    broken_[drive] = drives_.StateOf(drive, /*fresh=*/true).broken() ? 1 : -1;
+    broken_[drive] = drives_.facts().StateOf(drive, /*fresh=*/true).broken() ? 1 : -1;
   return broken_[drive] > 0;
 }
 

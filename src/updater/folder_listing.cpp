@@ -43,7 +43,7 @@ int WriteFolderListing(DosDrives& drives, Console& console, std::string_view dos
   const DosListing listing = ListDosFolder(drives, dos_path);
   if (listing.status != DosListing::kListed) {
     console.WriteWholeLine(
-        WhyNotListed(listing, dos_path, drives.Root(listing.drive).value_or("")));
+        WhyNotListed(listing, dos_path, drives.facts().Root(listing.drive).value_or("")));
     return 1;
   }
   if (!listing.volume_label.empty()) {

@@ -99,7 +99,7 @@ void LintTemplate(DosDrives& drives, const Board& board, const std::string& dos_
 void LintDrives(DosDrives& drives, const Board& board, std::vector<std::string>& lines) {
   for (int i = 1; i <= kDriveCount; ++i) {
     if (!Enabled(board, i)) continue;
-    const DriveState state = drives.StateOf(i);
+    const DriveState state = drives.facts().StateOf(i);
     if (state.broken()) lines.push_back(HostTextToCp437(CutLine(BrokenDriveLine(i, state))));
   }
 }

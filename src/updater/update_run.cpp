@@ -124,7 +124,7 @@ void NoteRenames(const GroupFile& loaded, const GroupFile& groups, RunFindings& 
 void TellBrokenDrive(DosDrives& drives, Console& console, int drive, const std::string& name,
                      const RunFindings* findings, int* broken_drives) {
   if (name != kUnrecognized) return;  // a disc was found: the drive works
-  const DriveState state = drives.StateOf(drive);
+  const DriveState state = drives.facts().StateOf(drive);
   if (!state.broken()) return;
   if (broken_drives != nullptr) ++*broken_drives;
   if (findings == nullptr) {
@@ -137,9 +137,9 @@ void TellBrokenDrive(DosDrives& drives, Console& console, int drive, const std::
 void NoteDrive(DosDrives& drives, int i, const std::string& name, RunFindings& findings) {
   std::string shown = name;
   const char letter = static_cast<char>('A' + i - 1);
-  findings.drives.push_back(
-      {letter, drives.Root(i).value_or(""), CleanField(shown), drives.StateOf(i).Shown()});
-  if (drives.ShowsHostNamesOfACd(i)) {
+  findings.drives.push_back({letter, drives.facts().Root(i).value_or(""), CleanField(shown),
+                             drives.facts().StateOf(i).Shown()});
+  if (drives.facts().ShowsHostNamesOfACd(i)) {
     findings.notes.push_back(std::string("Drive ") + letter +
                              ": is a mounted CD whose long names DOS does not see: map its "
                              "image or its device (/dev/sr0) in dosdevices instead");

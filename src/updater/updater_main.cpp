@@ -159,7 +159,7 @@ int RunUpdater(HostFs& fs, Console& console, KeySource* prompt_keys, UpdaterOpti
         // also when the run ends early, before the report of what ended it.
         RunFindings findings;
         auto report = [&] {
-          for (const std::string& folder : drives->cut_folders()) {
+          for (const std::string& folder : drives->facts().cut_folders()) {
             findings.notes.push_back(
                 "Note: " + ShowControls(folder) + " holds more than " +
                 std::to_string(HostFs::kMostListed) + " names: only the first " +

@@ -141,10 +141,11 @@ class CueDriveTest : public ::testing::Test {
   }
 
   void ExpectTheDisc(DosDrives& drives, const std::string& what) {
-    EXPECT_EQ(drives.Probe("D:\\DATA\\DISC05.ID"), 0) << what << ": " << drives.DriveKind(4);
+    EXPECT_EQ(drives.Probe("D:\\DATA\\DISC05.ID"), 0)
+        << what << ": " << drives.facts().DriveKind(4);
     EXPECT_EQ(drives.Probe("d:\\readme.txt"), 0) << what;
     EXPECT_EQ(drives.Probe("D:\\DATA\\OTHER.ID"), 53) << what;
-    EXPECT_EQ(drives.DriveKind(4), "CD image") << what;
+    EXPECT_EQ(drives.facts().DriveKind(4), "CD image") << what;
   }
 
   std::string iso_;
@@ -201,7 +202,7 @@ TEST_F(CueDriveTest, BrokenSheetsSayWhy) {
     fs_.AddFile("/isos/disc.cue", c.sheet);
     DosDrives& drives = Drives("/isos/disc.cue");
     EXPECT_EQ(drives.Probe("D:\\DATA\\DISC05.ID"), 53) << c.sheet;  // an empty drive's answer
-    EXPECT_EQ(drives.DriveKind(4), c.kind) << c.sheet;
+    EXPECT_EQ(drives.facts().DriveKind(4), c.kind) << c.sheet;
   }
 }
 

@@ -60,11 +60,12 @@ TEST(DrivePathTest, ALinkOnTheWayToADriveAnswersToItsFolder) {
       EXPECT_EQ(found, 0);
     } else {
       EXPECT_NE(found, 0);
-      EXPECT_NE(drives->DriveKind(5).find("/srv/cds/e is a link to " + std::string(c.link_to)),
-                std::string::npos)
-          << drives->DriveKind(5);
-      EXPECT_NE(drives->DriveKind(5).find("not followed"), std::string::npos)
-          << drives->DriveKind(5);
+      EXPECT_NE(
+          drives->facts().DriveKind(5).find("/srv/cds/e is a link to " + std::string(c.link_to)),
+          std::string::npos)
+          << drives->facts().DriveKind(5);
+      EXPECT_NE(drives->facts().DriveKind(5).find("not followed"), std::string::npos)
+          << drives->facts().DriveKind(5);
     }
     EXPECT_EQ(fs.SpecialOpens(), 0);
     EXPECT_EQ(fs.OpenFiles(), 0);

@@ -191,14 +191,14 @@ TEST_F(DrivesStateTest, AListedFolderOrAReadImageCostsNoCall) {
   EXPECT_EQ(drives.Probe("D:\\GAMES.ID"), 53);
   EXPECT_EQ(drives.Probe("E:\\GAMES.ID"), 53);
   const int before = fs_.AllCalls();
-  EXPECT_EQ(drives.StateOf(4).kind, DriveState::kDirectory);
-  EXPECT_EQ(drives.StateOf(5).kind, DriveState::kImage);
+  EXPECT_EQ(drives.facts().StateOf(4).kind, DriveState::kDirectory);
+  EXPECT_EQ(drives.facts().StateOf(5).kind, DriveState::kImage);
   EXPECT_EQ(fs_.AllCalls(), before);
-  EXPECT_EQ(drives.StateOf(4).Shown(), "directory");
-  EXPECT_EQ(drives.StateOf(6).kind, DriveState::kUnmapped);
+  EXPECT_EQ(drives.facts().StateOf(4).Shown(), "directory");
+  EXPECT_EQ(drives.facts().StateOf(6).kind, DriveState::kUnmapped);
   // A root no probe reached is looked up, its disc read.
   DosDrives fresh = Open();
-  EXPECT_EQ(fresh.StateOf(5).Shown(), "CD image");
+  EXPECT_EQ(fresh.facts().StateOf(5).Shown(), "CD image");
 }
 
 TEST_F(DrivesStateTest, TheUpdatersProbeReadsABrokenDriveAsEmpty) {
@@ -214,7 +214,7 @@ TEST_F(DrivesStateTest, TheUpdatersProbeReadsABrokenDriveAsEmpty) {
   EXPECT_FALSE(updater.FileExists("D:\\GAMES.ID"));
   EXPECT_EQ(updater.absent_number(), 75);
   EXPECT_EQ(console.CursorRow(), 1) << "nothing printed";
-  EXPECT_TRUE(drives.StateOf(4).broken());
+  EXPECT_TRUE(drives.facts().StateOf(4).broken());
   Prober editor(drives, console, EditorRules());
   EXPECT_THROW(editor.FileExists("D:\\GAMES.ID"), StopRequested);
 }

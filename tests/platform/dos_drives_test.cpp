@@ -161,17 +161,18 @@ TEST_F(DosDrivesTest, FailuresOfDrivesAndDirectories) {
 
 TEST_F(DosDrivesTest, MapsLettersAndRoots) {
   DosDrives drives = OpenDrives();
-  EXPECT_EQ(drives.Root(3), base_ + "/cdrive");
-  EXPECT_EQ(drives.Root(4), start_ + "/dosdevices/d:");
-  EXPECT_EQ(drives.Root(5), base_ + "/edrive");
-  EXPECT_EQ(drives.Root(6), base_ + "/nowhere");  // dangling, but mapped
-  for (int drive : {0, 1, 2, 7, 26, 27}) EXPECT_EQ(drives.Root(drive), std::nullopt) << drive;
+  EXPECT_EQ(drives.facts().Root(3), base_ + "/cdrive");
+  EXPECT_EQ(drives.facts().Root(4), start_ + "/dosdevices/d:");
+  EXPECT_EQ(drives.facts().Root(5), base_ + "/edrive");
+  EXPECT_EQ(drives.facts().Root(6), base_ + "/nowhere");  // dangling, but mapped
+  for (int drive : {0, 1, 2, 7, 26, 27})
+    EXPECT_EQ(drives.facts().Root(drive), std::nullopt) << drive;
 }
 
 TEST_F(DosDrivesTest, WithoutAMapTheStartDirectoryIsTheRootOfC) {
   fs::remove_all(start_ + "/dosdevices");
   DosDrives drives = OpenDrives();
-  EXPECT_EQ(drives.Root(3), start_);
+  EXPECT_EQ(drives.facts().Root(3), start_);
   ResolvedName host = drives.Resolve("cordvane.cfg", Access::kRead);
   EXPECT_EQ(host.path, start_ + "/CORDVANE.CFG");
   EXPECT_EQ(host.dos_path, "C:\\CORDVANE.CFG");
@@ -248,7 +249,7 @@ TEST_F(DosDrivesTest, ListingsAreKeptUntilForgotten) {
   // The exact spelling is found at once; another spelling needs a new listing.
   EXPECT_TRUE(drives.Resolve("C:\\Data\\later.txt", Access::kRead).exists);
   EXPECT_FALSE(drives.Resolve("C:\\DATA\\LATER.TXT", Access::kRead).exists);
-  drives.ForgetListings();
+  drives.Directory(base_ + "/cdrive/Data").Changed();
   EXPECT_EQ(drives.Resolve("C:\\DATA\\LATER.TXT", Access::kRead).path,
             base_ + "/cdrive/Data/later.txt");
 }
@@ -364,7 +365,7 @@ TEST_F(MemoryDrivesTest, EachMapEntryAndRootIsAskedForOnce) {
   // lstat each through the handle of its folder, held since the first.
   EXPECT_EQ(fs_.Calls(FsCall::kReadLink), 0);
   EXPECT_EQ(AllCalls(), 3);
-  EXPECT_EQ(drives.Root(7), "/cd/g");
+  EXPECT_EQ(drives.facts().Root(7), "/cd/g");
   EXPECT_EQ(drives.Resolve("G:\\G.TXT", Access::kRead).path, "/cd/g/G.TXT");
 }
 
@@ -442,38 +443,42 @@ TEST_F(MemoryDrivesTest, LinksAreFollowedOnlyAsThePolicyAllows) {
           0);
       continue;
     }
-    EXPECT_NE(drives.last_refusal().find("not followed"), std::string::npos)
-        << drives.last_refusal();
+    std::string refusal;
+    EXPECT_EQ(drives.Probe(c.dos_name, &refusal), on_the_way ? 76 : 53);
+    EXPECT_NE(refusal.find("not followed"), std::string::npos) << refusal;
     EXPECT_EQ(FailureIn([&] { drives.Resolve(c.dos_name, Access::kWrite); }, &detail), 75);
-    EXPECT_EQ(detail, drives.last_refusal());
+    EXPECT_EQ(detail, refusal);
     EXPECT_EQ(FailureIn([&] { ReplacementFile file(drives, c.dos_name); }, &detail), 75);
     // Read, the name is not there, and the detail line says which link was
     // not followed rather than that nothing is there.
     EXPECT_EQ(FailureIn([&] { InputFile file(drives, c.dos_name); }, &detail),
               on_the_way ? 76 : 53);
-    EXPECT_EQ(detail, drives.last_refusal());
+    EXPECT_EQ(detail, refusal);
     EXPECT_NE(detail.find("not followed"), std::string::npos) << detail;
     if (!on_the_way) {
-      EXPECT_FALSE(drives.Resolve(c.dos_name, Access::kRead).exists);
+      const ResolvedName read = drives.Resolve(c.dos_name, Access::kRead);
+      EXPECT_FALSE(read.exists);
+      EXPECT_EQ(read.refusal, refusal);
     }
   }
+  // A refusal belongs to the lookup that met it: the next one tells its own.
+  std::string refusal = "left over";
+  EXPECT_EQ(drives.Probe("C:\\PB\\NOSUCH.TXT", &refusal), 53);
+  EXPECT_EQ(refusal, "");
+  EXPECT_EQ(drives.Resolve("C:\\PB\\NOSUCH.TXT", Access::kRead).refusal, "");
   EXPECT_EQ(fs_.Contents("/outside/secret"), "secret bytes");
   EXPECT_EQ(fs_.List("/board/c/PB/HIS").size(), 9u);  // the links, nothing new
-  drives.Resolve("C:\\PB\\HIS\\OTHER.TXT", Access::kRead);
-  EXPECT_EQ(drives.last_refusal(),
+  EXPECT_EQ(drives.Resolve("C:\\PB\\HIS\\OTHER.TXT", Access::kRead).refusal,
             "C:\\PB\\HIS\\OTHER.TXT is a link to /outside/secret in a folder uid 1001 may "
             "change, to what uid 1000 owns: not followed");
-  drives.Resolve("C:\\PB\\PUB\\ANY.TXT", Access::kRead);
-  EXPECT_EQ(drives.last_refusal(),
+  EXPECT_EQ(drives.Resolve("C:\\PB\\PUB\\ANY.TXT", Access::kRead).refusal,
             "C:\\PB\\PUB\\ANY.TXT is a link to /outside/secret in a folder others may change "
             "(mode 0777): not followed");
-  drives.Resolve("C:\\PB\\TMP\\THEIRS.TXT", Access::kRead);
-  EXPECT_EQ(drives.last_refusal(),
+  EXPECT_EQ(drives.Resolve("C:\\PB\\TMP\\THEIRS.TXT", Access::kRead).refusal,
             "C:\\PB\\TMP\\THEIRS.TXT is a link to /outside/his of uid 1001 in a sticky folder of "
             "uid 0: not followed");
-  drives.Resolve("D:\\DATA\\OFF.ID", Access::kRead);
   EXPECT_EQ(
-      drives.last_refusal(),
+      drives.Resolve("D:\\DATA\\OFF.ID", Access::kRead).refusal,
       "D:\\DATA\\OFF.ID is a link to /board/c/PB/FILE.TXT outside drive D: (/cd/d): not followed");
 }
 
@@ -495,15 +500,17 @@ TEST_F(MemoryDrivesTest, DanglingLinksAndLoops) {
       {"C:\\PB\\TXT\\NODIR.ANS", 53, 76}, {"C:\\PB\\TXT\\LOOP1", 53, 75},
       {"C:\\PB\\TXT\\LOOP1\\X", 76, 76},
   };
+  std::string gone;
   for (const Case& c : cases) {
     EXPECT_EQ(TryOpenAndClose(drives, c.name), c.probe) << c.name;
-    EXPECT_EQ(FailureIn([&] { drives.ResolveForReplacing(c.name); }), c.replace) << c.name;
+    std::string detail;
+    EXPECT_EQ(FailureIn([&] { drives.ResolveForReplacing(c.name); }, &detail), c.replace) << c.name;
+    if (std::string_view(c.name).ends_with("GONE.ANS")) gone = detail;
   }
   ResolvedName later = drives.ResolveForReplacing("C:\\PB\\TXT\\NEW.ANS");
   EXPECT_EQ(later.path, "/board/c/PB/TXT/LATER.ANS");
   EXPECT_FALSE(later.exists);
-  EXPECT_NE(drives.last_refusal().find("GONE.ANS is a link to /outside/nothing"), std::string::npos)
-      << drives.last_refusal();
+  EXPECT_NE(gone.find("GONE.ANS is a link to /outside/nothing"), std::string::npos) << gone;
 }
 
 // The two attacks on a board, on the real file system: as root, with the
@@ -541,11 +548,11 @@ TEST_F(DosDrivesTest, AnotherUsersLinksDoNotSteerARootRun) {
   EXPECT_EQ(test::ListDir(outside), (std::vector<std::string>{"root-only", "target"}));
 
   // Root's link to a root-only file, in the other user's folder, reads as missing.
-  EXPECT_EQ(FailureIn([&] { InputFile ansi(drives, "C:\\PB\\TXT\\CORDVANE.ANS"); }), 53);
-  EXPECT_NE(drives.last_refusal().find("C:\\PB\\TXT\\CORDVANE.ANS is a link to " + outside +
-                                       "/root-only in a folder uid 1001 may change"),
+  EXPECT_EQ(FailureIn([&] { InputFile ansi(drives, "C:\\PB\\TXT\\CORDVANE.ANS"); }, &detail), 53);
+  EXPECT_NE(detail.find("C:\\PB\\TXT\\CORDVANE.ANS is a link to " + outside +
+                        "/root-only in a folder uid 1001 may change"),
             std::string::npos)
-      << drives.last_refusal();
+      << detail;
 
   // With the folder root's own again, the same link is followed.
   ASSERT_EQ(chown(txt.c_str(), 0, 0), 0);

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "dos/listing_cache.h"
+#include "platform/posix_fs.h"
 
 namespace cord {
 namespace {
@@ -118,11 +122,15 @@ TEST(DosShortNames, CutsTypedNamesAsDosDoes) {
 }
 
 // Each row's answer is what `IF EXIST D:\NAME` said in DOSBox over the same
-// names, but for the whole host name typed in full, found here first.
+// names, but for the whole host name typed in full, found here first. The
+// names are looked up as the walk looks them up in a kept listing: its
+// spellings, then the names DOS shows; a device other than NUL is no entry.
 TEST(DosShortNames, FindsTypedNames) {
-  DosDirectoryNames names(
-      Listing({"LongFileName.txt", "ABCDEFGH.IJK", "ABCDEFGH.IJKL", "trail.", "noext",
-               "Long Directory/", "README.TXT", "readme.txt", "e.e.e", "con"}));
+  ListingCache cache(RealFs());
+  cache.KeepListing("/d",
+                    Listing({"LongFileName.txt", "ABCDEFGH.IJK", "ABCDEFGH.IJKL", "trail.", "noext",
+                             "Long Directory/", "README.TXT", "readme.txt", "e.e.e", "con"}));
+  ListingCache::Directory& folder = *cache.Find("/d");
   struct Row {
     const char* typed;
     DosNameMatch::Kind kind;
@@ -155,10 +163,17 @@ TEST(DosShortNames, FindsTypedNames) {
       {"CLOCK$", DosNameMatch::kMissing, nullptr},
   };
   for (const Row& row : rows) {
-    DosNameMatch match = names.Find(row.typed);
-    ASSERT_EQ(match.kind, row.kind) << row.typed;
-    if (row.kind == DosNameMatch::kEntry) {
-      EXPECT_EQ(names.entries()[match.index].name, row.host) << row.typed;
+    bool nul = false;
+    ListingCache::Entry* entry = ListingCache::Match(folder, row.typed);
+    if (entry == nullptr) entry = ListingCache::MatchDosForm(folder, row.typed, &nul);
+    const std::string_view found = entry ? ListingCache::NameOf(folder, *entry) : "";
+    switch (row.kind) {
+      case DosNameMatch::kEntry: EXPECT_EQ(found, row.host) << row.typed; break;
+      case DosNameMatch::kNul: EXPECT_TRUE(entry == nullptr && nul) << row.typed; break;
+      case DosNameMatch::kReserved:
+        EXPECT_EQ(DosDeviceName(row.typed), DosNameMatch::kReserved) << row.typed;
+        [[fallthrough]];
+      case DosNameMatch::kMissing: EXPECT_TRUE(entry == nullptr && !nul) << row.typed << found;
     }
   }
 }

@@ -21,6 +21,7 @@
 #include "dos/dos_short_names.h"
 #include "dos/host_paths.h"
 #include "dos/iso_image.h"
+#include "dos/listing_cache.h"
 #include "kit/dosbox.h"
 #include "kit/files.h"
 #include "kit/iso_builder.h"
@@ -67,13 +68,16 @@ bool RulesFind(const ListingOf& listing_of, const std::string& typed) {
     }
     std::optional<std::vector<DirEntry>> listing = listing_of(way);
     if (!listing) return false;
-    DosDirectoryNames names(std::move(*listing));
-    DosNameMatch match = names.Find(parts[i]);
-    if (last) return match.kind == DosNameMatch::kEntry || match.kind == DosNameMatch::kNul;
-    if (match.kind != DosNameMatch::kEntry) return false;
-    const DirEntry& entry = names.entries()[match.index];
-    if (entry.type != DT_DIR) return false;
-    way.push_back(entry.name);
+    // Looked up as the walk looks a part up in a kept listing.
+    ListingCache cache(RealFs());
+    cache.KeepListing("/folder", std::move(*listing));
+    ListingCache::Directory& folder = *cache.Find("/folder");
+    bool nul = false;
+    const ListingCache::Entry* entry = ListingCache::Match(folder, parts[i]);
+    if (entry == nullptr) entry = ListingCache::MatchDosForm(folder, parts[i], &nul);
+    if (last) return entry != nullptr || nul;
+    if (entry == nullptr || entry->type != DT_DIR) return false;
+    way.emplace_back(ListingCache::NameOf(folder, *entry));
   }
   return false;
 }

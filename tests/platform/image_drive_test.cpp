@@ -78,7 +78,7 @@ TEST_F(ImageDriveTest, NamesAreTheDiscsAsDosSeesThem) {
       {"D:\\DATA\\LONGFILE.TXT", 53},  // the Joliet name a host would show is not DOS's
   };
   for (const Case& c : cases) EXPECT_EQ(drives.Probe(c.name), c.probe) << c.name;
-  EXPECT_EQ(drives.DriveKind(4), "CD image");
+  EXPECT_EQ(drives.facts().DriveKind(4), "CD image");
   // The disc was read once: the lookups cost no call now.
   const int before = fs_.AllCalls();
   for (const Case& c : cases) drives.Probe(c.name);
@@ -104,8 +104,8 @@ TEST_F(ImageDriveTest, ADiscIsNeverWrittenOrReadFrom) {
 TEST_F(ImageDriveTest, AFileThatHoldsNoImageIsAnEmptyDrive) {
   DosDrives& drives = *drives_;
   EXPECT_EQ(drives.Probe("E:\\README.TXT"), 53);
-  EXPECT_EQ(drives.DriveKind(5), "not a CD image");
-  EXPECT_EQ(drives.DriveKind(3), "directory");
+  EXPECT_EQ(drives.facts().DriveKind(5), "not a CD image");
+  EXPECT_EQ(drives.facts().DriveKind(3), "directory");
 }
 
 // A CD mounted by the host shows its Joliet or Rock Ridge names: the check
@@ -118,11 +118,11 @@ TEST_F(ImageDriveTest, AMountedCdWithLongNamesIsTold) {
   std::string error;
   std::optional<DosDrives> drives = DosDrives::Open(fs_, "/board/c/CV", &error);
   ASSERT_TRUE(drives.has_value()) << error;
-  EXPECT_FALSE(drives->ShowsHostNamesOfACd(6)) << "a folder on tmpfs is no CD";
+  EXPECT_FALSE(drives->facts().ShowsHostNamesOfACd(6)) << "a folder on tmpfs is no CD";
   fs_.SetFileSystemType(HostFs::kIso9660);
-  EXPECT_TRUE(drives->ShowsHostNamesOfACd(6));
-  EXPECT_FALSE(drives->ShowsHostNamesOfACd(7)) << "its names are DOS names already";
-  EXPECT_FALSE(drives->ShowsHostNamesOfACd(4)) << "an image is read as DOS sees it";
+  EXPECT_TRUE(drives->facts().ShowsHostNamesOfACd(6));
+  EXPECT_FALSE(drives->facts().ShowsHostNamesOfACd(7)) << "its names are DOS names already";
+  EXPECT_FALSE(drives->facts().ShowsHostNamesOfACd(4)) << "an image is read as DOS sees it";
 }
 
 }  // namespace

@@ -356,7 +356,7 @@ TEST_F(ReplacementTest, BegunWhenWrittenAnUnchangedContentLeavesTheOldFile) {
     fs_.Unlink("/c/DATA.TXT");
     if (c.old) fs_.AddFile("/c/DATA.TXT", *c.old, 0640);
     const ino_t before = c.old ? Inode("/c/DATA.TXT") : 0;
-    drives().ForgetListings();
+    drives().Directory("/c").Changed();
     fs_.ResetCounts();
     {
       ReplacementFile file(drives(), "DATA.TXT", ReplacementFile::Begin::kWhenWritten);
@@ -498,7 +498,7 @@ TEST_F(ReplacementTest, LeftoversLookedAtAreBoundedPerRun) {
   };
   Replace("new");
   EXPECT_EQ(left(), 36);
-  drives().ForgetListings();
+  drives().Directory("/c").Changed();
   Replace("newer");
   EXPECT_EQ(left(), 0);
 }
