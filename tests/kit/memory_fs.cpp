@@ -303,6 +303,13 @@ int MemoryFs::OpenCounted(const std::string& path, int flags, mode_t mode, bool 
     descriptors_.erase(fd);
     fd = -ELOOP;
   }
+  // A last link the caller did not ask to keep is refused as a link, even
+  // where O_DIRECTORY would have found it no directory.
+  Walk last;
+  if (no_links && fd == -ENOTDIR && !(flags & O_NOFOLLOW) &&
+      Resolve(path, false, false, &last) == 0 && last.node && last.node->kind == Kind::kLink) {
+    fd = -ELOOP;
+  }
   return Leave(fd);
 }
 
@@ -334,6 +341,8 @@ int MemoryFs::OpenWalk(const Walk& walk, int flags, mode_t mode) {
     if ((flags & O_DIRECTORY) && node->kind != Kind::kDirectory) return -ENOTDIR;
     return NewDescriptor(node, O_PATH | (flags & O_CLOEXEC));
   }
+  // A link not followed: no directory, as the kernel checks that first.
+  if ((flags & O_DIRECTORY) && node->kind == Kind::kLink) return -ENOTDIR;
   if (node->kind == Kind::kLink) return -ELOOP;
   return OpenNode(node, flags);
 }

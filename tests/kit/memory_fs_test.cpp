@@ -216,6 +216,7 @@ TEST_P(HostCase, OpenFollowsTheLastLinkUnlessTold) {
       {"/d/rel", O_RDONLY | O_NOFOLLOW, -ELOOP},
       {"/d/into/../file", O_RDONLY | O_NOFOLLOW, 0},
       {"/d/into", O_RDONLY | O_DIRECTORY, 0},
+      {"/d/into", O_RDONLY | O_DIRECTORY | O_NOFOLLOW, -ENOTDIR},
       {"/d/rel", O_RDONLY | O_DIRECTORY, -ENOTDIR},
       {"/d/loop", O_RDONLY, -ELOOP},
       // O_EXCL takes the link itself as the existing name, dangling or not.
@@ -251,6 +252,163 @@ TEST_P(HostCase, FortyLinksAreFollowedButNotFortyOne) {
     FileInfo info;
     EXPECT_EQ(fs.Stat(host.At(dir + "/l0"), &info), count <= 40 ? 0 : -ELOOP) << count << " links";
   }
+}
+
+// ---- Calls relative to a directory handle ----
+
+// The handle the drive layer holds on a directory, and what is in it.
+void PopulateForHandles(HostUnderTest& host) {
+  host.AddFile("/d/file", "abc");
+  host.AddFile("/d/sub/inner", "i");
+  host.AddLink("/d/link", "file");
+  host.AddLink("/d/dangling", "missing");
+  host.AddLink("/d/linked", "sub");
+}
+
+// The kind of file open on `fd` (S_IFREG and so on), or the failure.
+long KindOf(HostFs& fs, int fd) {
+  FileInfo info;
+  const int answer = fs.FileStat(fd, &info);
+  return answer < 0 ? answer : static_cast<long>(info.mode & S_IFMT);
+}
+
+TEST_P(HostCase, CallsThroughAHandleFollowNoLink) {
+  using Call = std::function<long(HostUnderTest&, int dir)>;
+  // Opens `name` in `dir` with `flags`: the kind of what was opened.
+  auto open_at = [](const char* name, int flags) {
+    return Call([=](HostUnderTest& h, int dir) {
+      const int fd = h.fs().OpenAt(dir, name, flags, 0644);
+      if (fd < 0) return long(fd);
+      const long kind = KindOf(h.fs(), fd);
+      EXPECT_EQ(h.fs().Close(fd), 0);
+      return kind;
+    });
+  };
+  auto stat_at = [](const char* name) {
+    return Call([=](HostUnderTest& h, int dir) {
+      FileInfo info;
+      const int answer = h.fs().StatAt(dir, name, &info);
+      return answer < 0 ? long(answer) : long(info.mode & S_IFMT);
+    });
+  };
+  auto read_link_at = [](const char* name) {
+    return Call([=](HostUnderTest& h, int dir) {
+      std::string target;
+      const int answer = h.fs().ReadLinkAt(dir, name, &target);
+      return WithDetail(answer, long(target.size()));
+    });
+  };
+  auto unlink_at = [](const char* name) {
+    return Call([=](HostUnderTest& h, int dir) { return long(h.fs().UnlinkAt(dir, name)); });
+  };
+  auto rename_at = [](const char* from, const char* to) {
+    return Call([=](HostUnderTest& h, int dir) { return long(h.fs().RenameAt(dir, from, to)); });
+  };
+  auto access_at = [](const char* name, int mode) {
+    return Call([=](HostUnderTest& h, int dir) { return long(h.fs().AccessAt(dir, name, mode)); });
+  };
+  // Opens `path` by whole path with no link on the way.
+  auto open_no_links = [](const char* path, int flags) {
+    return Call([=](HostUnderTest& h, int) {
+      const int fd = h.fs().OpenNoLinks(h.At(path), flags);
+      if (fd < 0) return long(fd);
+      const long kind = KindOf(h.fs(), fd);
+      EXPECT_EQ(h.fs().Close(fd), 0);
+      return kind;
+    });
+  };
+  struct Case {
+    const char* what;
+    Call call;
+    long result;
+  };
+  const Case cases[] = {
+      {"open a file", open_at("file", O_RDONLY), S_IFREG},
+      {"open a link", open_at("link", O_RDONLY), -ELOOP},
+      {"open a link to a directory", open_at("linked", O_RDONLY | O_DIRECTORY), -ENOTDIR},
+      {"O_PATH holds the link itself", open_at("link", O_PATH), S_IFLNK},
+      {"O_PATH on a file", open_at("file", O_PATH), S_IFREG},
+      {"open a directory", open_at("sub", O_RDONLY | O_DIRECTORY), S_IFDIR},
+      {"O_DIRECTORY on a file", open_at("file", O_RDONLY | O_DIRECTORY), -ENOTDIR},
+      {"open a missing name", open_at("missing", O_RDONLY), -ENOENT},
+      {"create through a dangling link", open_at("dangling", O_WRONLY | O_CREAT), -ELOOP},
+      {"create a new name", open_at("new", O_WRONLY | O_CREAT | O_EXCL), S_IFREG},
+      {"an unnamed file in the directory", open_at(".", O_TMPFILE | O_RDWR), S_IFREG},
+      {"stat a link", stat_at("link"), S_IFLNK},
+      {"stat the directory itself", stat_at("."), S_IFDIR},
+      {"stat a missing name", stat_at("missing"), -ENOENT},
+      {"read a link", read_link_at("link"), 4},
+      {"read a file as a link", read_link_at("file"), -EINVAL},
+      {"unlink a file", unlink_at("file"), 0},
+      {"unlink a link, not its file", unlink_at("link"), 0},
+      {"unlink a directory", unlink_at("sub"), -EISDIR},
+      {"unlink a missing name", unlink_at("missing"), -ENOENT},
+      {"rename a file", rename_at("file", "moved"), 0},
+      {"rename a directory over a file", rename_at("sub", "file"), -ENOTDIR},
+      {"rename a missing name", rename_at("missing", "moved"), -ENOENT},
+      {"access a file", access_at("file", R_OK | W_OK), 0},
+      {"access a dangling link itself", access_at("dangling", F_OK), 0},
+      {"access a missing name", access_at("missing", F_OK), -ENOENT},
+      {"whole path, no link", open_no_links("/d/sub/inner", O_RDONLY), S_IFREG},
+      {"whole path through a link", open_no_links("/d/linked/inner", O_RDONLY), -ELOOP},
+      {"whole path to a link", open_no_links("/d/link", O_RDONLY), -ELOOP},
+      {"whole path to a link, O_PATH", open_no_links("/d/link", O_PATH), -ELOOP},
+      {"whole path to a link itself", open_no_links("/d/link", O_PATH | O_NOFOLLOW), S_IFLNK},
+      {"whole path to a link, a directory wanted",
+       open_no_links("/d/linked", O_RDONLY | O_DIRECTORY), -ELOOP},
+      {"whole path to a link, a directory wanted, O_NOFOLLOW",
+       open_no_links("/d/linked", O_RDONLY | O_DIRECTORY | O_NOFOLLOW), -ENOTDIR},
+      {"O_PATH on a link, a directory wanted", open_at("linked", O_PATH | O_DIRECTORY), -ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    HostUnderTest each(GetParam());
+    PopulateForHandles(each);
+    const int dir = each.fs().Open(each.At("/d"), O_PATH | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    const std::string before = Describe(each);
+    const long result = c.call(each, dir);
+    EXPECT_EQ(result, c.result) << c.what;
+    if (result < 0) {
+      EXPECT_EQ(Describe(each), before) << c.what;
+    }
+    EXPECT_EQ(each.fs().Close(dir), 0);
+    EXPECT_EQ(each.OpenDescriptors(), 0) << c.what;
+  }
+}
+
+// A handle opened with O_PATH names a file and reads nothing of it.
+TEST_P(HostCase, AnOPathHandleReadsNothing) {
+  PopulateForHandles(host);
+  const int dir = fs.Open(host.At("/d"), O_PATH | O_DIRECTORY);
+  const int file = fs.Open(host.At("/d/file"), O_PATH);
+  ASSERT_GE(dir, 0);
+  ASSERT_GE(file, 0);
+  char byte;
+  EXPECT_EQ(fs.Read(file, &byte, 1), -EBADF);
+  EXPECT_EQ(fs.ReadAt(file, &byte, 1, 0), -EBADF);
+  EXPECT_EQ(WriteText(fs, file, "x"), -EBADF);
+  EXPECT_EQ(KindOf(fs, file), S_IFREG) << "its kind is told";
+  std::vector<DirEntry> entries;
+  EXPECT_EQ(fs.ListDirectory(dir, &entries), -EBADF);
+  EXPECT_EQ(entries.size(), 0u);
+  const int opened = fs.OpenAt(dir, "file", O_RDONLY);
+  ASSERT_GE(opened, 0) << "names are opened through it";
+  EXPECT_EQ(ReadRest(fs, opened), "abc");
+  for (int fd : {dir, file, opened}) EXPECT_EQ(fs.Close(fd), 0);
+}
+
+// An unnamed file made through a handle gets its name there.
+TEST_P(HostCase, AnUnnamedFileIsNamedThroughAHandle) {
+  PopulateForHandles(host);
+  const int dir = fs.Open(host.At("/d"), O_PATH | O_DIRECTORY);
+  const int fd = fs.OpenAt(dir, ".", O_TMPFILE | O_RDWR, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(WriteText(fs, fd, "new"), 3);
+  EXPECT_EQ(fs.LinkAt(fd, dir, "file"), -EEXIST);
+  EXPECT_EQ(fs.LinkAt(fd, dir, "named"), 0);
+  EXPECT_EQ(host.Contents("/d/named"), "new");
+  EXPECT_EQ(host.Contents("/d/file"), "abc");
+  for (int each : {dir, fd}) EXPECT_EQ(fs.Close(each), 0);
 }
 
 // ---- Permissions ----
