@@ -143,6 +143,21 @@ void HostUnderTest::AddHardLink(const std::string& path, const std::string& link
   AsRoot([&] { Check(::link(At(path).c_str(), At(link).c_str()), "link " + link); });
 }
 
+void HostUnderTest::AddFifo(const std::string& path) {
+  if (!kernel()) return memory_->AddSpecial(path, S_IFIFO, 0644);
+  AsRoot([&] {
+    MakeParents(path);
+    Check(mkfifo(At(path).c_str(), 0644), "mkfifo " + path);
+    Check(chmod(At(path).c_str(), 0644), "chmod of " + path);
+    Own(path);
+  });
+}
+
+void HostUnderTest::SetUmask(mode_t mask) {
+  if (!kernel()) return memory_->SetUmask(mask);
+  umask(mask);
+}
+
 void HostUnderTest::SetOwner(const std::string& path, uid_t owner, gid_t group) {
   if (!kernel()) return memory_->SetOwner(path, owner, group);
   AsRoot([&] { Check(lchown(At(path).c_str(), owner, group), "lchown of " + path); });

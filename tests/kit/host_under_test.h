@@ -49,9 +49,12 @@ class HostUnderTest {
   void AddDirectory(const std::string& path, mode_t mode = 0755);
   void AddLink(const std::string& path, const std::string& target);
   void AddHardLink(const std::string& path, const std::string& link);
+  // A FIFO, 0644.
+  void AddFifo(const std::string& path);
   // lchown; needs AnyUser() for ids not the user's.
   void SetOwner(const std::string& path, uid_t owner, gid_t group);
   void SetCurrentDirectory(const std::string& path);
+  void SetUmask(mode_t mask);
   // Acts as `user`:`group` from now on; needs AnyUser().
   void SetUser(uid_t user, gid_t group);
   uid_t user() { return kernel() ? user_ : memory_->EffectiveUser(); }

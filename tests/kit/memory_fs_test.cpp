@@ -549,27 +549,62 @@ TEST_P(HostCase, OpenFlagsActOnAFile) {
   }
 }
 
-TEST(MemoryFsOpen, ANewFileTakesUmaskUserAndClock) {
+TEST_P(HostCase, ANewFileTakesUmaskAndUser) {
+  host.AddDirectory("/d", 0777);
+  host.AddFile("/d/old", "", 0666);
+  host.SetUmask(027);
+  ASSERT_EQ(TryOpen(fs, host.At("/d/new"), O_WRONLY | O_CREAT, 0666), 0);
+  ASSERT_EQ(TryOpen(fs, host.At("/d/old"), O_WRONLY | O_CREAT, 0600), 0);
+  FileInfo info;
+  ASSERT_EQ(fs.Stat(host.At("/d/new"), &info), 0);
+  EXPECT_EQ(info.mode, S_IFREG | 0640);
+  EXPECT_EQ(info.owner, host.user());
+  EXPECT_EQ(info.group, host.group());
+  ASSERT_EQ(fs.Stat(host.At("/d/old"), &info), 0);
+  EXPECT_EQ(info.mode, S_IFREG | 0666) << "the mode is only for new files";
+}
+
+// The fake's clock stamps every change.
+TEST(MemoryFsOpen, ANewFileTakesTheClock) {
   MemoryFs fs;
   fs.AddDirectory("/d", 0777);
   fs.AddFile("/d/old", "", 0666);
   fs.SetUser(1234, 55);
-  fs.SetUmask(027);
   fs.SetClock(5000);
   ASSERT_EQ(TryOpen(fs, "/d/new", O_WRONLY | O_CREAT, 0666), 0);
   ASSERT_EQ(TryOpen(fs, "/d/old", O_WRONLY | O_CREAT, 0600), 0);
   FileInfo info;
   ASSERT_EQ(fs.Stat("/d/new", &info), 0);
-  EXPECT_EQ(info.mode, S_IFREG | 0640);
   EXPECT_EQ(info.owner, 1234u);
   EXPECT_EQ(info.group, 55u);
   EXPECT_EQ(info.modified, 5000);
   ASSERT_EQ(fs.Stat("/d", &info), 0);
   EXPECT_EQ(info.modified, 5000) << "a new entry changes its directory";
   ASSERT_EQ(fs.Stat("/d/old", &info), 0);
-  EXPECT_EQ(info.mode, S_IFREG | 0666) << "the mode is only for new files";
   EXPECT_NE(info.modified, 5000);
   EXPECT_EQ(info.owner, 1000u);
+}
+
+// A FIFO is named, listed and held by O_PATH as the kernel does. (The fake
+// refuses any other open of one, -ENXIO, and counts it: the kernel would
+// open it, or wait for a writer. That refusal is its instrument.)
+TEST_P(HostCase, AFifoIsNamedListedAndHeld) {
+  host.AddFifo("/d/fifo");
+  const int dir = fs.Open(host.At("/d"), O_RDONLY | O_DIRECTORY);
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(fs.ListDirectory(dir, &entries), 0);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].type, DT_FIFO);
+  FileInfo info;
+  ASSERT_EQ(fs.StatAt(dir, "fifo", &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.mode));
+  const int held = fs.OpenAt(dir, "fifo", O_PATH);
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(KindOf(fs, held), S_IFIFO);
+  char byte;
+  EXPECT_EQ(fs.Read(held, &byte, 1), -EBADF);
+  EXPECT_EQ(fs.OpenAt(dir, "fifo", O_WRONLY | O_NONBLOCK), -ENXIO) << "no reader";
+  for (int fd : {dir, held}) EXPECT_EQ(fs.Close(fd), 0);
 }
 
 // ---- Descriptors ----
