@@ -142,6 +142,10 @@ bool MemoryFs::Permitted(const Node& node, int want) const {
   return (static_cast<int>(bits) & want) == want;
 }
 
+bool MemoryFs::StickyKeeps(const Node& dir, const Node& node) const {
+  return (dir.mode & S_ISVTX) != 0 && user_ != 0 && node.owner != user_ && dir.owner != user_;
+}
+
 // ---- The tree ----
 
 MemoryFs::NodePtr MemoryFs::NewNode(Kind kind, mode_t mode) {
@@ -639,6 +643,10 @@ int MemoryFs::RenameWalks(const Walk& source, const Walk& target) {
   }
   const NodePtr node = source.node;
   if (node == target.node) return 0;
+  if (StickyKeeps(*source.parent, *node) ||
+      (target.node && StickyKeeps(*target.parent, *target.node))) {
+    return -EPERM;
+  }
   if (node->kind == Kind::kDirectory) {
     // Moving a directory rewrites its "..".
     if (target.parent != source.parent && !Permitted(*node, W_OK)) return -EACCES;
@@ -669,6 +677,7 @@ int MemoryFs::UnlinkWalk(const Walk& walk) {
   if (read_only_) return -EROFS;
   if (!walk.node) return -ENOENT;
   if (walk.parent && !Permitted(*walk.parent, W_OK | X_OK)) return -EACCES;
+  if (walk.parent && StickyKeeps(*walk.parent, *walk.node)) return -EPERM;
   if (walk.node->kind == Kind::kDirectory) return -EISDIR;
   if (!walk.parent) return -EBUSY;
   RemoveEntry(*walk.parent, walk.name);

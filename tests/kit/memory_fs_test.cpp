@@ -427,6 +427,12 @@ void PopulateForPermissions(HostUnderTest& fs) {
   fs.AddFile("/locked/f", "f", 0666);
   fs.AddDirectory("/ro", 0555);
   fs.AddFile("/ro/f", "f", 0666);
+  // A sticky folder of another user, as /tmp is: each removes only their own.
+  fs.AddDirectory("/sticky", 01777);
+  fs.SetOwner("/sticky", 2000, 2000);
+  fs.AddFile("/sticky/mine", "m", 0666);
+  fs.AddFile("/sticky/theirs", "t", 0666);
+  fs.SetOwner("/sticky/theirs", 3000, 3000);
 }
 
 TEST_P(HostCase, PermissionsAreCheckedAsTheKernelDoes) {
@@ -448,6 +454,12 @@ TEST_P(HostCase, PermissionsAreCheckedAsTheKernelDoes) {
     return Call([=](HostUnderTest& h) {
       return WithFd(h.fs(), h.At(path), [&](int fd) { return h.fs().ChangeMode(fd, 0666); });
     });
+  };
+  auto unlink = [](std::string path) {
+    return Call([=](HostUnderTest& h) { return h.Unlink(path); });
+  };
+  auto rename = [](std::string from, std::string to) {
+    return Call([=](HostUnderTest& h) { return h.Rename(from, to); });
   };
   struct Case {
     const char* what;
@@ -476,6 +488,15 @@ TEST_P(HostCase, PermissionsAreCheckedAsTheKernelDoes) {
       {"no renaming into 0555", 1000,
        [](HostUnderTest& h) { return h.Rename("/p/mine", "/ro/mine"); }, -EACCES},
       {"root unlinks in 0555", 0, [](HostUnderTest& h) { return h.Unlink("/ro/f"); }, 0},
+      {"unlinking own in a sticky folder", 1000, unlink("/sticky/mine"), 0},
+      {"no unlinking another's in a sticky folder", 1000, unlink("/sticky/theirs"), -EPERM},
+      {"the sticky folder's owner unlinks any", 2000, unlink("/sticky/theirs"), 0},
+      {"root unlinks any in a sticky folder", 0, unlink("/sticky/theirs"), 0},
+      {"no renaming another's in a sticky folder", 1000, rename("/sticky/theirs", "/sticky/t"),
+       -EPERM},
+      {"no renaming over another's in a sticky folder", 1000,
+       rename("/sticky/mine", "/sticky/theirs"), -EPERM},
+      {"renaming own in a sticky folder", 1000, rename("/sticky/mine", "/sticky/m"), 0},
       {"a directory for writing", 0, open("/p", O_WRONLY), -EISDIR},
       {"access to own", 1000, access("/p/mine", R_OK | W_OK), 0},
       {"access to run own 0600", 1000, access("/p/mine", X_OK), -EACCES},
