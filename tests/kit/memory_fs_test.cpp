@@ -782,6 +782,26 @@ TEST_P(HostCase, RenameReplacesWhatMayBeReplaced) {
   }
 }
 
+// The names of a file as stat counts them, a link's own among them.
+TEST_P(HostCase, LinkCountsCountTheNames) {
+  PopulateForRename(host);
+  host.AddHardLink("/r/link", "/r/link2");
+  struct Case {
+    const char* path;
+    uint64_t links;
+  };
+  const Case cases[] = {{"/r/file", 2}, {"/r/hard", 2}, {"/r/other", 1}, {"/r/link", 2}};
+  for (const Case& c : cases) {
+    FileInfo info;
+    ASSERT_EQ(host.LinkStat(c.path, &info), 0) << c.path;
+    EXPECT_EQ(info.links, c.links) << c.path;
+  }
+  ASSERT_EQ(host.Unlink("/r/hard"), 0);
+  FileInfo info;
+  ASSERT_EQ(host.LinkStat("/r/file", &info), 0);
+  EXPECT_EQ(info.links, 1u);
+}
+
 TEST_P(HostCase, AMovedDirectoryHasItsNewParentAsDotDot) {
   PopulateForRename(host);
   ASSERT_EQ(host.Rename("/r/dir", "/r/full/moved"), 0);
