@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// MemoryFs's cases: those of the host's behaviour run on the fake and on the
+// kernel alike (HostCase), those of the fake's own instruments on it alone.
 #include "kit/memory_fs.h"
 
 #include <dirent.h>
@@ -7,8 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
