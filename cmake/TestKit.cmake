@@ -8,6 +8,7 @@ add_library(cordkit STATIC
   tests/kit/dosbox.cpp
   tests/kit/iso_builder.cpp
   tests/kit/file_tree.cpp
+  tests/kit/host_under_test.cpp
   tests/kit/files.cpp
   tests/kit/memory_fs.cpp
   tests/kit/memory_tree.cpp

@@ -57,7 +57,8 @@ set_tests_properties(skipped_tests PROPERTIES FIXTURES_CLEANUP cord_skip_log)
 
 cord_test_tier(cord_unit_tests unit
   # A bind mount, links given to another user, a tmpfs mounted.
-  ROOT_ONLY "DosDrivesTest.SameDirectoryByPathOrIdentity:DosDrivesTest.AnotherUsersLinksDoNotSteerARootRun:Disks/SmallDiskTest.*/Tmpfs"
+  # Other users' files on the kernel, through setfsuid.
+  ROOT_ONLY "DosDrivesTest.SameDirectoryByPathOrIdentity:DosDrivesTest.AnotherUsersLinksDoNotSteerARootRun:Disks/SmallDiskTest.*/Tmpfs:Hosts/HostCase.PermissionsAreCheckedAsTheKernelDoes/Kernel"
   tests/base/console_test.cpp
   tests/base/cp437_test.cpp
   tests/base/drive_letter_test.cpp

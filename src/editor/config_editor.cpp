@@ -33,11 +33,16 @@ bool AllSlotsEmpty(EditorSlots slots) {
 
 void ConfigEditor::Run() {
   Start();
+  bool redraw = true;
   for (;;) {
-    ShowMenu();
+    if (redraw) ShowMenu();
     std::string key = UpperCase(ReadKey(keys_));
-    // Only a Q right after the warning saves past it.
+    // Only a Q right after the warning saves past it: another key withdraws
+    // the warning, so the menu is drawn again without it. Any other key that
+    // does nothing leaves the screen as it stands, row 25 too.
+    const bool warning_shown = warned_;
     if (key[0] != 'Q') warned_ = false;
+    redraw = true;
     switch (key[0]) {
       case 'C': EnterDirectory(" Cordvane Directory: ", settings_.CordvaneDir); break;
       case 'P': EnterDirectory(" ProBoard Directory: ", settings_.ProBoardDir); break;
@@ -47,7 +52,7 @@ void ConfigEditor::Run() {
       case 'Q':
         if (QuitAndSave()) return;
         break;
-      default: break;
+      default: redraw = warning_shown; break;
     }
   }
 }

@@ -98,23 +98,29 @@ TEST(ConfigEditorTest, DirectoryEntryScreenAndMenuAfterIt) {
   EXPECT_EQ(Trimmed(session.console, 5), "<P>roBoard Directory:  C:\\BBS\\");
 }
 
-TEST(ConfigEditorTest, UnknownKeyOnlyRedraws) {
-  ScratchDir dir;
-  WriteFile(dir / "CORDVANE.CFG", "");  // a board (no first start's notice)
-  EditorSession session(dir.path());
-  std::vector<std::string> first;
-  int calls = 0;
-  session.keys.Type("x\x1b").Extended(72).Type("q");
-  session.keys.before_key = [&] {
-    if (calls++ == 0)
-      first = Rows(session.console, 1, 25);
-    else
-      EXPECT_EQ(Rows(session.console, 1, 25), first);
-  };
-  session.Run();
-  EXPECT_EQ(calls, 4);
-  EXPECT_EQ(ListDir(dir.path()),
-            (std::vector<std::string>{"CORDVANE.CFG", "DISCS.DAT", "DRIVES.CFG"}));
+// A key that does nothing leaves the screen as it stands, on a board and on
+// a first start, whose notice keeps row 25 until an action.
+TEST(ConfigEditorTest, UnknownKeyChangesNothingOnScreen) {
+  for (bool first_start : {false, true}) {
+    SCOPED_TRACE(first_start ? "first start" : "a board");
+    ScratchDir dir;
+    if (!first_start) WriteFile(dir / "CORDVANE.CFG", "");  // no first start's notice
+    EditorSession session(dir.path());
+    std::vector<std::string> first;
+    int calls = 0;
+    session.keys.Type("x\x1b").Extended(72).Type("q");
+    session.keys.before_key = [&] {
+      if (calls++ == 0)
+        first = Rows(session.console, 1, 25);
+      else
+        EXPECT_EQ(Rows(session.console, 1, 25), first);
+    };
+    session.Run();
+    EXPECT_EQ(calls, 4);
+    EXPECT_EQ(first.back().empty(), !first_start);
+    EXPECT_EQ(ListDir(dir.path()),
+              (std::vector<std::string>{"CORDVANE.CFG", "DISCS.DAT", "DRIVES.CFG"}));
+  }
 }
 
 TEST(ConfigEditorTest, TogglerSwitchesLettersAndRedrawsInPlace) {

@@ -142,6 +142,10 @@ bool MemoryFs::Permitted(const Node& node, int want) const {
   return (static_cast<int>(bits) & want) == want;
 }
 
+bool MemoryFs::StickyKeeps(const Node& dir, const Node& node) const {
+  return (dir.mode & S_ISVTX) != 0 && user_ != 0 && node.owner != user_ && dir.owner != user_;
+}
+
 // ---- The tree ----
 
 MemoryFs::NodePtr MemoryFs::NewNode(Kind kind, mode_t mode) {
@@ -303,11 +307,17 @@ int MemoryFs::OpenCounted(const std::string& path, int flags, mode_t mode, bool 
     descriptors_.erase(fd);
     fd = -ELOOP;
   }
+  // A last link the caller did not ask to keep is refused as a link, even
+  // where O_DIRECTORY would have found it no directory.
+  Walk last;
+  if (no_links && fd == -ENOTDIR && !(flags & O_NOFOLLOW) &&
+      Resolve(path, false, false, &last) == 0 && last.node && last.node->kind == Kind::kLink) {
+    fd = -ELOOP;
+  }
   return Leave(fd);
 }
 
 int MemoryFs::OpenPath(const std::string& path, int flags, mode_t mode) {
-  if ((flags & O_ACCMODE) == O_ACCMODE && !(flags & O_PATH)) return -EINVAL;
   if ((flags & O_TMPFILE) == O_TMPFILE) return OpenUnnamed(path, flags, mode);
   if ((flags & O_CREAT) && (flags & O_DIRECTORY)) return -EINVAL;
   // O_CREAT|O_EXCL never follows a final link: even a dangling one exists.
@@ -335,13 +345,16 @@ int MemoryFs::OpenWalk(const Walk& walk, int flags, mode_t mode) {
     if ((flags & O_DIRECTORY) && node->kind != Kind::kDirectory) return -ENOTDIR;
     return NewDescriptor(node, O_PATH | (flags & O_CLOEXEC));
   }
+  // A link not followed: no directory, as the kernel checks that first.
+  if ((flags & O_DIRECTORY) && node->kind == Kind::kLink) return -ENOTDIR;
   if (node->kind == Kind::kLink) return -ELOOP;
   return OpenNode(node, flags);
 }
 
 int MemoryFs::OpenNode(const NodePtr& node, int flags) {
+  // Both access bits (O_ACCMODE) ask leave to read and write, and give a
+  // descriptor that does neither, as Linux's ioctl-only open.
   const int access = flags & O_ACCMODE;
-  if (access == O_ACCMODE) return -EINVAL;
   const bool truncate = (flags & O_TRUNC) != 0;
   const bool writing = access != O_RDONLY || truncate;
   if (node->kind == Kind::kDirectory && writing) return -EISDIR;
@@ -387,8 +400,8 @@ int MemoryFs::Close(int fd) {
 
 ssize_t MemoryFs::ReadFrom(const Description* description, void* buffer, std::size_t size,
                            uint64_t offset) {
-  if (description == nullptr || (description->flags & O_ACCMODE) == O_WRONLY ||
-      (description->flags & O_PATH)) {
+  const int access = description == nullptr ? O_ACCMODE : description->flags & O_ACCMODE;
+  if (access == O_WRONLY || access == O_ACCMODE || (description->flags & O_PATH)) {
     return -EBADF;
   }
   if (description->node->kind == Kind::kDirectory) return -EISDIR;
@@ -427,8 +440,8 @@ std::optional<std::size_t> MemoryFs::TakeShortWrite() {
 
 ssize_t MemoryFs::WriteInto(Description* description, const void* buffer, std::size_t size,
                             uint64_t at, std::optional<std::size_t> limit) {
-  if (description == nullptr || (description->flags & O_ACCMODE) == O_RDONLY ||
-      (description->flags & O_PATH)) {
+  const int access = description == nullptr ? O_RDONLY : description->flags & O_ACCMODE;
+  if (access == O_RDONLY || access == O_ACCMODE || (description->flags & O_PATH)) {
     return -EBADF;
   }
   if (read_only_) return -EROFS;
@@ -473,7 +486,11 @@ ssize_t MemoryFs::WriteAt(int fd, const void* buffer, std::size_t size, uint64_t
 int MemoryFs::Truncate(int fd, uint64_t length) {
   if (int error = Enter(FsCall::kTruncate, fd)) return Leave(-error);
   Description* description = Find(fd);
-  if (description == nullptr || (description->flags & O_ACCMODE) == O_RDONLY) return Leave(-EINVAL);
+  if (description == nullptr || (description->flags & O_PATH)) return Leave(-EBADF);
+  const int access = description->flags & O_ACCMODE;
+  if (access == O_RDONLY || access == O_ACCMODE || description->node->kind != Kind::kFile) {
+    return Leave(-EINVAL);
+  }
   if (read_only_) return Leave(-EROFS);
   description->node->data.resize(static_cast<std::size_t>(length));
   description->node->modified = clock_;
@@ -497,9 +514,8 @@ int MemoryFs::TakeWriteLease(int fd) {
   if (int error = Enter(FsCall::kLease, fd)) return Leave(-error);
   Description* description = Find(fd);
   if (description == nullptr) return Leave(-EBADF);
-  if (description->node->kind != Kind::kFile || (description->flags & O_ACCMODE) != O_RDONLY) {
-    return Leave(-EINVAL);
-  }
+  // Linux grants one on a descriptor open for writing too, the only one open.
+  if (description->node->kind != Kind::kFile) return Leave(-EINVAL);
   if (user_ != 0 && description->node->owner != user_) return Leave(-EACCES);
   for (const auto& [other_fd, other] : descriptors_) {
     if (other_fd != fd && other.node == description->node) return Leave(-EAGAIN);
@@ -526,7 +542,8 @@ void MemoryFs::Fill(const Node& node, FileInfo* info) const {
   info->changed = node.changed;
   info->device = kDevice;
   info->inode = node.inode;
-  info->links = static_cast<uint64_t>(std::max(node.names, 1));
+  // 0 for a file with no name left, or an unnamed one not yet linked.
+  info->links = static_cast<uint64_t>(node.names);
 }
 
 int MemoryFs::FileStat(int fd, FileInfo* info) {
@@ -626,6 +643,10 @@ int MemoryFs::RenameWalks(const Walk& source, const Walk& target) {
   }
   const NodePtr node = source.node;
   if (node == target.node) return 0;
+  if (StickyKeeps(*source.parent, *node) ||
+      (target.node && StickyKeeps(*target.parent, *target.node))) {
+    return -EPERM;
+  }
   if (node->kind == Kind::kDirectory) {
     // Moving a directory rewrites its "..".
     if (target.parent != source.parent && !Permitted(*node, W_OK)) return -EACCES;
@@ -656,6 +677,7 @@ int MemoryFs::UnlinkWalk(const Walk& walk) {
   if (read_only_) return -EROFS;
   if (!walk.node) return -ENOENT;
   if (walk.parent && !Permitted(*walk.parent, W_OK | X_OK)) return -EACCES;
+  if (walk.parent && StickyKeeps(*walk.parent, *walk.node)) return -EPERM;
   if (walk.node->kind == Kind::kDirectory) return -EISDIR;
   if (!walk.parent) return -EBUSY;
   RemoveEntry(*walk.parent, walk.name);

@@ -223,6 +223,9 @@ class MemoryFs : public HostFs {
   int UnlinkWalk(const Walk& walk);
   int LinkWalk(int fd, const Walk& walk);
   bool Permitted(const Node& node, int want) const;
+  // True when the sticky bit of `dir` keeps the user from removing or
+  // renaming `node` there: neither's owner, nor root.
+  bool StickyKeeps(const Node& dir, const Node& node) const;
   NodePtr NewNode(Kind kind, mode_t mode);
   void AddEntry(const NodePtr& dir, const std::string& name, const NodePtr& node);
   void RemoveEntry(Node& dir, const std::string& name);
