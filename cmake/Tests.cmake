@@ -75,16 +75,16 @@ cord_test_tier(cord_unit_tests unit
   tests/dos/changed_name_test.cpp
   tests/dos/drive_path_test.cpp
   tests/dos/judged_open_test.cpp
-  tests/platform/bounded_lock_test.cpp
-  tests/platform/buffer_edges_test.cpp
-  tests/platform/dos_drives_test.cpp
-  tests/platform/dos_file_test.cpp
-  tests/platform/dos_short_names_test.cpp
-  tests/platform/image_drive_test.cpp
-  tests/platform/iso_image_test.cpp
+  tests/dos/bounded_lock_test.cpp
+  tests/dos/buffer_edges_test.cpp
+  tests/dos/dos_drives_test.cpp
+  tests/dos/dos_file_test.cpp
+  tests/dos/dos_short_names_test.cpp
+  tests/dos/image_drive_test.cpp
+  tests/dos/iso_image_test.cpp
   tests/platform/link_protection_test.cpp
   tests/kit/memory_fs_test.cpp
-  tests/platform/replacement_test.cpp
+  tests/dos/replacement_test.cpp
   tests/platform/size_notice_test.cpp
   tests/platform/stream_view_test.cpp
   tests/platform/terminfo_test.cpp
@@ -149,7 +149,7 @@ cord_test_tier(cord_root_tests root
   tests/faults/read_only_test.cpp
   tests/faults/small_disk_test.cpp
   tests/faults/swap_race_test.cpp
-  tests/platform/cd_device_test.cpp)
+  tests/dos/cd_device_test.cpp)
 
 if(TARGET cordcfg)
   cord_test_tier(cord_terminal_tests terminal
@@ -189,7 +189,7 @@ set_tests_properties(programs_hold_no_test_double PROPERTIES LABELS layers)
 # DOSBox as the oracle of DOS names (Debian package dosbox); each test skips
 # with its reason when dosbox is missing.
 cord_test_tier(cord_dosbox_tests dosbox
-  tests/platform/dosbox_names_test.cpp
+  tests/dos/dosbox_names_test.cpp
   tests/dos/dosbox_listing_test.cpp
   tests/dos/cue_dosbox_test.cpp
   tests/updater/map_from_dosbox_test.cpp)
@@ -197,4 +197,4 @@ cord_test_tier(cord_dosbox_tests dosbox
 # CD images made by genisoimage (Debian package genisoimage); each test skips
 # with its reason when genisoimage is missing.
 cord_test_tier(cord_image_tests genisoimage
-  tests/platform/cd_image_test.cpp)
+  tests/dos/cd_image_test.cpp)

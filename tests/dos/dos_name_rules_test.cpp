@@ -2,7 +2,7 @@
 // The DOS name rules as DOSBox resolves them, through the drive layer's
 // probe: blanks dropped, parts of dots only, names that begin or end with a
 // dot, and a disc whose primary names are longer than 8.3. The rows are what
-// DOSBox 0.74 answered for the same names (tests/platform/dosbox_names_test.cpp
+// DOSBox 0.74 answered for the same names (tests/dos/dosbox_names_test.cpp
 // asks it again where it is installed).
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The editor's save on a real small tmpfs (root only): a full disk stops it
 // and leaves the old file. The drive layer's own cases on a small disk run
-// in memory and on a real tmpfs from one table (tests/platform/dos_file_test.cpp).
+// in memory and on a real tmpfs from one table (tests/dos/dos_file_test.cpp).
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
