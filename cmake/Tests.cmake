@@ -74,6 +74,7 @@ cord_test_tier(cord_unit_tests unit
   tests/dos/changed_name_test.cpp
   tests/dos/drive_path_test.cpp
   tests/dos/judged_open_test.cpp
+  tests/dos/listing_dos_index_test.cpp
   tests/platform/bounded_lock_test.cpp
   tests/platform/buffer_edges_test.cpp
   tests/platform/dos_drives_test.cpp

@@ -30,16 +30,17 @@ class ListingCache {
   // as the listing gave it (DT_UNKNOWN until asked where the host gave none).
   struct Entry {
     uint32_t offset = 0;
-    uint32_t length = 0;
+    uint16_t length = 0;  // no host name is longer than 255 bytes
     unsigned char type = 0;
+    unsigned char dos = 0;  // what IndexDosNames found (listing_cache.cpp)
   };
-  // A name DOS shows for an entry of a listing: the entry's place in
-  // Directory::entries, and its place in the host's order.
+  // A slot of the DOS names' table: the shown name's place in
+  // Directory::dos_names (its length byte), and the entry shown so.
   struct DosName {
-    std::string shown;
-    uint32_t entry = 0;
-    uint32_t listed = 0;
+    uint32_t shown = 0;
+    uint32_t entry = kNoEntry;
   };
+  static constexpr uint32_t kNoEntry = UINT32_MAX;
   // What is known of one host directory.
   struct Directory {
     bool listed = false;      // `entries` has been read
@@ -48,9 +49,17 @@ class ListingCache {
     ino_t inode = 0;
     std::string names;           // every name, one after the other, in the host's order
     std::vector<Entry> entries;  // sorted by upper-case name, then byte order
-    // The names DOS shows for the listing, worked out when a name first
-    // misses its spellings, sorted (IndexDosNames).
+    // A hash table of the names upper-cased: 1 + the place in `entries` of
+    // the first of each run of names alike but for case, 0 in a free slot;
+    // made at the first lookup.
+    std::vector<uint32_t> heads;
+    // The names DOS shows for the entries it does not show as their own
+    // names upper-cased (aliases, a trailing dot dropped) and for the few
+    // that such a name could take, worked out when a name first misses its
+    // spellings (IndexDosNames): each a length byte and the name in
+    // `dos_names`, found through the hash table `dos_index`.
     bool dos_indexed = false;
+    std::string dos_names;
     std::vector<DosName> dos_index;
     // Who may change it, for the link rule: known once `judged`.
     bool judged = false;
@@ -127,6 +136,12 @@ class ListingCache {
   // Cuts `listing` of `path` to HostFs::kMostListed names, noting the folder.
   void CutListing(std::string_view path, std::vector<DirEntry>& listing);
   static void IndexDosNames(Directory& directory);
+  // The entries IndexDosNames works out, in the host's order.
+  static std::vector<uint32_t> DosNamesNeeded(Directory& directory);
+  // The first entry of the run of names that are `name` but for case, or null.
+  static Entry* FindFolded(Directory& directory, std::string_view name);
+  // The entry the DOS names' table shows as `shown` (upper case), or null.
+  static Entry* FindShown(Directory& directory, std::string_view shown);
 
   HostFs* fs_;
   std::map<std::string, Directory, std::less<>> directories_;
