@@ -35,6 +35,17 @@ uint32_t FoldedHash(std::string_view name) {
   return hash;
 }
 
+// A hash table's key for entry `k` of a listing: 1 + its place in the low
+// bits (a listing holds at most HostFs::kMostListed names), the high bits of
+// the name's hash above them, so that a slot of another name is passed over
+// mostly without reading that name.
+constexpr int kPlaceBits = 17;
+static_assert(HostFs::kMostListed < (1u << kPlaceBits));
+constexpr uint32_t kPlaceMask = (1u << kPlaceBits) - 1;
+uint32_t Key(uint32_t hash, uint32_t k) { return (hash & ~kPlaceMask) | (k + 1); }
+bool SameTag(uint32_t key, uint32_t hash) { return ((key ^ hash) & ~kPlaceMask) == 0; }
+uint32_t Place(uint32_t key) { return (key & kPlaceMask) - 1; }
+
 // The slots of a hash table for `count` keys: a power of two, half free.
 std::size_t TableSize(std::size_t count) {
   std::size_t size = 8;
@@ -74,11 +85,8 @@ ListingCache::Directory* ListingCache::ListHeld(std::string_view path) {
   // The handle held already, where nothing has listed it yet: no call more.
   const int held = handles_.TakeUnlisted(path);
   if (held < 0) return nullptr;
-  std::vector<DirEntry> listing;
-  fs_->ListDirectory(held, &listing);
-  CutListing(path, listing);
   Directory& directory = Note(path);
-  StoreListing(listing, directory);
+  ListInto(held, path, directory);
   return &directory;
 }
 
@@ -93,15 +101,25 @@ int ListingCache::List(const std::string& path, Directory** directory) {
 }
 
 void ListingCache::ReadListing(int fd, std::string_view path, Directory& directory) {
-  std::vector<DirEntry> listing;
-  if (fd >= 0) {
-    fs_->ListDirectory(fd, &listing);
-    CutListing(path, listing);
-    // Kept as the directory's handle: the names just listed are judged
-    // through it.
-    handles_.Keep(path, fd);
+  if (fd < 0) {
+    StoreListing({}, directory);
+    return;
   }
-  StoreListing(listing, directory);
+  ListInto(fd, path, directory);
+  // Kept as the directory's handle: the names just listed are judged
+  // through it.
+  handles_.Keep(path, fd);
+}
+
+void ListingCache::ListInto(int fd, std::string_view path, Directory& directory) {
+  // Each name kept as it is read, the first HostFs::kMostListed of them.
+  BeginListing(directory);
+  std::size_t seen = 0;
+  fs_->ListDirectoryNames(fd, [&](std::string_view name, unsigned char type) {
+    if (++seen <= HostFs::kMostListed) AddName(directory, name, type);
+  });
+  if (seen > HostFs::kMostListed) NoteCut(path);
+  EndListing(directory);
 }
 
 int ListingCache::StatIn(std::string_view path, FileInfo* info) {
@@ -117,22 +135,29 @@ int ListingCache::ReadLinkIn(std::string_view path, std::string* target) {
 }
 
 void ListingCache::StoreListing(const std::vector<DirEntry>& listing, Directory& directory) {
+  BeginListing(directory);
+  for (const DirEntry& entry : listing) AddName(directory, entry.name, entry.type);
+  EndListing(directory);
+}
+
+void ListingCache::BeginListing(Directory& directory) {
   directory.names.clear();
   directory.entries.clear();
   directory.heads.clear();
   directory.dos_names.clear();
   directory.dos_index.clear();
   directory.dos_indexed = false;
-  std::size_t bytes = 0;
-  for (const DirEntry& entry : listing) bytes += entry.name.size();
-  directory.names.reserve(bytes);
-  directory.entries.reserve(listing.size());
-  for (const DirEntry& entry : listing) {
-    if (entry.name.size() > UINT16_MAX) continue;  // longer than any host's names
-    directory.entries.push_back(Entry{static_cast<uint32_t>(directory.names.size()),
-                                      static_cast<uint16_t>(entry.name.size()), entry.type, 0});
-    directory.names += entry.name;
-  }
+  directory.listed = false;
+}
+
+void ListingCache::AddName(Directory& directory, std::string_view name, unsigned char type) {
+  if (name.size() > UINT16_MAX) return;  // longer than any host's names
+  directory.entries.push_back(Entry{static_cast<uint32_t>(directory.names.size()),
+                                    static_cast<uint16_t>(name.size()), type, 0});
+  directory.names += name;
+}
+
+void ListingCache::EndListing(Directory& directory) {
   const std::string& names = directory.names;
   auto name = [&](const Entry& e) { return std::string_view(names).substr(e.offset, e.length); };
   std::sort(directory.entries.begin(), directory.entries.end(),
@@ -179,6 +204,10 @@ void ListingCache::KeepListing(std::string_view path, std::vector<DirEntry> entr
 void ListingCache::CutListing(std::string_view path, std::vector<DirEntry>& listing) {
   if (listing.size() <= HostFs::kMostListed) return;
   listing.resize(HostFs::kMostListed);
+  NoteCut(path);
+}
+
+void ListingCache::NoteCut(std::string_view path) {
   if (std::find(cut_folders_.begin(), cut_folders_.end(), path) == cut_folders_.end())
     cut_folders_.emplace_back(path);
 }
@@ -221,14 +250,17 @@ ListingCache::Entry* ListingCache::FindFolded(Directory& directory, std::string_
     for (uint32_t k = 0; k < entries.size(); ++k) {
       const std::string_view here = NameOf(directory, entries[k]);
       if (k > 0 && CompareFolded(NameOf(directory, entries[k - 1]), here) == 0) continue;
-      std::size_t slot = FoldedHash(here) & (heads.size() - 1);
+      const uint32_t hash = FoldedHash(here);
+      std::size_t slot = hash & (heads.size() - 1);
       while (heads[slot] != 0) slot = (slot + 1) & (heads.size() - 1);
-      heads[slot] = k + 1;
+      heads[slot] = Key(hash, k);
     }
   }
-  for (std::size_t slot = FoldedHash(name) & (heads.size() - 1); heads[slot] != 0;
+  const uint32_t hash = FoldedHash(name);
+  for (std::size_t slot = hash & (heads.size() - 1); heads[slot] != 0;
        slot = (slot + 1) & (heads.size() - 1)) {
-    Entry& head = directory.entries[heads[slot] - 1];
+    if (!SameTag(heads[slot], hash)) continue;
+    Entry& head = directory.entries[Place(heads[slot])];
     if (CompareFolded(NameOf(directory, head), name) == 0) return &head;
   }
   return nullptr;
@@ -237,10 +269,11 @@ ListingCache::Entry* ListingCache::FindFolded(Directory& directory, std::string_
 ListingCache::Entry* ListingCache::FindShown(Directory& directory, std::string_view shown) {
   const std::vector<DosName>& index = directory.dos_index;
   if (index.empty()) return nullptr;
-  for (std::size_t slot = FoldedHash(shown) & (index.size() - 1); index[slot].entry != kNoEntry;
+  const uint32_t hash = FoldedHash(shown);
+  for (std::size_t slot = hash & (index.size() - 1); index[slot].key != 0;
        slot = (slot + 1) & (index.size() - 1)) {
-    if (ShownName(directory.dos_names, index[slot]) == shown)
-      return &directory.entries[index[slot].entry];
+    if (SameTag(index[slot].key, hash) && ShownName(directory.dos_names, index[slot]) == shown)
+      return &directory.entries[Place(index[slot].key)];
   }
   return nullptr;
 }
@@ -260,7 +293,8 @@ ListingCache::Entry* ListingCache::MatchDosForm(Directory& directory, std::strin
   if (!directory.dos_indexed) IndexDosNames(directory);
   if (Entry* shown = FindShown(directory, wanted)) return shown;
   // Else the entry shown as its own name upper-cased: the one of its run
-  // that IndexDosNames found shown so.
+  // that IndexDosNames found shown so; none when Match missed that name.
+  if (wanted.size() == typed.size() && CompareFolded(wanted, typed) == 0) return nullptr;
   const Entry* const end = directory.entries.data() + directory.entries.size();
   for (Entry* it = FindFolded(directory, wanted);
        it != nullptr && it != end && CompareFolded(NameOf(directory, *it), wanted) == 0; ++it) {
@@ -325,10 +359,11 @@ void ListingCache::IndexDosNames(Directory& directory) {
     // `shown` is upper case: alike but for case is the same as upper-cased.
     if (shown.size() != name.size() || CompareFolded(shown, name) != 0) entry.dos |= kShownOther;
     if (shown.empty()) continue;
-    std::size_t slot = FoldedHash(shown) & (directory.dos_index.size() - 1);
-    while (directory.dos_index[slot].entry != kNoEntry)
-      slot = (slot + 1) & (directory.dos_index.size() - 1);
-    directory.dos_index[slot] = DosName{static_cast<uint32_t>(directory.dos_names.size()), k};
+    const uint32_t hash = FoldedHash(shown);
+    std::size_t slot = hash & (directory.dos_index.size() - 1);
+    while (directory.dos_index[slot].key != 0) slot = (slot + 1) & (directory.dos_index.size() - 1);
+    directory.dos_index[slot] =
+        DosName{static_cast<uint32_t>(directory.dos_names.size()), Key(hash, k)};
     directory.dos_names += static_cast<char>(shown.size());
     directory.dos_names += shown;
   }

@@ -35,12 +35,11 @@ class ListingCache {
     unsigned char dos = 0;  // what IndexDosNames found (listing_cache.cpp)
   };
   // A slot of the DOS names' table: the shown name's place in
-  // Directory::dos_names (its length byte), and the entry shown so.
+  // Directory::dos_names (its length byte), and its key (listing_cache.cpp).
   struct DosName {
     uint32_t shown = 0;
-    uint32_t entry = kNoEntry;
+    uint32_t key = 0;  // 0 in a free slot
   };
-  static constexpr uint32_t kNoEntry = UINT32_MAX;
   // What is known of one host directory.
   struct Directory {
     bool listed = false;      // `entries` has been read
@@ -49,8 +48,8 @@ class ListingCache {
     ino_t inode = 0;
     std::string names;           // every name, one after the other, in the host's order
     std::vector<Entry> entries;  // sorted by upper-case name, then byte order
-    // A hash table of the names upper-cased: 1 + the place in `entries` of
-    // the first of each run of names alike but for case, 0 in a free slot;
+    // A hash table of the names upper-cased: the key of the first of each
+    // run of names alike but for case (listing_cache.cpp), 0 in a free slot;
     // made at the first lookup.
     std::vector<uint32_t> heads;
     // The names DOS shows for the entries it does not show as their own
@@ -133,8 +132,18 @@ class ListingCache {
 
  private:
   static void StoreListing(const std::vector<DirEntry>& listing, Directory& directory);
+  // A listing kept name by name: begun afresh, each name added in the
+  // host's order, then sorted.
+  static void BeginListing(Directory& directory);
+  static void AddName(Directory& directory, std::string_view name, unsigned char type);
+  static void EndListing(Directory& directory);
+  // Lists the directory open on `fd`, at `path`, into `directory`, cut at
+  // HostFs::kMostListed names.
+  void ListInto(int fd, std::string_view path, Directory& directory);
   // Cuts `listing` of `path` to HostFs::kMostListed names, noting the folder.
   void CutListing(std::string_view path, std::vector<DirEntry>& listing);
+  // Notes the folder at `path` one whose listing was cut.
+  void NoteCut(std::string_view path);
   static void IndexDosNames(Directory& directory);
   // The entries IndexDosNames works out, in the host's order.
   static std::vector<uint32_t> DosNamesNeeded(Directory& directory);
