@@ -150,9 +150,13 @@ std::size_t CutDosName(std::string_view typed, char (&cut)[kMostCutBytes]) {
 }
 
 int DotsPart(std::string_view part) {
-  const std::string kept = WithoutBlanks(part);
-  if (kept.empty() || kept.find_first_not_of('.') != std::string::npos) return 0;
-  return kept.size() == 1 ? 1 : 2;
+  std::size_t dots = 0;
+  for (char c : part) {
+    if (c == ' ') continue;
+    if (c != '.') return 0;
+    ++dots;
+  }
+  return dots == 0 ? 0 : (dots == 1 ? 1 : 2);
 }
 
 DosNameMatch::Kind DosDeviceName(std::string_view typed) {
