@@ -4,10 +4,12 @@
 // what the host said of each regular file met.
 //
 // Paths are canonical host paths (no link, no "." or ".."), as the walk
-// builds them. A listing is read once and kept sorted by its upper-case
-// names for case-insensitive matching; the names DOS shows for it are worked
-// out only when a name first misses its spellings. Every name is asked of
-// the host through the handle of its directory, held for the run.
+// builds them. A listing is read once into one block of names, kept sorted
+// by its upper-case names and found by their hash for case-insensitive
+// matching; the names DOS shows for it are worked out only when a name first
+// misses its spellings, and only for the entries DOS does not show as their
+// own names upper-cased. Every name is asked of the host through the handle
+// of its directory, held for the run.
 #pragma once
 
 #include <sys/types.h>
