@@ -2,7 +2,9 @@
 // Fuzzes the DOS names of a host folder: the input is a listing, one name a
 // line, a leading "/" marking a folder. Whatever the names, each entry's DOS
 // name is 8.3, upper case and its own (or none, for a name DOS does not show); every one DOS can
-// type finds an entry that is spelled so or shows that name; a cut typed name is 8.3 itself.
+// type finds an entry that is spelled so or shows that name; a cut typed name is 8.3 itself;
+// a kept listing (ListingCache, which works out only the names it needs) finds what the
+// whole listing's names find.
 #include <dirent.h>
 
 #include <algorithm>
@@ -14,7 +16,9 @@
 
 #include "base/text_rules.h"
 #include "dos/dos_short_names.h"
+#include "dos/listing_cache.h"
 #include "fuzz_support.h"
+#include "kit/memory_fs.h"
 
 using namespace cord;
 
@@ -32,6 +36,21 @@ bool Is83(std::string_view name) {
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && UpperCase(a) == UpperCase(b);
+}
+
+// The kept listing finds for `typed` what `names` finds (devices but NUL aside).
+void CheckKeptListing(const std::vector<DirEntry>& listing, const DosDirectoryNames& names,
+                      ListingCache::Directory& directory, std::string_view typed) {
+  const DosNameMatch want = names.Find(typed);
+  bool nul = false;
+  ListingCache::Entry* entry = ListingCache::Match(directory, typed);
+  if (entry == nullptr) entry = ListingCache::MatchDosForm(directory, typed, &nul);
+  if (want.kind == DosNameMatch::kEntry) {
+    FUZZ_CHECK(entry != nullptr &&
+               ListingCache::NameOf(directory, *entry) == listing[want.index].name);
+  } else {
+    FUZZ_CHECK(entry == nullptr && nul == (want.kind == DosNameMatch::kNul));
+  }
 }
 
 }  // namespace
@@ -82,6 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const DirEntry& entry : listing) {
     std::string cut = CutDosName(entry.name);
     FUZZ_CHECK(cut.empty() || Is83(cut));
+  }
+  MemoryFs fs;
+  ListingCache cache(fs);
+  cache.KeepListing("/d", listing);
+  ListingCache::Directory& kept = *cache.Find("/d");
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    CheckKeptListing(listing, names, kept, listing[i].name);
+    CheckKeptListing(listing, names, kept, names.ShortName(i));
   }
   return 0;
 }
