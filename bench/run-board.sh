@@ -243,7 +243,13 @@ figure "system calls of that run" "$(awk '$NF == "total" { print $4 }' "$results
 echo
 
 # Peak memory, with 64 KB and with 64 MB templates.
-rss() { (cd "$(start "$1")" && /usr/bin/time -f '%M' "$cordvane" 2>&1 >/dev/null | tail -n 1); }
+# Peak memory of a run on board $1, the median of 5 runs (it moves by some
+# 100 KB from run to run).
+rss() {
+  (cd "$(start "$1")" && for _ in 1 2 3 4 5; do
+    /usr/bin/time -f '%M' "$cordvane" 2>&1 >/dev/null | tail -n 1
+  done | median)
+}
 small_kb=$(rss exact)
 large_kb=$(rss large)
 apart=$(( large_kb > small_kb ? large_kb - small_kb : small_kb - large_kb ))
@@ -281,6 +287,9 @@ wide_kb=$(rss wide)
 ls_kb=$(/usr/bin/time -f '%M' ls -f "$wide_folder" 2>&1 >/dev/null | tail -n 1)
 memory_limit=$(( 4096 + 60 * wide_names / 1024 ))
 per_name=$(awk -v w="$wide_kb" -v s="$small_kb" -v n="$wide_names" 'BEGIN { printf "%.0f", (w - s) * 1024 / n }')
+# A run keeps no more than the first 65,536 names of a folder (HostFs::kMostListed).
+kept_names=$(( wide_names < 65536 ? wide_names : 65536 ))
+per_kept=$(awk -v w="$wide_kb" -v s="$small_kb" -v n="$kept_names" 'BEGIN { printf "%.0f", (w - s) * 1024 / n }')
 echo "A folder of $wide_names names (D:'s \\DATA on the same board):" | tee -a "$figures"
 figure "ls -f of the folder (anchor)" "$(awk -v s="$ls_s" 'BEGIN { printf "%.1f ms", s * 1000 }'), ${ls_kb} KB"
 figure "the usual run (anchor)" "$(awk -v s="$usual_s" 'BEGIN { printf "%.1f ms", s * 1000 }')"
@@ -288,6 +297,7 @@ figure "the run" "$(awk -v s="$wide_s" 'BEGIN { printf "%.1f ms", s * 1000 }')"
 verdict "run / (ls -f + the usual run)" "$wide_ratio" "<= 1.5" "$(holds "$wide_ratio" 1.5)"
 verdict "peak memory (4 MB + 60 B a name)" "${wide_kb} KB" "<= ${memory_limit} KB" "$(holds "$wide_kb" "$memory_limit")"
 verdict "memory per listed name (over the usual run)" "${per_name} B" "<= 60 B" "$(holds "$per_name" 60)"
+verdict "the same per name kept ($kept_names kept)" "${per_kept} B" "<= 60 B" "$(holds "$per_kept" 60)"
 
 echo
 # CD images as drives: every drive of the board but C: made into an image

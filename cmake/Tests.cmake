@@ -75,6 +75,7 @@ cord_test_tier(cord_unit_tests unit
   tests/dos/changed_name_test.cpp
   tests/dos/drive_path_test.cpp
   tests/dos/judged_open_test.cpp
+  tests/dos/listing_dos_index_test.cpp
   tests/dos/bounded_lock_test.cpp
   tests/dos/buffer_edges_test.cpp
   tests/dos/dos_drives_test.cpp

@@ -2,8 +2,9 @@
 // Fuzzes the DOS names of a host folder: the input is a listing, one name a
 // line, a leading "/" marking a folder. Whatever the names, each entry's DOS
 // name is 8.3, upper case and its own (or none, for a name DOS does not show); every one DOS can
-// type finds, looked up as the walk looks it up in a kept listing, an entry that is spelled so
-// or shows that name; a cut typed name is 8.3 itself.
+// type finds, looked up as the walk looks it up in a kept listing (which works out only
+// the names it needs), an entry that is spelled so or shows that name; a cut typed name is
+// 8.3 itself.
 #include <dirent.h>
 
 #include <algorithm>

@@ -15,6 +15,8 @@ constexpr std::size_t kExtensionBytes = 3;
 // The bytes of the cut part an alias's number is counted by.
 constexpr std::size_t kNumberedBytes = 6;
 
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // `name` without its blanks: DOS drops every blank of a typed name.
 std::string WithoutBlanks(std::string_view name) {
   std::string kept;
@@ -79,57 +81,90 @@ std::vector<std::string> DosShortNames(const std::vector<DirEntry>& listing) {
   std::vector<std::string> shown;
   shown.reserve(listing.size());
   std::set<std::string, std::less<>> taken;
-  std::map<std::string, unsigned, std::less<>> numbers;  // aliases made, by their first 6 bytes
+  DosAliasNumbers numbers;
+  const DosNameTaken is_taken = [&](std::string_view name) { return taken.count(name) != 0; };
   for (const DirEntry& entry : listing) {
-    if (NotShown(entry.name)) {
-      shown.emplace_back();
-      continue;
-    }
-    std::string name = ShownAsItIs(entry.name);
-    if (name.empty() || taken.count(name) != 0) {
-      auto [base, extension] = AliasParts(entry.name);
-      unsigned& count = numbers[base.substr(0, kNumberedBytes)];
-      do {
-        name = Alias(base, extension, ++count);
-      } while (taken.count(name) != 0);
-    }
-    taken.insert(name);
+    std::string name = DosShortName(entry.name, is_taken, numbers);
+    if (!name.empty()) taken.insert(name);
     shown.push_back(std::move(name));
   }
   return shown;
 }
 
-std::string CutDosName(std::string_view typed) {
-  const std::string kept = WithoutBlanks(typed);
-  const std::string_view whole = kept;
-  std::size_t dot = whole.find('.');
-  std::string_view name = whole.substr(0, dot);
-  std::string_view extension;
-  if (dot != std::string_view::npos) {
-    extension = whole.substr(dot + 1);
-    if (extension.find('.') != std::string_view::npos) return {};
+bool ShowsAsUpperCase(std::string_view name) { return Has83Shape(name) && name.back() != '.'; }
+
+unsigned DosAliasNumbers::Next(std::string_view start) {
+  auto known = counts_.find(start);
+  if (known == counts_.end()) known = counts_.emplace(std::string(start), 0).first;
+  return ++known->second;
+}
+
+std::string DosShortName(std::string_view name, const DosNameTaken& taken,
+                         DosAliasNumbers& numbers) {
+  if (NotShown(name)) return {};
+  std::string shown = ShownAsItIs(name);
+  if (shown.empty() || taken(shown)) {
+    auto [base, extension] = AliasParts(name);
+    const std::string_view start = std::string_view(base).substr(0, kNumberedBytes);
+    do {
+      shown = Alias(base, extension, numbers.Next(start));
+    } while (taken(shown));
   }
-  // `.3P` names a file; `.` alone and an empty name do not.
-  if (name.empty() && extension.empty()) return {};
-  std::string cut = UpperCase(name.substr(0, kNameBytes));
-  if (!extension.empty()) cut += "." + UpperCase(extension.substr(0, kExtensionBytes));
-  return cut;
+  return shown;
+}
+
+std::string CutDosName(std::string_view typed) {
+  char cut[kMostCutBytes];
+  return std::string(cut, CutDosName(typed, cut));
+}
+
+std::size_t CutDosName(std::string_view typed, char (&cut)[kMostCutBytes]) {
+  // Blanks dropped, 8 bytes before the dot and 3 after it kept; a second dot
+  // names nothing, and `.3P` names a file where `.` alone does not.
+  std::size_t length = 0, name = 0, extension = 0;
+  bool dotted = false;
+  for (char c : typed) {
+    if (c == ' ') continue;
+    if (c == '.') {
+      if (dotted) return 0;
+      dotted = true;
+    } else if (!dotted) {
+      if (name++ < kNameBytes) cut[length++] = Upper(c);
+    } else {
+      if (extension == 0) cut[length++] = '.';
+      if (extension++ < kExtensionBytes) cut[length++] = Upper(c);
+    }
+  }
+  return name == 0 && extension == 0 ? 0 : length;
 }
 
 int DotsPart(std::string_view part) {
-  const std::string kept = WithoutBlanks(part);
-  if (kept.empty() || kept.find_first_not_of('.') != std::string::npos) return 0;
-  return kept.size() == 1 ? 1 : 2;
+  std::size_t dots = 0;
+  for (char c : part) {
+    if (c == ' ') continue;
+    if (c != '.') return 0;
+    ++dots;
+  }
+  return dots == 0 ? 0 : (dots == 1 ? 1 : 2);
 }
 
 DosNameMatch::Kind DosDeviceName(std::string_view typed) {
-  const std::string kept = WithoutBlanks(typed);
-  const std::string name = UpperCase(std::string_view(kept).substr(0, kept.find('.')));
-  if (name == "NUL") return DosNameMatch::kNul;
+  // The part before the dot, blanks dropped and upper-cased: no device name
+  // is longer than 4 bytes.
+  char name[4];
+  std::size_t length = 0;
+  for (char c : typed) {
+    if (c == '.') break;
+    if (c == ' ') continue;
+    if (length == sizeof name) return DosNameMatch::kMissing;
+    name[length++] = Upper(c);
+  }
+  const std::string_view part(name, length);
+  if (part == "NUL") return DosNameMatch::kNul;
   static constexpr std::string_view kDevices[] = {"CON",  "AUX",  "PRN",  "COM1", "COM2",
                                                   "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
   for (std::string_view device : kDevices) {
-    if (name == device) return DosNameMatch::kReserved;
+    if (part == device) return DosNameMatch::kReserved;
   }
   return DosNameMatch::kMissing;
 }

@@ -41,6 +41,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,9 +67,38 @@ struct DosNameMatch {
 // an entry DOS does not show.
 std::vector<std::string> DosShortNames(const std::vector<DirEntry>& listing);
 
+// True when DOS shows host name `name` upper-cased as it is, unless an
+// earlier entry shows that name already: the 8.3 shape, no trailing dot.
+bool ShowsAsUpperCase(std::string_view name);
+
+// The aliases made so far in one directory, counted by the first 6 bytes of
+// their cut part.
+class DosAliasNumbers {
+ public:
+  // The number of the next alias whose cut part begins `start`.
+  unsigned Next(std::string_view start);
+
+ private:
+  std::map<std::string, unsigned, std::less<>> counts_;
+};
+
+// Whether a name is shown for an entry listed before the one at hand.
+using DosNameTaken = std::function<bool(std::string_view shown)>;
+
+// The name DOS shows for host name `name`, given what the entries listed
+// before it show (`taken`) and the aliases made for them (`numbers`): empty
+// when DOS does not show it. DosShortNames is this for each entry in turn.
+std::string DosShortName(std::string_view name, const DosNameTaken& taken,
+                         DosAliasNumbers& numbers);
+
+// The longest name CutDosName gives: 8 bytes, a dot, 3 bytes.
+inline constexpr std::size_t kMostCutBytes = 12;
+
 // `typed` as DOS cuts it (blanks dropped, upper case, 8.3, no trailing dot);
 // empty when it names no file: empty, a second dot, nothing but a dot.
 std::string CutDosName(std::string_view typed);
+// The same into `cut`, without allocating: its length, 0 when it names no file.
+std::size_t CutDosName(std::string_view typed, char (&cut)[kMostCutBytes]);
 
 // What a typed path part of dots only stands for, its blanks dropped, as
 // DOSBox takes it: 1 for `.` (the folder itself), 2 for `..` and any longer

@@ -14,6 +14,7 @@
 
 #include "base/drive_letter.h"
 #include "base/failure.h"
+#include "base/text_rules.h"
 #include "dos/directory_handles.h"
 #include "dos/dos_short_names.h"
 #include "dos/host_errors.h"
@@ -21,6 +22,43 @@
 
 namespace cord {
 using namespace host_paths;
+namespace {
+
+// What IndexDosNames found of an entry (Entry::dos).
+constexpr unsigned char kTwin = 1;        // not the first of its names alike but for case
+constexpr unsigned char kShownOther = 2;  // not shown as its name upper-cased
+
+// A hash of a name upper-cased (FNV-1a).
+uint32_t FoldedHash(std::string_view name) {
+  uint32_t hash = 2166136261u;
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(Upper(c))) * 16777619u;
+  return hash;
+}
+
+// A hash table's key for entry `k` of a listing: 1 + its place in the low
+// bits (a listing holds at most HostFs::kMostListed names), the high bits of
+// the name's hash above them, so that a slot of another name is passed over
+// mostly without reading that name.
+constexpr int kPlaceBits = 17;
+static_assert(HostFs::kMostListed < (1u << kPlaceBits));
+constexpr uint32_t kPlaceMask = (1u << kPlaceBits) - 1;
+uint32_t Key(uint32_t hash, uint32_t k) { return (hash & ~kPlaceMask) | (k + 1); }
+bool SameTag(uint32_t key, uint32_t hash) { return ((key ^ hash) & ~kPlaceMask) == 0; }
+uint32_t Place(uint32_t key) { return (key & kPlaceMask) - 1; }
+
+// The slots of a hash table for `count` keys: a power of two, half free.
+std::size_t TableSize(std::size_t count) {
+  std::size_t size = 8;
+  while (size < 2 * count) size *= 2;
+  return size;
+}
+
+std::string_view ShownName(const std::string& names, const ListingCache::DosName& name) {
+  return std::string_view(names).substr(name.shown + 1,
+                                        static_cast<unsigned char>(names[name.shown]));
+}
+
+}  // namespace
 
 void ListingCache::Forget(const std::vector<std::string>& known) {
   directories_.clear();
@@ -47,11 +85,8 @@ ListingCache::Directory* ListingCache::ListHeld(std::string_view path) {
   // The handle held already, where nothing has listed it yet: no call more.
   const int held = handles_.TakeUnlisted(path);
   if (held < 0) return nullptr;
-  std::vector<DirEntry> listing;
-  fs_->ListDirectory(held, &listing);
-  CutListing(path, listing);
   Directory& directory = Note(path);
-  StoreListing(listing, directory);
+  ListInto(held, path, directory);
   return &directory;
 }
 
@@ -66,15 +101,25 @@ int ListingCache::List(const std::string& path, Directory** directory) {
 }
 
 void ListingCache::ReadListing(int fd, std::string_view path, Directory& directory) {
-  std::vector<DirEntry> listing;
-  if (fd >= 0) {
-    fs_->ListDirectory(fd, &listing);
-    CutListing(path, listing);
-    // Kept as the directory's handle: the names just listed are judged
-    // through it.
-    handles_.Keep(path, fd);
+  if (fd < 0) {
+    StoreListing({}, directory);
+    return;
   }
-  StoreListing(listing, directory);
+  ListInto(fd, path, directory);
+  // Kept as the directory's handle: the names just listed are judged
+  // through it.
+  handles_.Keep(path, fd);
+}
+
+void ListingCache::ListInto(int fd, std::string_view path, Directory& directory) {
+  // Each name kept as it is read, the first HostFs::kMostListed of them.
+  BeginListing(directory);
+  std::size_t seen = 0;
+  fs_->ListDirectoryNames(fd, [&](std::string_view name, unsigned char type) {
+    if (++seen <= HostFs::kMostListed) AddName(directory, name, type);
+  });
+  if (seen > HostFs::kMostListed) NoteCut(path);
+  EndListing(directory);
 }
 
 int ListingCache::StatIn(std::string_view path, FileInfo* info) {
@@ -90,19 +135,29 @@ int ListingCache::ReadLinkIn(std::string_view path, std::string* target) {
 }
 
 void ListingCache::StoreListing(const std::vector<DirEntry>& listing, Directory& directory) {
+  BeginListing(directory);
+  for (const DirEntry& entry : listing) AddName(directory, entry.name, entry.type);
+  EndListing(directory);
+}
+
+void ListingCache::BeginListing(Directory& directory) {
   directory.names.clear();
   directory.entries.clear();
+  directory.heads.clear();
+  directory.dos_names.clear();
   directory.dos_index.clear();
   directory.dos_indexed = false;
-  std::size_t bytes = 0;
-  for (const DirEntry& entry : listing) bytes += entry.name.size();
-  directory.names.reserve(bytes);
-  directory.entries.reserve(listing.size());
-  for (const DirEntry& entry : listing) {
-    directory.entries.push_back(Entry{static_cast<uint32_t>(directory.names.size()),
-                                      static_cast<uint32_t>(entry.name.size()), entry.type});
-    directory.names += entry.name;
-  }
+  directory.listed = false;
+}
+
+void ListingCache::AddName(Directory& directory, std::string_view name, unsigned char type) {
+  if (name.size() > UINT16_MAX) return;  // longer than any host's names
+  directory.entries.push_back(Entry{static_cast<uint32_t>(directory.names.size()),
+                                    static_cast<uint16_t>(name.size()), type, 0});
+  directory.names += name;
+}
+
+void ListingCache::EndListing(Directory& directory) {
   const std::string& names = directory.names;
   auto name = [&](const Entry& e) { return std::string_view(names).substr(e.offset, e.length); };
   std::sort(directory.entries.begin(), directory.entries.end(),
@@ -149,6 +204,10 @@ void ListingCache::KeepListing(std::string_view path, std::vector<DirEntry> entr
 void ListingCache::CutListing(std::string_view path, std::vector<DirEntry>& listing) {
   if (listing.size() <= HostFs::kMostListed) return;
   listing.resize(HostFs::kMostListed);
+  NoteCut(path);
+}
+
+void ListingCache::NoteCut(std::string_view path) {
   if (std::find(cut_folders_.begin(), cut_folders_.end(), path) == cut_folders_.end())
     cut_folders_.emplace_back(path);
 }
@@ -173,63 +232,141 @@ std::string_view ListingCache::NameOf(const Directory& directory, const Entry& e
 }
 
 ListingCache::Entry* ListingCache::Match(Directory& directory, std::string_view wanted) {
-  std::vector<Entry>& entries = directory.entries;
-  auto first = std::lower_bound(entries.begin(), entries.end(), wanted,
-                                [&](const Entry& entry, std::string_view name) {
-                                  return CompareFolded(NameOf(directory, entry), name) < 0;
-                                });
-  Entry* match = nullptr;
-  for (auto it = first; it != entries.end() && CompareFolded(NameOf(directory, *it), wanted) == 0;
-       ++it) {
-    if (NameOf(directory, *it) == wanted) return &*it;
-    if (match == nullptr) match = &*it;  // the first in byte order
+  Entry* const first = FindFolded(directory, wanted);
+  if (first == nullptr) return nullptr;
+  const Entry* const end = directory.entries.data() + directory.entries.size();
+  for (Entry* it = first; it != end && CompareFolded(NameOf(directory, *it), wanted) == 0; ++it) {
+    if (NameOf(directory, *it) == wanted) return it;
   }
-  return match;
+  return first;  // the first in byte order
+}
+
+ListingCache::Entry* ListingCache::FindFolded(Directory& directory, std::string_view name) {
+  std::vector<uint32_t>& heads = directory.heads;
+  const std::vector<Entry>& entries = directory.entries;
+  if (heads.empty()) {
+    // The first of each run of names alike but for case, by its hash.
+    heads.assign(TableSize(entries.size()), 0);
+    for (uint32_t k = 0; k < entries.size(); ++k) {
+      const std::string_view here = NameOf(directory, entries[k]);
+      if (k > 0 && CompareFolded(NameOf(directory, entries[k - 1]), here) == 0) continue;
+      const uint32_t hash = FoldedHash(here);
+      std::size_t slot = hash & (heads.size() - 1);
+      while (heads[slot] != 0) slot = (slot + 1) & (heads.size() - 1);
+      heads[slot] = Key(hash, k);
+    }
+  }
+  const uint32_t hash = FoldedHash(name);
+  for (std::size_t slot = hash & (heads.size() - 1); heads[slot] != 0;
+       slot = (slot + 1) & (heads.size() - 1)) {
+    if (!SameTag(heads[slot], hash)) continue;
+    Entry& head = directory.entries[Place(heads[slot])];
+    if (CompareFolded(NameOf(directory, head), name) == 0) return &head;
+  }
+  return nullptr;
+}
+
+ListingCache::Entry* ListingCache::FindShown(Directory& directory, std::string_view shown) {
+  const std::vector<DosName>& index = directory.dos_index;
+  if (index.empty()) return nullptr;
+  const uint32_t hash = FoldedHash(shown);
+  for (std::size_t slot = hash & (index.size() - 1); index[slot].key != 0;
+       slot = (slot + 1) & (index.size() - 1)) {
+    if (SameTag(index[slot].key, hash) && ShownName(directory.dos_names, index[slot]) == shown)
+      return &directory.entries[Place(index[slot].key)];
+  }
+  return nullptr;
 }
 
 ListingCache::Entry* ListingCache::MatchDosForm(Directory& directory, std::string_view typed,
                                                 bool* nul) {
   // Match has tried the whole host name; what is left is a device name or
-  // the name DOS shows for an entry (dos_short_names.h), the first in the
-  // host's order. Most probes of a disc miss here, so the names DOS shows are
-  // worked out once a listing, kept sorted, and a miss costs a search.
+  // the name DOS shows for an entry (dos_short_names.h). Most probes of a
+  // disc miss here, so the names DOS shows other than as the host's names
+  // upper-cased are worked out once a listing, and a miss costs two lookups.
   const DosNameMatch::Kind device = DosDeviceName(typed);
   *nul = device == DosNameMatch::kNul;
   if (device != DosNameMatch::kMissing) return nullptr;
+  char cut[kMostCutBytes];
+  const std::string_view wanted(cut, CutDosName(typed, cut));
+  if (wanted.empty()) return nullptr;
   if (!directory.dos_indexed) IndexDosNames(directory);
-  const std::string cut = CutDosName(typed);
-  if (cut.empty()) return nullptr;
-  const std::vector<DosName>& index = directory.dos_index;
-  auto found = std::lower_bound(
-      index.begin(), index.end(), cut,
-      [](const DosName& name, const std::string& wanted) { return name.shown < wanted; });
-  return found != index.end() && found->shown == cut ? &directory.entries[found->entry] : nullptr;
+  if (Entry* shown = FindShown(directory, wanted)) return shown;
+  // Else the entry shown as its own name upper-cased: the one of its run
+  // that IndexDosNames found shown so; none when Match missed that name.
+  if (wanted.size() == typed.size() && CompareFolded(wanted, typed) == 0) return nullptr;
+  const Entry* const end = directory.entries.data() + directory.entries.size();
+  for (Entry* it = FindFolded(directory, wanted);
+       it != nullptr && it != end && CompareFolded(NameOf(directory, *it), wanted) == 0; ++it) {
+    if ((it->dos & kShownOther) == 0) return it;
+  }
+  return nullptr;
+}
+
+std::vector<uint32_t> ListingCache::DosNamesNeeded(Directory& directory) {
+  // The entries DOS may show by another name than their own upper-cased, or
+  // whose own name another's alias can take: no 8.3 name as they are, a
+  // '~' in it, all but the first in the host's order of a run of names alike
+  // but for case (the first shows that name), and the run whose name one
+  // with a trailing dot shows.
+  std::vector<Entry>& entries = directory.entries;
+  auto name = [&](uint32_t k) { return NameOf(directory, entries[k]); };
+  std::vector<uint32_t> needed;
+  uint32_t end = 0;
+  for (uint32_t begin = 0; begin < entries.size(); begin = end) {
+    uint32_t first = begin;
+    for (end = begin + 1; end < entries.size() && CompareFolded(name(begin), name(end)) == 0; ++end)
+      if (entries[end].offset < entries[first].offset) first = end;
+    for (uint32_t k = begin; k < end; ++k) {
+      entries[k].dos = k == first ? 0 : kTwin;
+      if (k != first || !ShowsAsUpperCase(name(k)) || name(k).find('~') != std::string_view::npos)
+        needed.push_back(k);
+    }
+  }
+  for (std::size_t i = 0, n = needed.size(); i < n; ++i) {
+    const std::string_view dotted = name(needed[i]);
+    if (dotted.size() < 2 || dotted.back() != '.') continue;
+    const std::string_view shown = dotted.substr(0, dotted.size() - 1);
+    Entry* it = FindFolded(directory, shown);
+    for (; it != nullptr && it != entries.data() + entries.size() &&
+           CompareFolded(NameOf(directory, *it), shown) == 0;
+         ++it)
+      needed.push_back(static_cast<uint32_t>(it - entries.data()));
+  }
+  // In the host's order, as the aliases' numbers follow it.
+  std::sort(needed.begin(), needed.end(),
+            [&](uint32_t a, uint32_t b) { return entries[a].offset < entries[b].offset; });
+  needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+  return needed;
 }
 
 void ListingCache::IndexDosNames(Directory& directory) {
-  // The listing in the host's order, as the names are stored (the offsets
-  // of its names), since the aliases' numbers follow it.
-  std::vector<uint32_t> order(directory.entries.size());
-  for (uint32_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return directory.entries[a].offset < directory.entries[b].offset;
-  });
-  std::vector<DirEntry> listing;
-  listing.reserve(order.size());
-  for (uint32_t k : order) {
-    listing.push_back(
-        {std::string(NameOf(directory, directory.entries[k])), directory.entries[k].type});
+  // Only the entries that need it are worked out; every other entry shows
+  // its own name upper-cased, which no entry before it shows.
+  const std::vector<uint32_t> needed = DosNamesNeeded(directory);
+  directory.dos_names.clear();
+  directory.dos_index.assign(TableSize(needed.size()), DosName{});
+  DosAliasNumbers numbers;
+  std::string twin;  // the entry at hand upper-cased, shown before it
+  const DosNameTaken taken = [&](std::string_view shown) {
+    return (!twin.empty() && shown == twin) || FindShown(directory, shown) != nullptr;
+  };
+  for (uint32_t k : needed) {
+    Entry& entry = directory.entries[k];
+    const std::string_view name = NameOf(directory, entry);
+    twin = (entry.dos & kTwin) != 0 ? UpperCase(name) : std::string();
+    const std::string shown = DosShortName(name, taken, numbers);
+    // `shown` is upper case: alike but for case is the same as upper-cased.
+    if (shown.size() != name.size() || CompareFolded(shown, name) != 0) entry.dos |= kShownOther;
+    if (shown.empty()) continue;
+    const uint32_t hash = FoldedHash(shown);
+    std::size_t slot = hash & (directory.dos_index.size() - 1);
+    while (directory.dos_index[slot].key != 0) slot = (slot + 1) & (directory.dos_index.size() - 1);
+    directory.dos_index[slot] =
+        DosName{static_cast<uint32_t>(directory.dos_names.size()), Key(hash, k)};
+    directory.dos_names += static_cast<char>(shown.size());
+    directory.dos_names += shown;
   }
-  std::vector<std::string> shown = DosShortNames(listing);
-  directory.dos_index.clear();
-  directory.dos_index.reserve(shown.size());
-  for (uint32_t k = 0; k < shown.size(); ++k)
-    directory.dos_index.push_back({std::move(shown[k]), order[k], k});
-  // By name, and among equal names the first in the host's order.
-  std::sort(directory.dos_index.begin(), directory.dos_index.end(),
-            [](const DosName& a, const DosName& b) {
-              return a.shown != b.shown ? a.shown < b.shown : a.listed < b.listed;
-            });
   directory.dos_indexed = true;
 }
 

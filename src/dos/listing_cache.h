@@ -4,10 +4,12 @@
 // what the host said of each regular file met.
 //
 // Paths are canonical host paths (no link, no "." or ".."), as the walk
-// builds them. A listing is read once and kept sorted by its upper-case
-// names for case-insensitive matching; the names DOS shows for it are worked
-// out only when a name first misses its spellings. Every name is asked of
-// the host through the handle of its directory, held for the run.
+// builds them. A listing is read once into one block of names, kept sorted
+// by its upper-case names and found by their hash for case-insensitive
+// matching; the names DOS shows for it are worked out only when a name first
+// misses its spellings, and only for the entries DOS does not show as their
+// own names upper-cased. Every name is asked of the host through the handle
+// of its directory, held for the run.
 #pragma once
 
 #include <sys/types.h>
@@ -30,15 +32,15 @@ class ListingCache {
   // as the listing gave it (DT_UNKNOWN until asked where the host gave none).
   struct Entry {
     uint32_t offset = 0;
-    uint32_t length = 0;
+    uint16_t length = 0;  // no host name is longer than 255 bytes
     unsigned char type = 0;
+    unsigned char dos = 0;  // what IndexDosNames found (listing_cache.cpp)
   };
-  // A name DOS shows for an entry of a listing: the entry's place in
-  // Directory::entries, and its place in the host's order.
+  // A slot of the DOS names' table: the shown name's place in
+  // Directory::dos_names (its length byte), and its key (listing_cache.cpp).
   struct DosName {
-    std::string shown;
-    uint32_t entry = 0;
-    uint32_t listed = 0;
+    uint32_t shown = 0;
+    uint32_t key = 0;  // 0 in a free slot
   };
   // What is known of one host directory.
   struct Directory {
@@ -48,9 +50,17 @@ class ListingCache {
     ino_t inode = 0;
     std::string names;           // every name, one after the other, in the host's order
     std::vector<Entry> entries;  // sorted by upper-case name, then byte order
-    // The names DOS shows for the listing, worked out when a name first
-    // misses its spellings, sorted (IndexDosNames).
+    // A hash table of the names upper-cased: the key of the first of each
+    // run of names alike but for case (listing_cache.cpp), 0 in a free slot;
+    // made at the first lookup.
+    std::vector<uint32_t> heads;
+    // The names DOS shows for the entries it does not show as their own
+    // names upper-cased (aliases, a trailing dot dropped) and for the few
+    // that such a name could take, worked out when a name first misses its
+    // spellings (IndexDosNames): each a length byte and the name in
+    // `dos_names`, found through the hash table `dos_index`.
     bool dos_indexed = false;
+    std::string dos_names;
     std::vector<DosName> dos_index;
     // Who may change it, for the link rule: known once `judged`.
     bool judged = false;
@@ -124,9 +134,25 @@ class ListingCache {
 
  private:
   static void StoreListing(const std::vector<DirEntry>& listing, Directory& directory);
+  // A listing kept name by name: begun afresh, each name added in the
+  // host's order, then sorted.
+  static void BeginListing(Directory& directory);
+  static void AddName(Directory& directory, std::string_view name, unsigned char type);
+  static void EndListing(Directory& directory);
+  // Lists the directory open on `fd`, at `path`, into `directory`, cut at
+  // HostFs::kMostListed names.
+  void ListInto(int fd, std::string_view path, Directory& directory);
   // Cuts `listing` of `path` to HostFs::kMostListed names, noting the folder.
   void CutListing(std::string_view path, std::vector<DirEntry>& listing);
+  // Notes the folder at `path` one whose listing was cut.
+  void NoteCut(std::string_view path);
   static void IndexDosNames(Directory& directory);
+  // The entries IndexDosNames works out, in the host's order.
+  static std::vector<uint32_t> DosNamesNeeded(Directory& directory);
+  // The first entry of the run of names that are `name` but for case, or null.
+  static Entry* FindFolded(Directory& directory, std::string_view name);
+  // The entry the DOS names' table shows as `shown` (upper case), or null.
+  static Entry* FindShown(Directory& directory, std::string_view shown);
 
   HostFs* fs_;
   std::map<std::string, Directory, std::less<>> directories_;

@@ -31,27 +31,20 @@ std::string ModeText(mode_t mode) {
   return text;
 }
 
-// lstat of `path` (absolute), asked through the handle of its folder.
-int LinkStatOf(HostFs& fs, const std::string& path, FileInfo* info) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash + 1 == path.size()) return fs.Stat(path, info);
-  const int dir =
-      fs.Open(slash == 0 ? "/" : path.substr(0, slash), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return dir;
-  const int answer = fs.StatAt(dir, path.substr(slash + 1), info);
-  fs.Close(dir);
-  return answer;
-}
-
 class AnchorCheck {
  public:
   explicit AnchorCheck(HostFs& fs) : fs_(fs), user_(fs.EffectiveUser()) {}
+  ~AnchorCheck() {
+    if (folder_fd_ >= 0) fs_.Close(folder_fd_);
+  }
+  AnchorCheck(const AnchorCheck&) = delete;
+  AnchorCheck& operator=(const AnchorCheck&) = delete;
 
   // Judges `path` as lstat shows it, and with `follow` what a link there
   // leads to (the map folder, whose entries are read).
   bool Judge(const std::string& path, bool follow = false) {
     FileInfo info;
-    const int answer = LinkStatOf(fs_, path, &info);
+    const int answer = LinkStat(path, &info);
     if (answer == -ENOENT) return true;  // judged by its directory
     if (answer < 0) return Refuse(path + " cannot be examined: " + std::strerror(-answer));
     if (!JudgeInfo(path, info)) return false;
@@ -81,6 +74,22 @@ class AnchorCheck {
                   ShowControls(path));
   }
 
+  // lstat of `path` (absolute), asked through the handle of its folder; the
+  // handle is kept for the next name in the same folder (the start
+  // directory's files, the map's entries), so each folder is opened once.
+  int LinkStat(const std::string& path, FileInfo* info) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) return fs_.Stat(path, info);
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    if (folder_fd_ < 0 || folder != folder_) {
+      if (folder_fd_ >= 0) fs_.Close(folder_fd_);
+      folder_ = folder;
+      folder_fd_ = fs_.Open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (folder_fd_ < 0) return folder_fd_;
+    }
+    return fs_.StatAt(folder_fd_, path.substr(slash + 1), info);
+  }
+
   // Root is root wherever the password file is not read.
   std::string Name(uid_t uid) { return uid == 0 ? "root" : UserName(fs_, uid); }
 
@@ -92,6 +101,8 @@ class AnchorCheck {
   HostFs& fs_;
   uid_t user_;
   std::string line_;
+  std::string folder_;  // the folder folder_fd_ is a handle of
+  int folder_fd_ = -1;
 };
 
 // The names to judge in the directory `path`: those `wanted` picks.

@@ -13,7 +13,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cord {
@@ -87,6 +89,16 @@ class HostFs {
   // program can see in one.
   static constexpr std::size_t kMostListed = 65536;
   virtual int ListDirectory(int fd, std::vector<DirEntry>* entries) = 0;
+  // The same, each name handed to `take` as it is read instead of kept, so
+  // that a caller keeping the names in a form of its own holds no DirEntry
+  // a name meanwhile.
+  using TakeName = std::function<void(std::string_view name, unsigned char type)>;
+  virtual int ListDirectoryNames(int fd, const TakeName& take) {
+    std::vector<DirEntry> entries;
+    const int listed = ListDirectory(fd, &entries);
+    for (const DirEntry& entry : entries) take(entry.name, entry.type);
+    return listed;
+  }
   // fcntl(2) F_SETFL: the status flags of `fd` (O_NONBLOCK, O_APPEND) as
   // `flags` gives them; the access mode and creation flags in it are ignored.
   virtual int SetStatusFlags(int fd, int flags) = 0;

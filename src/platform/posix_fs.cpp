@@ -211,11 +211,17 @@ int PosixFs::ReadLink(const std::string& path, std::string* target) {
 }
 
 int PosixFs::ListDirectory(int fd, std::vector<DirEntry>* entries) {
+  return ListDirectoryNames(fd, [&](std::string_view name, unsigned char type) {
+    entries->push_back(DirEntry{std::string(name), type});
+  });
+}
+
+int PosixFs::ListDirectoryNames(int fd, const TakeName& take) {
   // getdents64 directly: opendir would add an fstat to every listing.
   alignas(dirent64) char buffer[32768];
-  const std::size_t most = entries->size() + kMostListed + 1;
+  std::size_t listed = 0;
   for (;;) {
-    if (entries->size() >= most) return 0;
+    if (listed > kMostListed) return 0;
     ssize_t n = getdents64(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -errno;
@@ -223,8 +229,10 @@ int PosixFs::ListDirectory(int fd, std::vector<DirEntry>* entries) {
     for (ssize_t at = 0; at < n;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       std::string_view name = entry->d_name;
-      if (name != "." && name != ".." && entries->size() < most)
-        entries->push_back(DirEntry{std::string(name), entry->d_type});
+      if (name != "." && name != ".." && listed <= kMostListed) {
+        take(name, entry->d_type);
+        ++listed;
+      }
       at += entry->d_reclen;
     }
   }

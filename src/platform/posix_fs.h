@@ -25,6 +25,7 @@ class PosixFs : public HostFs {
   int Stat(const std::string& path, FileInfo* info) override;
   int ReadLink(const std::string& path, std::string* target) override;
   int ListDirectory(int fd, std::vector<DirEntry>* entries) override;
+  int ListDirectoryNames(int fd, const TakeName& take) override;
   int ChangeMode(int fd, mode_t mode) override;
   int ChangeOwner(int fd, uid_t owner, gid_t group) override;
   int Access(const std::string& path, int mode) override;
