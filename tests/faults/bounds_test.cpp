@@ -241,12 +241,14 @@ TEST(BoundsTest, NamesListedPerFolderStopAtWhatAFatFolderHolds) {
       {"65,537 names", 65'537, true},
       {"300,000 names", 300'000, true},
   };
+  // One board whose folder grows from case to case: the names are made once.
+  Board board;
+  BoardWithDriveD(board);
+  const std::string root = board.MapDrive('D');
+  std::size_t made = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Board board;
-    BoardWithDriveD(board);
-    const std::string root = board.MapDrive('D');
-    for (std::size_t i = 0; i < c.names; ++i) {
+    for (std::size_t i = made; i < c.names; ++i, ++made) {
       const int fd =
           open((root + "/F" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
       ASSERT_GE(fd, 0);
