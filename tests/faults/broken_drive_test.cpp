@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "base/report_text.h"
 #include "faults/fault_support.h"
 #include "kit/files.h"
 #include "kit/loop_device.h"
@@ -188,10 +189,12 @@ TEST(PermissionLineTest, CheckNamesEveryRefusedFileWithItsOwnerModeUserAndFix) {
     ASSERT_EQ(stat(host.c_str(), &info), 0);
     const std::string owner = getpwuid(info.st_uid)->pw_name;
     const std::string runner = launch.user ? "nobody" : owner;
-    expected += std::string(dos) + " (" + host + "): Permission denied: " + host + " belongs to " +
-                owner + ", group " + getgrgid(info.st_gid)->gr_name + ", mode " +
-                (launch.user ? "0644" : "0444") + ", and the program runs as " + runner + ": " +
-                (launch.user ? "chown nobody " : "chmod u+w ") + host + "\n";
+    // A detail line is cut at its most (a long TMPDIR makes long paths).
+    expected += CutLine(std::string(dos) + " (" + host + "): Permission denied: " + host +
+                        " belongs to " + owner + ", group " + getgrgid(info.st_gid)->gr_name +
+                        ", mode " + (launch.user ? "0644" : "0444") + ", and the program runs as " +
+                        runner + ": " + (launch.user ? "chown nobody " : "chmod u+w ") + host) +
+                "\n";
   }
   Launch check = launch;
   check.args = {"--check"};
