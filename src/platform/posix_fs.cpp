@@ -13,6 +13,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -75,8 +76,9 @@ int OpenPartByPart(const std::string& path, int flags, mode_t mode) {
 }  // namespace
 
 int PosixFs::OpenNoLinks(const std::string& path, int flags, mode_t mode) {
-  static bool have_openat2 = true;
-  if (have_openat2) {
+  // Asked from more than one thread (the editor's live check): atomic.
+  static std::atomic<bool> have_openat2{true};
+  if (have_openat2.load(std::memory_order_relaxed)) {
     struct open_how how = {};
     how.flags = static_cast<uint64_t>(flags);
     how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
@@ -90,7 +92,7 @@ int PosixFs::OpenNoLinks(const std::string& path, int flags, mode_t mode) {
     }
     // Refused by the kernel or a filter: the slower way, from now on when it works.
     const int fd = OpenPartByPart(path, flags, mode);
-    if (fd >= 0 || fd == -ENOSYS) have_openat2 = false;
+    if (fd >= 0 || fd == -ENOSYS) have_openat2.store(false, std::memory_order_relaxed);
     return fd;
   }
   return OpenPartByPart(path, flags, mode);
