@@ -12,6 +12,7 @@
 
 #include "base/report_text.h"
 #include "base/text_rules.h"
+#include "dos/directory_handles.h"
 #include "platform/user_names.h"
 
 namespace cord {
@@ -78,16 +79,16 @@ class AnchorCheck {
   // handle is kept for the next name in the same folder (the start
   // directory's files, the map's entries), so each folder is opened once.
   int LinkStat(const std::string& path, FileInfo* info) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash + 1 == path.size()) return fs_.Stat(path, info);
-    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name(LastName(path));
+    if (name.empty() || name.size() == path.size()) return fs_.Stat(path, info);
+    const std::string folder(ParentPath(path));
     if (folder_fd_ < 0 || folder != folder_) {
       if (folder_fd_ >= 0) fs_.Close(folder_fd_);
       folder_ = folder;
       folder_fd_ = fs_.Open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
       if (folder_fd_ < 0) return folder_fd_;
     }
-    return fs_.StatAt(folder_fd_, path.substr(slash + 1), info);
+    return fs_.StatAt(folder_fd_, name, info);
   }
 
   // Root is root wherever the password file is not read.

@@ -13,6 +13,7 @@
 
 #include "base/quoted_words.h"
 #include "base/text_rules.h"
+#include "dos/directory_handles.h"
 #include "dos/open_regular.h"
 #include "platform/posix_fs.h"
 
@@ -272,12 +273,8 @@ namespace {
 // false with `reason` set.
 bool ReadConfiguration(const std::string& path, std::string* text, std::string* reason) {
   HostFs& fs = RealFs();
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const int dir = fs.Open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const std::string name(LastName(path));
+  const int dir = fs.Open(std::string(ParentPath(path)), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
     *reason = std::strerror(-dir);
     return false;
