@@ -25,7 +25,10 @@ void CheckName(const std::string& name) {
     FUZZ_CHECK(c >= 0x20 && c != 0x7f && c != '\\' && c != '/');
     FUZZ_CHECK(!(c >= 'a' && c <= 'z'));
   }
-  FUZZ_CHECK(name.find(';') == std::string::npos && name.back() != '.');
+  // The version is dropped; a name may end in a dot (`README.T..;1` shows as
+  // `README.T.`, as in DOSBox), but is never dots only.
+  FUZZ_CHECK(name.find(';') == std::string::npos);
+  FUZZ_CHECK(name.find_first_not_of('.') != std::string::npos);
 }
 
 void CheckShortNames(const std::vector<DirEntry>& listing) {

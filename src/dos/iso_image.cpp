@@ -87,15 +87,16 @@ la_int64_t SkipBytes(archive*, void* data, la_int64_t request) {
   return request;
 }
 
-// One name of a path as DOS shows it: upper case, the version and a trailing
-// dot dropped; empty for a name DOS could not show or a DOS path could not
-// hold (control bytes, "\", "." and "..").
+// One name of a path as DOS shows it: upper case, the version and one
+// trailing dot dropped (`ABCDEFGHIJKL..;1` shows as `ABCDEFGH.`, as in DOSBox;
+// libarchive drops both of a `;1` name itself); empty for a name DOS could
+// not show or a DOS path could not hold (control bytes, "\", dots only).
 std::string DosPart(std::string_view part) {
   if (std::size_t version = part.find(';'); version != std::string_view::npos) {
     part = part.substr(0, version);
+    if (!part.empty() && part.back() == '.') part.remove_suffix(1);
   }
-  while (!part.empty() && part.back() == '.') part.remove_suffix(1);
-  if (part.empty() || part == "." || part == "..") return {};
+  if (part.find_first_not_of('.') == std::string_view::npos) return {};
   for (unsigned char c : part) {
     if (c < 0x20 || c == 0x7f || c == '\\') return {};
   }

@@ -501,6 +501,45 @@ TEST_F(DosBoxNamesTest, LevelTwoImageNamesAreWhatDosShowsAndOpens) {
   for (int error : {0, 2, 3, 5}) EXPECT_NE(std::count(dos.begin(), dos.end(), error), 0) << error;
 }
 
+// A disc written with dots in odd places (`genisoimage -allow-multidot`):
+// DOSBox drops one trailing dot, then cuts; a name left with two dots or a
+// trailing one is shown and reached by no name.
+TEST_F(DosBoxNamesTest, MultiDotDiscNamesAreWhatDosShowsAndOpens) {
+  const std::string genisoimage = test::FindProgram("genisoimage");
+  if (genisoimage.empty())
+    GTEST_SKIP() << "genisoimage is not installed (Debian package genisoimage)";
+  test::ScratchDir scratch;
+  for (const char* name :
+       {"READ_ME_Q.T..X", "ABCDEFGHI.A..", "ABCDEFGHIJKL..", "AB.C.D", "AB.CDEFGHIJ.KL",
+        "ABCDEFGHI.T.XY", "ABCDEFGHIJKLM.T..X", "PLAIN.TXT", "README.T..", "SHAREW.."})
+    test::WriteFile(scratch / "disc" + "/" + name, "x");
+  const std::string image = scratch / "multidot.iso";
+  test::MakeImage(genisoimage, scratch / "disc", image,
+                  {"-iso-level", "3", "-allow-multidot", "-relaxed-filenames"});
+  int fd = RealFs().Open(image, O_RDONLY);
+  ASSERT_GE(fd, 0);
+  IsoImage disc = ReadIsoImage(RealFs(), fd);
+  RealFs().Close(fd);
+  ASSERT_EQ(disc.status, IsoImage::kRead) << disc.reason;
+
+  std::vector<std::string> ours,
+      theirs = test::DosBoxLists(dosbox_, test::DosBoxDrive::kIsoImage, image, {""}).at(0);
+  for (const DirEntry& entry : disc.tree.listings.at("")) ours.push_back(entry.name);
+  std::sort(ours.begin(), ours.end());
+  std::sort(theirs.begin(), theirs.end());
+  EXPECT_EQ(ours, theirs);
+
+  std::vector<std::string> typed = ours;
+  for (const char* more :
+       {"READ_ME_.T", "ABCDEFGH.A", "ABCDEFGH", "ABCDEFGHIJKL", "PLAIN.TXT.", "README.T", "SHAREW"})
+    typed.push_back(more);
+  const std::vector<int> dos =
+      test::DosBoxOpens(dosbox_, test::DosBoxDrive::kIsoImage, image, typed);
+  const std::vector<int> drives = DrivesOpen(image, typed);
+  for (std::size_t i = 0; i < typed.size(); ++i) EXPECT_EQ(drives[i], dos[i]) << "D:\\" << typed[i];
+  EXPECT_NE(std::count(dos.begin(), dos.end(), 0), 0);
+}
+
 // Random host names and typed names: what DOSBox opens against the probe.
 // Slow (a few thousand opens in DOSBox), so kept out of the suite: run it
 // with --gtest_also_run_disabled_tests, CORD_NAMES_SEED choosing the names.

@@ -136,7 +136,7 @@ TEST(IsoImage, NamesDosCannotShowAreLeftOut) {
 }
 
 TEST(IsoImage, ATreeHoldsEachNameOnceWithOneKind) {
-  IsoNode root = Folder("", {File("A;1"), Folder("A", {File("UNDER.TXT;1")}), File("B..;1"),
+  IsoNode root = Folder("", {File("A;1"), Folder("A", {File("UNDER.TXT;1")}), File("B.;1"),
                              File("B.;2"), Folder("C", {File("X;1")}), Folder("C", {File("Y;1")})});
   IsoImage image = ReadBytes(test::BuildIsoImage(root));
   ASSERT_EQ(image.status, IsoImage::kRead) << image.reason;
