@@ -34,13 +34,14 @@ std::string KindName(mode_t mode) {
   return "a special file";
 }
 
-// True when the permission bits of `info` let user `user` (group `group`)
-// read it; root reads every file. Where they say no, the host is asked (its
-// supplementary groups and access lists may still say yes).
-bool MayRead(const FileInfo& info, uid_t user, gid_t group) {
+// True when the permission bits of `info` let the effective user read it;
+// root reads every file (and its group is never asked). Where they say no,
+// the host is asked (its supplementary groups and access lists may still say yes).
+bool MayRead(HostFs& fs, const FileInfo& info) {
+  const uid_t user = fs.EffectiveUser();
   if (user == 0) return true;
   if (info.owner == user) return (info.mode & S_IRUSR) != 0;
-  if (info.group == group) return (info.mode & S_IRGRP) != 0;
+  if (info.group == fs.EffectiveGroup()) return (info.mode & S_IRGRP) != 0;
   return (info.mode & S_IROTH) != 0;
 }
 
@@ -95,11 +96,18 @@ DosDrives::DosDrives(HostFs& fs, DriveMap map)
 }
 
 std::optional<DosDrives> DosDrives::Open(HostFs& fs, const std::string& start_directory,
-                                         std::string* error, bool start_is_canonical) {
-  std::optional<DriveMap> map = DriveMap::Read(fs, start_directory, error, start_is_canonical);
+                                         std::string* error, bool start_is_canonical,
+                                         AnchorReading* reading) {
+  std::optional<DriveMap> map =
+      DriveMap::Read(fs, start_directory, error, start_is_canonical, reading);
   if (!map) return std::nullopt;
   DosDrives drives(fs, std::move(*map));
   drives.listings_.Forget(drives.map_.start_chain());
+  if (reading != nullptr && reading->start_fd >= 0 && start_is_canonical) {
+    // The start directory as the trust check opened and listed it.
+    drives.listings_.handles().Keep(start_directory, std::exchange(reading->start_fd, -1));
+    drives.listings_.KeepListing(start_directory, std::move(reading->start_names));
+  }
   return drives;
 }
 
@@ -225,6 +233,11 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Reso
   // lease for the bounded time.
   const std::string name_here(LastName(path_));
   const FileInfo* seen = found.asked ? &found.info : nullptr;
+  FileInfo listed;  // a regular file as its directory's listing showed it
+  if (seen == nullptr && found.type == DT_REG) {
+    listed.mode = S_IFREG;
+    seen = &listed;
+  }
   const JudgedFile opened =
       probe ? OpenJudged(*fs_, dir, name_here, flags, Wanted::kRegularFile, seen)
             : OpenJudgedWithin(*fs_, dir, name_here, flags, Wanted::kRegularFile, seen);
@@ -285,7 +298,7 @@ int DosDrives::Probe(std::string_view dos_name, std::string* refusal) {
     return JudgedFailure(kind, name, path_, /*probe=*/true, &refused);
   }
   listings_.NoteFile(path_, &info);
-  if (MayRead(info, fs_->EffectiveUser(), fs_->EffectiveGroup())) return 0;
+  if (MayRead(*fs_, info)) return 0;
   // Where the permission bits say no, the host is asked by opening the file
   // (its supplementary groups and access lists may still say yes).
   const JudgedFile opened = OpenJudged(*fs_, dir, host_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK,

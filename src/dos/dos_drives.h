@@ -161,9 +161,12 @@ class DosDrives {
   // lies outside a mapped C: root. `start_is_canonical` says the path holds no
   // link and no "." or ".." (the kernel's answer to getcwd), which saves
   // checking each of its parts. Every host call goes to `fs`, which must
-  // outlive the drives.
+  // outlive the drives. `reading`, what the trust check read of the start
+  // directory and the map folder (trust_anchor.h), saves reading them again:
+  // its handles are taken.
   static std::optional<DosDrives> Open(HostFs& fs, const std::string& start_directory,
-                                       std::string* error, bool start_is_canonical = false);
+                                       std::string* error, bool start_is_canonical = false,
+                                       AnchorReading* reading = nullptr);
 
   // The host file system the drives lie on.
   HostFs& fs() const { return *fs_; }

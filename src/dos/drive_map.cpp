@@ -165,7 +165,8 @@ std::optional<std::vector<std::string>> ComponentsBelow(const std::string& root,
 }  // namespace
 
 std::optional<DriveMap> DriveMap::Read(HostFs& fs, const std::string& start_directory,
-                                       std::string* error, bool start_is_canonical) {
+                                       std::string* error, bool start_is_canonical,
+                                       const AnchorReading* reading) {
   DriveMap map(fs);
   int host_error = 0;
   std::optional<std::string> start;
@@ -184,21 +185,34 @@ std::optional<DriveMap> DriveMap::Read(HostFs& fs, const std::string& start_dire
              std::strerror(host_error);
     return std::nullopt;
   }
-  if (!map.ReadEntries(Join(*start, "dosdevices"), error)) return std::nullopt;
+  if (!map.ReadEntries(Join(*start, "dosdevices"), reading, error)) return std::nullopt;
   if (!map.SettleDriveC(*start, start_directory, error)) return std::nullopt;
   return map;
 }
 
-bool DriveMap::ReadEntries(const std::string& map_folder, std::string* error) {
-  int folder = fs_->Open(map_folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool DriveMap::ReadEntries(const std::string& map_folder, const AnchorReading* reading,
+                           std::string* error) {
+  std::vector<DirEntry> listing;
+  int folder = reading != nullptr ? reading->map_fd
+                                  : fs_->Open(map_folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) {
     if (folder == -ENOENT || folder == -ENOTDIR) return true;  // no map: C: alone
     *error = "ERROR: cannot read the drive map " + map_folder + ": " + std::strerror(-folder);
     return false;
   }
-  std::vector<DirEntry> listing;
-  fs_->ListDirectory(folder, &listing);
-  fs_->Close(folder);
+  // A folder opened here is closed at the end; the check's stays its own.
+  struct Closer {
+    HostFs* fs;
+    int fd;
+    ~Closer() {
+      if (fd >= 0) fs->Close(fd);
+    }
+  } closer{fs_, reading != nullptr ? -1 : folder};
+  if (reading != nullptr) {
+    listing = reading->map_names;
+  } else {
+    fs_->ListDirectory(folder, &listing);
+  }
   std::vector<DirEntry> entries;
   for (DirEntry& entry : listing) {
     std::string_view name = entry.name;
@@ -216,7 +230,8 @@ bool DriveMap::ReadEntries(const std::string& map_folder, std::string* error) {
     root.path = path;  // a directory in the map, or what is no link
     if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) continue;
     std::string text;
-    if (fs_->ReadLink(path, &text) < 0) continue;
+    // Each link read through the folder's handle, the one its entries were judged by.
+    if (fs_->ReadLinkAt(folder, entry.name, &text) < 0) continue;
     if (PlainAbsolute(text)) {
       // Taken as it reads; the first lookup that meets a link in it makes
       // it canonical (dos_drives.h), so most roots cost this one call.

@@ -28,6 +28,7 @@
 
 #include "dos/iso_image.h"
 #include "dos/listing_cache.h"
+#include "dos/trust_anchor.h"
 #include "platform/host_fs.h"
 
 namespace cord {
@@ -85,8 +86,11 @@ class DriveMap {
   // Reads the map of `start_directory`. Nothing, with the line for the sysop
   // in `error`, when the start directory lies outside a mapped C: root.
   // `start_is_canonical` says the path holds no link and no "." or "..".
+  // `reading`, when given, is what the trust check read of the map folder:
+  // it is not opened or listed again.
   static std::optional<DriveMap> Read(HostFs& fs, const std::string& start_directory,
-                                      std::string* error, bool start_is_canonical);
+                                      std::string* error, bool start_is_canonical,
+                                      const AnchorReading* reading = nullptr);
 
   // Splits and checks a DOS name.
   DosPath Parse(std::string_view dos_name) const;
@@ -103,7 +107,7 @@ class DriveMap {
 
  private:
   explicit DriveMap(HostFs& fs) : fs_(&fs) {}
-  bool ReadEntries(const std::string& map_folder, std::string* error);
+  bool ReadEntries(const std::string& map_folder, const AnchorReading* reading, std::string* error);
   bool SettleDriveC(const std::string& start, const std::string& start_directory,
                     std::string* error);
   // Makes `root` lead nowhere, for the link on its way `refusal` names.

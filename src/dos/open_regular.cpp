@@ -57,7 +57,8 @@ JudgedFile OpenJudged(HostFs& fs, int dir, const std::string& name, int flags, W
     fs.Close(fd);
     return Refused(Judged::kFailed, *seen, -stat);
   }
-  if (answer.info.device != seen->device || answer.info.inode != seen->inode ||
+  const bool identified = seen->inode != 0;  // else only the listing's kind is known
+  if ((identified && (answer.info.device != seen->device || answer.info.inode != seen->inode)) ||
       (answer.info.mode & S_IFMT) != (seen->mode & S_IFMT)) {
     fs.Close(fd);
     return Refused(Judged::kNotTheFileSeen, answer.info);

@@ -39,8 +39,10 @@ struct JudgedFile {
 // what is `wanted`, openat with O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, and the
 // descriptor's device, inode and kind checked against what was seen (a
 // special file swapped in meanwhile is opened without blocking, never read,
-// and refused). O_NONBLOCK is then cleared unless `flags` holds it. A lease
-// another program holds is kBusy at once.
+// and refused). A `seen` of inode 0 tells the kind alone, as a directory
+// listing does (d_type): the descriptor's kind is checked then. O_NONBLOCK
+// is then cleared unless `flags` holds it. A lease another program holds is
+// kBusy at once.
 JudgedFile OpenJudged(HostFs& fs, int dir, const std::string& name, int flags,
                       Wanted wanted = Wanted::kRegularFile, const FileInfo* seen = nullptr);
 

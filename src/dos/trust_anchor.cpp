@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/report_text.h"
 #include "base/text_rules.h"
-#include "dos/directory_handles.h"
 #include "platform/user_names.h"
 
 namespace cord {
@@ -35,20 +35,20 @@ std::string ModeText(mode_t mode) {
 class AnchorCheck {
  public:
   explicit AnchorCheck(HostFs& fs) : fs_(fs), user_(fs.EffectiveUser()) {}
-  ~AnchorCheck() {
-    if (folder_fd_ >= 0) fs_.Close(folder_fd_);
-  }
-  AnchorCheck(const AnchorCheck&) = delete;
-  AnchorCheck& operator=(const AnchorCheck&) = delete;
 
-  // Judges `path` as lstat shows it, and with `follow` what a link there
-  // leads to (the map folder, whose entries are read).
-  bool Judge(const std::string& path, bool follow = false) {
+  // Judges the directory `path` as lstat shows it, asked by path (the
+  // directories above it judged already).
+  bool JudgeByPath(const std::string& path) {
     FileInfo info;
-    const int answer = LinkStat(path, &info);
-    if (answer == -ENOENT) return true;  // judged by its directory
-    if (answer < 0) return Refuse(path + " cannot be examined: " + std::strerror(-answer));
-    if (!JudgeInfo(path, info)) return false;
+    return Answered(path, fs_.LinkStat(path, &info), info);
+  }
+
+  // Judges `name` of the directory open on `dir` at `folder`, and with
+  // `follow` what a link there leads to (the map folder, whose entries are read).
+  bool JudgeAt(int dir, const std::string& folder, const std::string& name, bool follow = false) {
+    const std::string path = folder + (folder == "/" ? "" : "/") + name;
+    FileInfo info;
+    if (!Answered(path, fs_.StatAt(dir, name, &info), info)) return false;
     if (!follow || !S_ISLNK(info.mode)) return true;
     FileInfo target;
     // A dangling link leads nowhere the run could be steered to.
@@ -58,6 +58,12 @@ class AnchorCheck {
   const std::string& line() const { return line_; }
 
  private:
+  bool Answered(const std::string& path, int answer, const FileInfo& info) {
+    if (answer == -ENOENT) return true;  // judged by its directory
+    if (answer < 0) return Refuse(path + " cannot be examined: " + std::strerror(-answer));
+    return JudgeInfo(path, info);
+  }
+
   bool JudgeInfo(const std::string& path, const FileInfo& info) {
     const bool link = S_ISLNK(info.mode);
     if (info.owner != 0 && info.owner != user_) {
@@ -75,22 +81,6 @@ class AnchorCheck {
                   ShowControls(path));
   }
 
-  // lstat of `path` (absolute), asked through the handle of its folder; the
-  // handle is kept for the next name in the same folder (the start
-  // directory's files, the map's entries), so each folder is opened once.
-  int LinkStat(const std::string& path, FileInfo* info) {
-    const std::string name(LastName(path));
-    if (name.empty() || name.size() == path.size()) return fs_.Stat(path, info);
-    const std::string folder(ParentPath(path));
-    if (folder_fd_ < 0 || folder != folder_) {
-      if (folder_fd_ >= 0) fs_.Close(folder_fd_);
-      folder_ = folder;
-      folder_fd_ = fs_.Open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (folder_fd_ < 0) return folder_fd_;
-    }
-    return fs_.StatAt(folder_fd_, name, info);
-  }
-
   // Root is root wherever the password file is not read.
   std::string Name(uid_t uid) { return uid == 0 ? "root" : UserName(fs_, uid); }
 
@@ -102,48 +92,101 @@ class AnchorCheck {
   HostFs& fs_;
   uid_t user_;
   std::string line_;
-  std::string folder_;  // the folder folder_fd_ is a handle of
-  int folder_fd_ = -1;
 };
-
-// The names to judge in the directory `path`: those `wanted` picks.
-template <typename Wanted>
-std::vector<std::string> NamesIn(HostFs& fs, const std::string& path, Wanted wanted) {
-  std::vector<std::string> names;
-  const int fd = fs.Open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return names;
-  std::vector<DirEntry> entries;
-  fs.ListDirectory(fd, &entries);
-  fs.Close(fd);
-  for (const DirEntry& entry : entries) {
-    if (wanted(entry.name)) names.push_back(path + (path == "/" ? "" : "/") + entry.name);
-  }
-  return names;
-}
 
 bool IsMapEntry(std::string_view name) {
   return name.size() == 2 && name[1] == ':' &&
          ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'));
 }
 
+// Opens the directory `path` for listing (`no_links`: with no link on the
+// way) and lists it into `names`: the descriptor, or -errno.
+int OpenAndList(HostFs& fs, const std::string& path, bool no_links, std::vector<DirEntry>* names) {
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+  const int fd = no_links ? fs.OpenNoLinks(path, kFlags) : fs.Open(path, kFlags);
+  if (fd >= 0) fs.ListDirectory(fd, names);
+  return fd;
+}
+
+// Judges the start directory's anchors (listed into `reading`) and the map's
+// entries: false with the check's line at the first that may not be trusted.
+bool JudgeStartDirectory(HostFs& fs, AnchorCheck& check, const std::string& start,
+                         AnchorReading& reading) {
+  reading.start_fd = OpenAndList(fs, start, true, &reading.start_names);
+  int dir = reading.start_fd;
+  std::vector<std::string> anchors;
+  if (dir < 0) {
+    // A start directory that may be searched but not listed: the names as spelled.
+    dir = fs.OpenNoLinks(start, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return true;  // nothing here is read either
+    anchors = {"dosdevices", "CORDVANE.CFG", "DRIVES.CFG"};
+  }
+  for (const DirEntry& entry : reading.start_names) {
+    if (IsAnchorName(entry.name)) anchors.push_back(entry.name);
+  }
+  bool trusted = true;
+  for (const std::string& name : anchors) {
+    if (!(trusted = check.JudgeAt(dir, start, name, name == "dosdevices"))) break;
+  }
+  if (dir != reading.start_fd) fs.Close(dir);
+  if (!trusted) return false;
+  const std::string map = start + (start == "/" ? "" : "/") + "dosdevices";
+  std::vector<DirEntry> listed;
+  reading.map_fd = OpenAndList(fs, map, false, &listed);
+  if ((reading.map_fd == -EMFILE || reading.map_fd == -ENFILE) && reading.start_fd >= 0) {
+    // Short of descriptors: the start directory is given up (the drives
+    // open it again when they need it), not the map.
+    fs.Close(std::exchange(reading.start_fd, -1));
+    reading.start_names.clear();
+    reading.map_fd = OpenAndList(fs, map, false, &listed);
+  }
+  for (DirEntry& entry : listed) {
+    if (!IsMapEntry(entry.name)) continue;
+    if (!check.JudgeAt(reading.map_fd, map, entry.name)) return false;
+    reading.map_names.push_back(std::move(entry));
+  }
+  return true;
+}
+
 }  // namespace
 
-std::string UntrustedAnchor(HostFs& fs, const std::string& start) {
+AnchorReading::~AnchorReading() {
+  if (fs == nullptr) return;
+  if (start_fd >= 0) fs->Close(start_fd);
+  if (map_fd >= 0) fs->Close(map_fd);
+}
+
+AnchorReading::AnchorReading(AnchorReading&& other) noexcept
+    : fs(other.fs),
+      start_fd(std::exchange(other.start_fd, -1)),
+      start_names(std::move(other.start_names)),
+      map_fd(std::exchange(other.map_fd, -1)),
+      map_names(std::move(other.map_names)) {}
+
+AnchorReading& AnchorReading::operator=(AnchorReading&& other) noexcept {
+  if (this != &other) {
+    AnchorReading gone(std::move(*this));
+    fs = other.fs;
+    start_fd = std::exchange(other.start_fd, -1);
+    start_names = std::move(other.start_names);
+    map_fd = std::exchange(other.map_fd, -1);
+    map_names = std::move(other.map_names);
+  }
+  return *this;
+}
+
+std::string UntrustedAnchor(HostFs& fs, const std::string& start, AnchorReading* reading) {
   AnchorCheck check(fs);
   // Every directory from the root down to the start directory.
-  if (!check.Judge("/")) return check.line();
+  if (!check.JudgeByPath("/")) return check.line();
   for (std::size_t slash = start.find('/', 1); slash != std::string::npos;
        slash = start.find('/', slash + 1)) {
-    if (!check.Judge(start.substr(0, slash))) return check.line();
+    if (!check.JudgeByPath(start.substr(0, slash))) return check.line();
   }
-  if (start != "/" && !check.Judge(start)) return check.line();
-  for (const std::string& anchor : NamesIn(fs, start, IsAnchorName)) {
-    if (!check.Judge(anchor, anchor.ends_with("/dosdevices"))) return check.line();
-  }
-  const std::string map = start + (start == "/" ? "" : "/") + "dosdevices";
-  for (const std::string& entry : NamesIn(fs, map, IsMapEntry)) {
-    if (!check.Judge(entry)) return check.line();
-  }
+  if (start != "/" && !check.JudgeByPath(start)) return check.line();
+  AnchorReading read(fs);
+  if (!JudgeStartDirectory(fs, check, start, read)) return check.line();
+  if (reading != nullptr) *reading = std::move(read);
   return {};
 }
 

@@ -79,6 +79,9 @@ class HostFs {
   // fstat(2), stat(2) (links followed).
   virtual int FileStat(int fd, FileInfo* info) = 0;
   virtual int Stat(const std::string& path, FileInfo* info) = 0;
+  // lstat(2): a link itself. Only for the trust check of the directories
+  // above the start directory, judged from the root down (trust_anchor.h).
+  virtual int LinkStat(const std::string& path, FileInfo* info) = 0;
   // readlink(2) into `target`; -EINVAL when `path` is no link.
   virtual int ReadLink(const std::string& path, std::string* target) = 0;
   // The names in the directory open on `fd` ("." and ".." left out), in the

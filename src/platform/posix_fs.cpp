@@ -208,6 +208,13 @@ int PosixFs::Stat(const std::string& path, FileInfo* info) {
   return 0;
 }
 
+int PosixFs::LinkStat(const std::string& path, FileInfo* info) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return -errno;
+  Fill(st, info);
+  return 0;
+}
+
 int PosixFs::ReadLink(const std::string& path, std::string* target) {
   return ReadLinkAt(AT_FDCWD, path, target);
 }

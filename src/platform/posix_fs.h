@@ -23,6 +23,7 @@ class PosixFs : public HostFs {
   int TakeWriteLease(int fd) override;
   int FileStat(int fd, FileInfo* info) override;
   int Stat(const std::string& path, FileInfo* info) override;
+  int LinkStat(const std::string& path, FileInfo* info) override;
   int ReadLink(const std::string& path, std::string* target) override;
   int ListDirectory(int fd, std::vector<DirEntry>* entries) override;
   int ListDirectoryNames(int fd, const TakeName& take) override;

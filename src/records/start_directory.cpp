@@ -16,8 +16,10 @@ std::optional<DosDrives> OpenStartDirectory(HostFs& fs, Console& console) {
   if (fs.CurrentDirectory(&cwd) == 0) {
     // Nothing is read before the files that steer the run are known to be
     // root's or the running user's alone (trust_anchor.h).
-    error = UntrustedAnchor(fs, cwd);
-    if (error.empty()) drives = DosDrives::Open(fs, cwd, &error, /*start_is_canonical=*/true);
+    AnchorReading reading;
+    error = UntrustedAnchor(fs, cwd, &reading);
+    if (error.empty())
+      drives = DosDrives::Open(fs, cwd, &error, /*start_is_canonical=*/true, &reading);
   }
   if (!drives) {
     // One line however long the paths in it: a stream shows it whole.

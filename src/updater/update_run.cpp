@@ -75,7 +75,6 @@ void CommitOutputs(DosDrives& drives, SettingsRecord& settings, Screens& screens
   std::vector<Output> outputs{{text_dir + "CORDVANE.ANS", &screens.ansi->output()},
                               {text_dir + "CORDVANE.ASC", &screens.ascii->output()}};
   if (group_file != nullptr) outputs.push_back({group_name, group_file});
-  HeldTermination held;
   auto newer = [&](const Output& output) {
     notes.push_back(output.name + " was replaced by another run meanwhile: this run " +
                     "leaves that newer result in place and publishes nothing more.");
@@ -86,8 +85,10 @@ void CommitOutputs(DosDrives& drives, SettingsRecord& settings, Screens& screens
   // nothing (the discs stayed) asks nothing.
   const bool replaces = std::any_of(outputs.begin(), outputs.end(),
                                     [](const Output& o) { return !o.file->Unchanged(); });
+  if (!replaces) return;  // nothing to put in place: nothing to hold either
+  HeldTermination held;
   for (const Output& output : outputs) {
-    if (replaces && !output.file->StillAsSeen()) return newer(output);
+    if (!output.file->StillAsSeen()) return newer(output);
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     try {

@@ -109,41 +109,52 @@ TEST(JudgedOpenTest, OnlyARegularFileIsOpened) {
 
 // A file swapped between the question of its kind and the open: a FIFO,
 // another file, a link. Each is refused; the FIFO is opened only without
-// blocking and never read.
+// blocking and never read. Where only a listing's kind was seen (no inode),
+// another regular file is what the listing showed and is opened.
 TEST(JudgedOpenTest, AFileSwappedBeforeTheOpenIsRefused) {
   struct Case {
     const char* what;
     void (*swap)(MemoryFs&);
+    Judged listed;  // the verdict where the listing told the kind alone
   };
   const Case cases[] = {
       {"a FIFO",
        [](MemoryFs& fs) {
          fs.Unlink("/d/X");
          fs.AddSpecial("/d/X", S_IFIFO);
-       }},
+       },
+       Judged::kNotTheFileSeen},
       {"another file",
        [](MemoryFs& fs) {
          fs.Unlink("/d/X");
          fs.AddFile("/d/X", "other");
-       }},
+       },
+       Judged::kOpened},
       {"a link",
        [](MemoryFs& fs) {
          fs.Unlink("/d/X");
          fs.AddFile("/outside", "secret");
          fs.AddLink("/d/X", "/outside");
-       }},
+       },
+       Judged::kNotTheFileSeen},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    MemoryFs fs;
-    fs.AddFile("/d/X", "bytes");
-    const int dir = fs.Open("/d", O_RDONLY | O_DIRECTORY);
-    fs.BeforeCall(FsCall::kOpen, 1, [&] { c.swap(fs); });
-    const JudgedFile opened = OpenJudged(fs, dir, "X", O_RDONLY);
-    EXPECT_EQ(opened.verdict, Judged::kNotTheFileSeen);
-    EXPECT_EQ(opened.fd, -1);
-    EXPECT_EQ(fs.SpecialOpens(), 0);
-    EXPECT_EQ(fs.OpenFiles(), 0);
+    for (const bool kind_only : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (kind_only ? ", kind from a listing" : ""));
+      MemoryFs fs;
+      fs.AddFile("/d/X", "bytes");
+      const int dir = fs.Open("/d", O_RDONLY | O_DIRECTORY);
+      FileInfo listed;
+      listed.mode = S_IFREG;
+      fs.BeforeCall(FsCall::kOpen, 1, [&] { c.swap(fs); });
+      const JudgedFile opened =
+          OpenJudged(fs, dir, "X", O_RDONLY, Wanted::kRegularFile, kind_only ? &listed : nullptr);
+      EXPECT_EQ(opened.verdict, kind_only ? c.listed : Judged::kNotTheFileSeen);
+      EXPECT_EQ(opened.fd >= 0, opened.verdict == Judged::kOpened);
+      if (opened.fd >= 0) fs.Close(opened.fd);
+      EXPECT_EQ(fs.SpecialOpens(), 0);
+      EXPECT_EQ(fs.OpenFiles(), 0);
+    }
   }
 }
 

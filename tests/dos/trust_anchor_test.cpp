@@ -3,11 +3,14 @@
 // in-memory host, as root and as an ordinary user.
 #include "dos/trust_anchor.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 
+#include "dos/dos_drives.h"
 #include "kit/memory_fs.h"
 
 namespace cord {
@@ -106,6 +109,35 @@ TEST(TrustAnchorTest, TheLineShowsControlBytes) {
   const std::string line = UntrustedAnchor(fs, "/srv/b\nERROR: x");
   EXPECT_EQ(line.find('\n'), std::string::npos) << line;
   EXPECT_NE(line.find("/srv/b^JERROR: x belongs to"), std::string::npos) << line;
+}
+
+// What the check opened and listed is what the drives use: the start
+// directory and the map folder are each opened and listed once in all, and
+// a map entry is read through the folder its owner was judged in.
+TEST(TrustAnchorTest, TheDrivesTakeWhatTheCheckRead) {
+  MemoryFs fs;
+  fs.AddDirectory("/srv/bbs/dosdevices");
+  fs.AddLink("/srv/bbs/dosdevices/c:", "/srv/bbs");
+  fs.AddLink("/srv/bbs/dosdevices/d:", "/media/cdrom");
+  fs.AddFile("/srv/bbs/cordvane.cfg", "settings");
+  fs.AddFile("/media/cdrom/DISC.ID", "x");
+  fs.ResetCounts();
+  AnchorReading reading;
+  ASSERT_EQ(UntrustedAnchor(fs, "/srv/bbs", &reading), "");
+  std::string error;
+  std::optional<DosDrives> drives = DosDrives::Open(fs, "/srv/bbs", &error, true, &reading);
+  ASSERT_TRUE(drives) << error;
+  const int opens = fs.Calls(FsCall::kOpen);
+  // The settings in another case: found in the start directory's listing.
+  int failure = 0;
+  const int fd = drives->OpenFile("C:\\CORDVANE.CFG", O_RDONLY | O_CLOEXEC, &failure);
+  ASSERT_GE(fd, 0) << failure;
+  fs.Close(fd);
+  EXPECT_EQ(drives->Probe("D:\\DISC.ID"), 0);
+  EXPECT_EQ(fs.Calls(FsCall::kListDirectory), 2);  // the start directory, the map
+  // The settings file and D:'s root; no directory of the start opened again.
+  EXPECT_EQ(fs.Calls(FsCall::kOpen) - opens, 2);
+  EXPECT_EQ(fs.Calls(FsCall::kReadLink), 2);  // c: and d:, each once
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ class MemoryFs : public HostFs {
   int TakeWriteLease(int fd) override;
   int FileStat(int fd, FileInfo* info) override;
   int Stat(const std::string& path, FileInfo* info) override;
-  int LinkStat(const std::string& path, FileInfo* info);
+  int LinkStat(const std::string& path, FileInfo* info) override;
   int ReadLink(const std::string& path, std::string* target) override;
   // Sorted by name; like getdents, a second listing on one descriptor adds
   // nothing, since the first read the directory to its end.
