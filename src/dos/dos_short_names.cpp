@@ -148,12 +148,13 @@ bool IsCutName(std::string_view typed, std::size_t* base_bytes) {
       dot = i;
     }
   }
-  if (dot == std::string_view::npos) {
-    *base_bytes = typed.size();
-    return !typed.empty() && typed.size() <= kNameBytes;
-  }
-  const std::size_t extension = typed.size() - dot - 1;
-  *base_bytes = dot;
+  *base_bytes = dot == std::string_view::npos ? typed.size() : dot;
+  return IsCutShape(typed.size(), dot);
+}
+
+bool IsCutShape(std::size_t size, std::size_t dot) {
+  if (dot == std::string_view::npos) return size != 0 && size <= kNameBytes;
+  const std::size_t extension = size - dot - 1;
   return dot <= kNameBytes && extension >= 1 && extension <= kExtensionBytes;
 }
 

@@ -307,10 +307,17 @@ DosPath DriveMap::Parse(std::string_view dos_name) const {
   const bool absolute =
       begin < name.size() && kByteKinds.kind[static_cast<unsigned char>(name[begin])] == kSeparator;
   bool too_many = false;
+  // The absolute form's length: "C:" and each part with the "\" before it
+  // ("C:\" when there is none).
+  std::size_t length = 2;
   if (!absolute && path.drive == kDriveC) {
     too_many = c_cwd_.size() > kMaxDosParts;
-    if (!too_many)
-      for (const std::string& part : c_cwd_) path.Add(part);
+    if (!too_many) {
+      for (const std::string& part : c_cwd_) {
+        path.Add(part);
+        length += part.size() + 1;
+      }
+    }
   }
   for (std::size_t i = begin;; ++i) {
     const ByteKind kind =
@@ -325,12 +332,13 @@ DosPath DriveMap::Parse(std::string_view dos_name) const {
     // Only a part that begins with a dot or a blank can be dots only.
     const int dots = !part.empty() && (part[0] == '.' || part[0] == ' ') ? DotsPart(part) : 0;
     if (dots == 2) {  // `...` is `..` (dos_short_names.h)
-      if (path.count > 0) --path.count;
+      if (path.count > 0) length -= path.part(--path.count).size() + 1;
     } else if (!part.empty() && dots != 1) {
       if (path.count == kMaxDosParts) {
         too_many = true;
       } else {
         path.Add(part);
+        length += part.size() + 1;
       }
     }
     if (i >= name.size()) break;
@@ -345,9 +353,7 @@ DosPath DriveMap::Parse(std::string_view dos_name) const {
     Unparsed(path, roots_[path.drive].path.empty() ? kDeviceUnavailable : kBadFileName);
     return path;
   }
-  std::size_t length = 3;  // "C:\"
-  for (std::size_t i = 0; i < path.count; ++i) length += path.part(i).size() + (i > 0 ? 1 : 0);
-  path.failure = length > kMaxDosPath ? kBadFileName : 0;
+  path.failure = length + (path.count == 0 ? 1 : 0) > kMaxDosPath ? kBadFileName : 0;
   return path;
 }
 

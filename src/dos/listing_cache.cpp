@@ -61,7 +61,21 @@ std::string_view ShownName(const std::string& names, const ListingCache::DosName
 
 }  // namespace
 
-ListingCache::Typed::Typed(std::string_view typed) : name(typed), hash(FoldedHash(typed)) {}
+ListingCache::Typed::Typed(std::string_view typed) : name(typed) {
+  // FoldedHash, and the blanks and dots IsCutName asks for, in the one pass.
+  uint32_t folded = 2166136261u;
+  std::size_t dot = std::string_view::npos;
+  bool plain = true;  // no blank, no second dot
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const char c = typed[i];
+    folded = (folded ^ static_cast<unsigned char>(Upper(c))) * 16777619u;
+    if (c == ' ' || (c == '.' && dot != std::string_view::npos)) plain = false;
+    if (c == '.') dot = i;
+  }
+  hash = folded;
+  cut_already = plain && IsCutShape(typed.size(), dot);
+  base = dot == std::string_view::npos ? typed.size() : dot;
+}
 
 void ListingCache::Forget(const std::vector<std::string>& known) {
   directories_.clear();
@@ -316,11 +330,10 @@ ListingCache::Entry* ListingCache::MatchDosForm(Directory& directory, const Type
   // disc miss here, so the names DOS shows other than as the host's names
   // upper-cased are worked out once a listing, and a miss costs one lookup,
   // two where the typed name is no 8.3 name.
-  std::size_t base = 0;
-  const bool cut_already = IsCutName(typed.name, &base);
+  const bool cut_already = typed.cut_already;
   // A device's name is 3 or 4 bytes before the dot, once blanks are dropped.
   DosNameMatch::Kind device = DosNameMatch::kMissing;
-  if (!cut_already || base == 3 || base == 4) device = DosDeviceName(typed.name);
+  if (!cut_already || typed.base == 3 || typed.base == 4) device = DosDeviceName(typed.name);
   *nul = device == DosNameMatch::kNul;
   if (device != DosNameMatch::kMissing) return nullptr;
   if (cut_already) {

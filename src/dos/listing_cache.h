@@ -73,12 +73,15 @@ class ListingCache {
     uid_t owner = 0;
     mode_t mode = 0;
   };
-  // A name typed for a lookup in a listing, with its hash upper-cased,
-  // worked out once for Match and MatchDosForm.
+  // A name typed for a lookup in a listing, with its hash upper-cased and
+  // whether DOS takes it as it is (IsCutName), worked out in one pass for
+  // Match and MatchDosForm.
   struct Typed {
     explicit Typed(std::string_view typed);
     std::string_view name;
     uint32_t hash;
+    bool cut_already;
+    std::size_t base;  // bytes before its dot, when `cut_already`
   };
   // What is known of a regular file met (no link): what lstat or fstat said
   // of it when asked, and whether it was opened for writing.

@@ -15,6 +15,7 @@
 #include "base/text_rules.h"
 #include "dos/dos_drives.h"
 #include "dos/dos_short_names.h"
+#include "dos/listing_cache.h"
 #include "dos/probed_file.h"
 #include "kit/memory_fs.h"
 
@@ -138,7 +139,11 @@ TEST(CutNames, ANameLookedUpWithoutACutIsOneTheCutLeavesAsItIs) {
       const bool cut = IsCutName(name, &base);
       const std::string dos = CutDosName(name);
       ASSERT_EQ(cut, !dos.empty() && dos == UpperCase(name)) << '"' << name << '"';
+      // The lookup's own pass over the name finds the same.
+      const ListingCache::Typed typed(name);
+      ASSERT_EQ(typed.cut_already, cut) << '"' << name << '"';
       if (cut) {
+        ASSERT_EQ(typed.base, base) << '"' << name << '"';
         ++cut_already;
         ASSERT_EQ(base, std::min(name.find('.'), name.size())) << '"' << name << '"';
       }
