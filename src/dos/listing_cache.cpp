@@ -46,10 +46,11 @@ uint32_t Key(uint32_t hash, uint32_t k) { return (hash & ~kPlaceMask) | (k + 1);
 bool SameTag(uint32_t key, uint32_t hash) { return ((key ^ hash) & ~kPlaceMask) == 0; }
 uint32_t Place(uint32_t key) { return (key & kPlaceMask) - 1; }
 
-// The slots of a hash table for `count` keys: a power of two, half free.
+// The slots of a hash table for `count` keys: a power of two, two thirds
+// free at least, so that a miss, the common probe, passes over few slots.
 std::size_t TableSize(std::size_t count) {
   std::size_t size = 8;
-  while (size < 2 * count) size *= 2;
+  while (size < 3 * count) size *= 2;
   return size;
 }
 
