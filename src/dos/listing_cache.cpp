@@ -28,10 +28,30 @@ namespace {
 constexpr unsigned char kTwin = 1;        // not the first of its names alike but for case
 constexpr unsigned char kShownOther = 2;  // not shown as its name upper-cased
 
+// Each byte as a name is hashed: upper-cased, and whether it is a dot or a
+// blank (what IsCutName asks of a name), as a table.
+struct NameBytes {
+  unsigned char upper[256] = {};
+  unsigned char dot_or_blank[256] = {};
+  constexpr NameBytes() {
+    for (int c = 0; c < 256; ++c) upper[c] = static_cast<unsigned char>(c);
+    for (int c = 'a'; c <= 'z'; ++c) upper[c] = static_cast<unsigned char>(c - 'a' + 'A');
+    dot_or_blank[static_cast<unsigned char>('.')] = 1;
+    dot_or_blank[static_cast<unsigned char>(' ')] = 1;
+  }
+};
+constexpr NameBytes kNameBytes;
+
+// The FNV-1a hash of a byte upper-cased, after `hash`.
+uint32_t FoldInto(uint32_t hash, char c) {
+  return (hash ^ kNameBytes.upper[static_cast<unsigned char>(c)]) * 16777619u;
+}
+constexpr uint32_t kFoldedStart = 2166136261u;
+
 // A hash of a name upper-cased (FNV-1a).
 uint32_t FoldedHash(std::string_view name) {
-  uint32_t hash = 2166136261u;
-  for (char c : name) hash = (hash ^ static_cast<unsigned char>(Upper(c))) * 16777619u;
+  uint32_t hash = kFoldedStart;
+  for (char c : name) hash = FoldInto(hash, c);
   return hash;
 }
 
@@ -64,13 +84,14 @@ std::string_view ShownName(const std::string& names, const ListingCache::DosName
 
 ListingCache::Typed::Typed(std::string_view typed) : name(typed) {
   // FoldedHash, and the blanks and dots IsCutName asks for, in the one pass.
-  uint32_t folded = 2166136261u;
+  uint32_t folded = kFoldedStart;
   std::size_t dot = std::string_view::npos;
   bool plain = true;  // no blank, no second dot
   for (std::size_t i = 0; i < typed.size(); ++i) {
     const char c = typed[i];
-    folded = (folded ^ static_cast<unsigned char>(Upper(c))) * 16777619u;
-    if (c == ' ' || (c == '.' && dot != std::string_view::npos)) plain = false;
+    folded = FoldInto(folded, c);
+    if (kNameBytes.dot_or_blank[static_cast<unsigned char>(c)] == 0) continue;
+    if (c == ' ' || dot != std::string_view::npos) plain = false;
     if (c == '.') dot = i;
   }
   hash = folded;
