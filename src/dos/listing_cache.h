@@ -15,10 +15,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dos/directory_handles.h"
@@ -185,8 +186,16 @@ class ListingCache {
   static Entry* FindShown(Directory& directory, std::string_view shown);
 
   HostFs* fs_;
-  std::map<std::string, Directory, std::less<>> directories_;
-  std::map<std::string, FileFacts, std::less<>> files_;
+  // Found by a hash of the whole path, looked up as a view: the paths of one
+  // run share long beginnings, which a sorted map compares again at each level.
+  struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const {
+      return std::hash<std::string_view>{}(path);
+    }
+  };
+  std::unordered_map<std::string, Directory, PathHash, std::equal_to<>> directories_;
+  std::unordered_map<std::string, FileFacts, PathHash, std::equal_to<>> files_;
   DirectoryHandles handles_;
   uint64_t generation_ = 1;
   std::vector<std::string> cut_folders_;
