@@ -99,6 +99,16 @@ int DriveWalk::Once() {
     }
     known_ = false;
     above_ = nullptr;
+    if (directory != nullptr && !directory->listed && part_ + 1 < name_.count &&
+        directory->below != nullptr && directory->below_name == name_.part(part_)) {
+      // The folder a walk went into from this one last, spelled as asked:
+      // what StepBySpelling finds first, without a step.
+      Append(path_, name_.part(part_));
+      next_ = directory->below;
+      known_ = true;
+      ++part_;
+      continue;
+    }
     const int failure = directory != nullptr && directory->listed
                             ? StepInListing(*directory, asked_just_now)
                             : StepBySpelling(directory);
