@@ -319,11 +319,15 @@ DosPath DriveMap::Parse(std::string_view dos_name) const {
       }
     }
   }
+  const std::size_t n = name.size();
+  const auto kind = [&](std::size_t i) {
+    return kByteKinds.kind[static_cast<unsigned char>(name[i])];
+  };
   for (std::size_t i = begin;; ++i) {
-    const ByteKind kind =
-        i < name.size() ? kByteKinds.kind[static_cast<unsigned char>(name[i])] : kSeparator;
-    if (kind == kNameByte) continue;
-    if (kind == kRefusedByte) {
+    // A name's bytes four at a time, then one by one to the end of the part.
+    while (i + 4 <= n && (kind(i) | kind(i + 1) | kind(i + 2) | kind(i + 3)) == kNameByte) i += 4;
+    while (i < n && kind(i) == kNameByte) ++i;
+    if (i < n && kind(i) == kRefusedByte) {
       Unparsed(path, kBadFileName);
       path.drive = 0;
       return path;
