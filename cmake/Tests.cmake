@@ -111,7 +111,9 @@ cord_test_tier(cord_unit_tests unit
 
 # The DOS drive layer, over memory.
 cord_test_tier(cord_dos_tests unit
-  tests/dos/drive_state_test.cpp)
+  tests/dos/drive_state_test.cpp
+  tests/dos/probe_listing_test.cpp
+  tests/dos/dos_name_parse_test.cpp)
 
 cord_test_tier(cord_process_tests process
   tests/platform/terminfo_system_test.cpp

@@ -79,12 +79,11 @@ int JudgedFailure(const JudgedFile& opened, const DosPath& name, const std::stri
   return FailureForError(opened.error, Access::kRead);
 }
 
-// One walk of `name` over the drives' parts: 0 or the failure number; a link
-// not followed is 0 with `found->refused` set. `exact_open` has the exact try
-// ask the name through its directory's handle; else it asks lstat part by part.
-int Walk(const WalkPlaces& places, const DosPath& name, Access access, bool exact_open,
+// One walk of `name` over the drives' parts for `purpose`: 0 or the failure
+// number; a link not followed is 0 with `found->refused` set.
+int Walk(const WalkPlaces& places, const DosPath& name, Access access, WalkFor purpose,
          WalkAnswer* found) {
-  return DriveWalk(places, name, access, exact_open, found).Run();
+  return DriveWalk(places, name, access, purpose, found).Run();
 }
 
 }  // namespace
@@ -145,7 +144,7 @@ ResolvedName DosDrives::Resolve(std::string_view dos_name, Access access) {
   if (name.failure != 0) Fail(name.failure);
   WalkAnswer found;
   const int result =
-      Walk({fs_, &map_, &listings_, &links_, &path_}, name, access, /*exact_open=*/false, &found);
+      Walk({fs_, &map_, &listings_, &links_, &path_}, name, access, WalkFor::kResolve, &found);
   if (result == 0 && found.refused >= 0) {
     if (access == Access::kWrite) Fail(kPathFileAccessError, found.refusal);
     // Read, a refused file is a name not there; a refused folder on the way
@@ -197,8 +196,8 @@ int DosDrives::OpenFile(std::string_view dos_name, int flags, int* failure, Reso
   const DosPath name = map_.Parse(dos_name);
   if ((*failure = name.failure) != 0) return -1;
   WalkAnswer found;
-  const int result = Walk({fs_, &map_, &listings_, &links_, &path_}, name, Access::kRead,
-                          /*exact_open=*/true, &found);
+  const int result =
+      Walk({fs_, &map_, &listings_, &links_, &path_}, name, Access::kRead, WalkFor::kOpen, &found);
   std::string ignored;
   std::string& refusal = host != nullptr ? host->refusal : ignored;
   refusal.clear();
@@ -266,8 +265,8 @@ int DosDrives::Probe(std::string_view dos_name, std::string* refusal) {
   const DosPath name = map_.Parse(dos_name);
   if (name.failure != 0) return name.failure;
   WalkAnswer found;
-  const int result = Walk({fs_, &map_, &listings_, &links_, &path_}, name, Access::kRead,
-                          /*exact_open=*/true, &found);
+  const int result =
+      Walk({fs_, &map_, &listings_, &links_, &path_}, name, Access::kRead, WalkFor::kProbe, &found);
   if (result == 0 && found.refused >= 0) {
     refused = std::move(found.refusal);
     return RefusedForReading(found, name);
@@ -313,7 +312,7 @@ std::optional<std::string> DosDrives::HostDirectory(std::string_view dos_prefix)
   const DosPath name = map_.Parse(prefix);
   if (name.failure != 0) return std::nullopt;
   WalkAnswer found;
-  if (Walk({fs_, &map_, &listings_, &links_, &path_}, name, Access::kRead, /*exact_open=*/false,
+  if (Walk({fs_, &map_, &listings_, &links_, &path_}, name, Access::kRead, WalkFor::kResolve,
            &found) != 0 ||
       !found.exists || found.type != DT_DIR) {
     return std::nullopt;

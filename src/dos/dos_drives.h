@@ -21,11 +21,14 @@
 // Lookups: a directory's listing, once read, is kept until a change made
 // there is told (HeldDirectory::Changed; discs do not change during a run),
 // and a name in a listed directory is looked up there: a probe of a name
-// missing from it costs no system call. In a directory not listed yet the
-// exact spelling of the rest of the path is tried first, in one call; only
-// when that misses is a directory listed. Resolve (creating and record
-// files) still tries a last component missing from its listing in its exact
-// spelling, for a name made since the listing.
+// missing from it costs no system call. In a directory not listed yet a
+// probe opens the directory of the rest of the path as spelled and lists it
+// at once (most probes of a folder miss, and the listing answers them all);
+// Resolve and OpenFile try the exact spelling of the rest first, in one
+// call, and list a directory only when that misses. Resolve (creating and
+// record files) still tries a last component missing from its listing in its
+// exact spelling, for a name made since the listing. A directory that may be
+// searched but not read has every name asked in its exact spelling.
 //
 // Links: the map's own entries are trusted; the way to what they name is
 // not. Any other symbolic link met, on the way to a drive's root, a directory
@@ -208,10 +211,11 @@ class DosDrives {
 
   // The presence probe: 0 when the file is there to be read, else the
   // failure OpenFile with `probe` would give, and `refusal`, when given,
-  // says which link or file was refused and why (empty when none). A name
-  // found in a kept listing costs one lstat through its directory's handle;
-  // nothing is opened but a handle, and a file only where its permission
-  // bits say no.
+  // says which link or file was refused and why (empty when none). The
+  // first probe in a folder opens its handle and lists it; a name found in a
+  // kept listing costs one lstat through its directory's handle, a missing
+  // one nothing; nothing is opened but a handle, and a file only where its
+  // permission bits say no.
   int Probe(std::string_view dos_name, std::string* refusal = nullptr);
 
   // The host directory that a directory prefix such as "C:\CV\" (or the empty

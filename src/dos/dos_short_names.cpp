@@ -138,6 +138,26 @@ std::size_t CutDosName(std::string_view typed, char (&cut)[kMostCutBytes]) {
   return name == 0 && extension == 0 ? 0 : length;
 }
 
+bool IsCutName(std::string_view typed, std::size_t* base_bytes) {
+  std::size_t dot = std::string_view::npos;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const char c = typed[i];
+    if (c == ' ') return false;
+    if (c == '.') {
+      if (dot != std::string_view::npos) return false;
+      dot = i;
+    }
+  }
+  *base_bytes = dot == std::string_view::npos ? typed.size() : dot;
+  return IsCutShape(typed.size(), dot);
+}
+
+bool IsCutShape(std::size_t size, std::size_t dot) {
+  if (dot == std::string_view::npos) return size != 0 && size <= kNameBytes;
+  const std::size_t extension = size - dot - 1;
+  return dot <= kNameBytes && extension >= 1 && extension <= kExtensionBytes;
+}
+
 int DotsPart(std::string_view part) {
   std::size_t dots = 0;
   for (char c : part) {

@@ -100,6 +100,14 @@ std::string CutDosName(std::string_view typed);
 // The same into `cut`, without allocating: its length, 0 when it names no file.
 std::size_t CutDosName(std::string_view typed, char (&cut)[kMostCutBytes]);
 
+// True when CutDosName gives `typed` itself, upper-cased (no blank, at most
+// 8 bytes before a dot and 1 to 3 after it, one dot at most), with the bytes
+// before the dot in `base_bytes`: such a name is looked up without a cut.
+bool IsCutName(std::string_view typed, std::size_t* base_bytes);
+// The same of a name of `size` bytes with no blank and no second dot, its
+// dot at `dot` (npos when none), for a caller that read its bytes already.
+bool IsCutShape(std::size_t size, std::size_t dot);
+
 // What a typed path part of dots only stands for, its blanks dropped, as
 // DOSBox takes it: 1 for `.` (the folder itself), 2 for `..` and any longer
 // run (`...` is the parent too); 0 for any other part.

@@ -38,14 +38,15 @@ HostPlace PlaceOf(bool last) { return last ? HostPlace::kFile : HostPlace::kDire
 
 }  // namespace
 
-DriveWalk::DriveWalk(const WalkPlaces& places, const DosPath& name, Access access, bool opening,
+DriveWalk::DriveWalk(const WalkPlaces& places, const DosPath& name, Access access, WalkFor purpose,
                      WalkAnswer* found)
     : places_(places),
       fs_(places.fs),
       path_(*places.path),
       name_(name),
       access_(access),
-      opening_(opening),
+      opening_(purpose != WalkFor::kResolve),
+      probing_(purpose == WalkFor::kProbe),
       found_(found),
       root_(&places.map->root(name.drive)) {}
 
@@ -54,11 +55,14 @@ int DriveWalk::Run() {
   // Again when the root turned out to hold a link and was made canonical, or
   // to be a disc's image: each happens once a run at most.
   for (int pass = 0; pass < 2 && restart_; ++pass) {
+    *found_ = WalkAnswer{};
     part_ = 0;
     exact_worth_ = true;
     known_ = false;
     next_ = nullptr;
+    above_ = nullptr;
     just_listed_ = false;
+    asked_here_ = false;
     done_ = false;
     restart_ = false;
     failure = Once();
@@ -73,7 +77,6 @@ bool DriveWalk::CanonicalRoot() {
 }
 
 int DriveWalk::Once() {
-  *found_ = WalkAnswer{};
   DriveRoot& root = *root_;
   // Resolve asks lstat part by part, which follows links in the root's own
   // path: make it canonical first, so the path handed back holds no link.
@@ -89,15 +92,26 @@ int DriveWalk::Once() {
   next_ = root.directory;
   for (;;) {
     const bool asked_just_now = std::exchange(just_listed_, false);
-    Directory* directory = known_ ? next_ : places_.listings->Find(path_);
+    Directory* directory = known_ ? next_ : places_.listings->FindBelow(above_, path_, below_);
     if (part_ == 0 && !known_) {
       root.directory = directory;
       root.generation = places_.listings->generation();
     }
     known_ = false;
+    above_ = nullptr;
+    if (directory != nullptr && !directory->listed && part_ + 1 < name_.count &&
+        directory->below != nullptr && directory->below_name == name_.part(part_)) {
+      // The folder a walk went into from this one last, spelled as asked:
+      // what StepBySpelling finds first, without a step.
+      Append(path_, name_.part(part_));
+      next_ = directory->below;
+      known_ = true;
+      ++part_;
+      continue;
+    }
     const int failure = directory != nullptr && directory->listed
                             ? StepInListing(*directory, asked_just_now)
-                            : StepBySpelling();
+                            : StepBySpelling(directory);
     if (failure != 0 || done_ || restart_) return failure;
   }
 }
@@ -181,22 +195,29 @@ int DriveWalk::StepInListing(Directory& directory, bool asked_just_now) {
   const bool last = part_ + 1 == name_.count;
   const std::string_view part = name_.part(part_);
   const std::size_t here = path_.size();  // path_ is the directory of the part
-  Entry* entry = ListingCache::Match(directory, part);
+  const ListingCache::Typed typed(part);  // hashed once for both lookups
+  Entry* entry = ListingCache::Match(directory, typed);
   const bool spelled = entry != nullptr && ListingCache::NameOf(directory, *entry) == part;
-  if (!opening_ && last && !spelled && !asked_just_now) {
-    // Resolve: a name made since the listing, in its exact spelling.
+  // Resolve: a name made since the listing, in its exact spelling. Every
+  // walk: a name in a directory that may be searched but not read, whose
+  // listing holds nothing.
+  if (!spelled && !asked_just_now && (directory.unread || (!opening_ && last))) {
     Append(path_, part);
     FileInfo info;
     const int answer = places_.listings->StatIn(path_, &info);
     if (answer == 0) {
-      if (S_ISREG(info.mode)) places_.listings->NoteFile(path_, &info);
+      if (S_ISREG(info.mode)) {
+        places_.listings->NoteFile(path_, &info);
+        found_->info = info;
+        found_->asked = last;
+      }
       return TakeEntry(TypeOf(info.mode), info.owner, info.links, true);
     }
     if (answer != -ENOENT) return FailureForError(-answer, access_);
     path_.resize(here);
   }
   bool nul = false;
-  if (entry == nullptr) entry = ListingCache::MatchDosForm(directory, part, &nul);
+  if (entry == nullptr) entry = ListingCache::MatchDosForm(directory, typed, &nul);
   if (entry == nullptr) {
     if (!last) return kPathNotFound;
     Append(path_, part);
@@ -207,7 +228,8 @@ int DriveWalk::StepInListing(Directory& directory, bool asked_just_now) {
     done_ = true;  // not there, or the device
     return 0;
   }
-  Append(path_, ListingCache::NameOf(directory, *entry));
+  const std::string_view host_name = ListingCache::NameOf(directory, *entry);
+  Append(path_, host_name);
   int64_t owner = -1;
   uint64_t links = 0;
   if (entry->type == DT_UNKNOWN) {
@@ -221,15 +243,23 @@ int DriveWalk::StepInListing(Directory& directory, bool asked_just_now) {
     links = info.links;
     if (entry->type == DT_REG) places_.listings->NoteFile(path_, &info);
   }
-  return TakeEntry(entry->type, owner, links, spelled);
+  const std::size_t at = part_;
+  const int failure = TakeEntry(entry->type, owner, links, spelled);
+  if (failure == 0 && part_ != at && entry->type == DT_DIR) {
+    // Gone down into a folder of this one, no link on the way.
+    above_ = &directory;
+    below_ = std::string_view(path_).substr(path_.size() - host_name.size());
+  }
+  return failure;
 }
 
-int DriveWalk::StepBySpelling() {
+int DriveWalk::StepBySpelling(Directory* directory) {
   const bool last = part_ + 1 == name_.count;
   const std::size_t here = path_.size();
   // A directory or file met before, spelled as asked, costs nothing.
   Append(path_, name_.part(part_));
-  if (!last && (next_ = places_.listings->Find(path_)) != nullptr) {
+  if (!last &&
+      (next_ = places_.listings->FindBelow(directory, path_, name_.part(part_))) != nullptr) {
     known_ = true;
     ++part_;
     return 0;
@@ -250,7 +280,8 @@ int DriveWalk::StepBySpelling() {
   } else {
     if (exact_worth_) {
       exact_worth_ = false;
-      if (int failure = TryRestAsSpelled(); failure != 0 || done_ || restart_) return failure;
+      if (int failure = TryRestAsSpelled(); failure != 0 || done_ || restart_ || known_)
+        return failure;
     }
     if (!last) {
       // The directory as spelled, listed at once if it is one.
@@ -325,8 +356,24 @@ int DriveWalk::TryRestAsSpelled() {
   }
   // Every directory on the way exists and is no link, the root's too.
   root_->canonical = true;
+  places_.listings->Note(std::string_view(path_).substr(0, here));
   for (std::size_t j = part_; j + 1 < n; ++j)
     places_.listings->Note(std::string_view(path_).substr(0, ends[j]));
+  if (probing_) {
+    // A probe lists the name's directory at once through the handle just
+    // opened, and looks the name up there. A directory that may be searched
+    // but not read has its name asked as spelled.
+    const std::string_view folder = std::string_view(path_).substr(0, directory_size);
+    Directory* listed = places_.listings->Find(folder);
+    if (listed == nullptr || !listed->listed) listed = places_.listings->ListHeld(folder);
+    if (listed != nullptr) {
+      path_.resize(directory_size);
+      part_ = n - 1;
+      next_ = listed;
+      known_ = true;
+      return 0;
+    }
+  }
   WalkAnswer& found = *found_;
   const int answer = fs_->StatAt(dir, std::string(LastName(path_)), &found.info);
   if (answer == 0 && !S_ISLNK(found.info.mode)) {
@@ -338,6 +385,7 @@ int DriveWalk::TryRestAsSpelled() {
     return 0;
   }
   path_.resize(here);
+  asked_here_ = answer == -ENOENT && part_ + 1 == n;
   // A link is judged where the listing tells it (TakeEntry).
   if (answer < 0 && answer != -ENOENT) return FailureForError(-answer, access_);
   return 0;
@@ -355,7 +403,9 @@ int DriveWalk::ListAndLookAgain() {
     }
     return FailureForError(error, access_, HostPlace::kDirectory);
   }
-  just_listed_ = !opening_;
+  // Resolve has asked the part as spelled before, an open or a probe where
+  // the rest was the part alone.
+  just_listed_ = !opening_ || std::exchange(asked_here_, false);
   return 0;
 }
 

@@ -5,15 +5,18 @@
 //
 // In a directory listed, a part is matched case-insensitively (the exact
 // spelling first, else the first in byte order), then by the names DOS shows
-// (an alias, a name cut to 8.3). In a directory not listed yet the rest of
-// the name is tried as spelled, in one call; only when that misses is the
-// directory listed. A root that turns out to be an image file or a disc
-// device is read once and walked from its tree without a call.
+// (an alias, a name cut to 8.3). In a directory not listed yet, an open or a
+// lookup tries the rest of the name as spelled, in one call, and lists the
+// directory only when that misses; a probe opens the directory of the rest as
+// spelled and lists it at once, since most probes of a folder miss and its
+// listing answers them all. A root that turns out to be an image file or a
+// disc device is read once and walked from its tree without a call.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "dos/drive_map.h"
 #include "dos/host_errors.h"
@@ -36,6 +39,13 @@ struct WalkAnswer {
   bool on_image = false;  // found on a drive that is a CD image or device
 };
 
+// What a walk is for, which says how it asks of a directory not listed yet.
+enum class WalkFor {
+  kResolve,  // a host path handed back: lstat part by part, the rest as spelled
+  kOpen,     // an open that follows: the rest as spelled through its directory's handle
+  kProbe,    // a presence probe: the rest's directory as spelled, listed at once
+};
+
 // What a walk works on: the run's map, listings and links, and the host
 // path it builds (kept by the drives, so that a walk reuses its memory).
 struct WalkPlaces {
@@ -48,9 +58,9 @@ struct WalkPlaces {
 
 class DriveWalk {
  public:
-  // A walk of `name` for `access`; `opening` has the exact try ask the name
-  // through its directory's handle (an open follows), else lstat part by part.
-  DriveWalk(const WalkPlaces& places, const DosPath& name, Access access, bool opening,
+  // A walk of `name` for `access` and `purpose`, its answer in `found`, a
+  // WalkAnswer fresh.
+  DriveWalk(const WalkPlaces& places, const DosPath& name, Access access, WalkFor purpose,
             WalkAnswer* found);
   // Walks, again when the root turned out to hold a link or to be a disc:
   // 0 or the failure number; a link not followed is 0 with `refused` set.
@@ -65,7 +75,8 @@ class DriveWalk {
   int Once();
   int ToRoot();
   int StepInListing(Directory& directory, bool asked_just_now);
-  int StepBySpelling();
+  // `directory` is the one at the path, not listed, or null when not known.
+  int StepBySpelling(Directory* directory);
   int AskAsSpelled(bool* asked);
   int TryRestAsSpelled();
   int ListAndLookAgain();
@@ -85,14 +96,20 @@ class DriveWalk {
   std::string& path_;
   const DosPath& name_;
   Access access_;
-  bool opening_;
+  bool opening_;  // an open or a probe: the rest asked through its directory's handle
+  bool probing_;  // a probe: that directory listed at once
   WalkAnswer* found_;
   DriveRoot* root_;
   std::size_t part_ = 0;     // the part looked up now
-  bool exact_worth_ = true;  // the exact spelling of the rest is still to be tried
+  bool exact_worth_ = true;  // the rest as spelled (or its directory) is still to be tried
   bool known_ = false;       // `next_` is the directory at the path, found by the step before
   Directory* next_ = nullptr;
+  // The directory the step before went down from into the path, and the
+  // name it went into (the path's end); null when the path was made otherwise.
+  Directory* above_ = nullptr;
+  std::string_view below_;
   bool just_listed_ = false;  // the part's directory was listed after its spelling missed
+  bool asked_here_ = false;   // the rest as spelled, the last part alone, missed
   bool done_ = false;
   bool restart_ = false;
 };

@@ -30,16 +30,27 @@ constexpr std::size_t kMaxDosPath = 129;
 // Characters DOS refuses in a name (besides control characters and colons).
 constexpr std::string_view kRefused = "\"+,;<=>[]|";
 
-// The bytes refused anywhere in a name, as a table: control characters and
-// kRefused (the colon is checked apart, for its one allowed place).
-struct RefusedBytes {
-  bool refused[256] = {};
-  constexpr RefusedBytes() {
-    for (int c = 0; c < 32; ++c) refused[c] = true;
-    for (char c : kRefused) refused[static_cast<unsigned char>(c)] = true;
+// What each byte is to a name past its drive, as a table: part of a name, a
+// separator, or refused (control characters, kRefused, and a colon anywhere
+// but after the drive letter).
+enum ByteKind : unsigned char { kNameByte, kSeparator, kRefusedByte };
+struct ByteKinds {
+  ByteKind kind[256] = {};
+  constexpr ByteKinds() {
+    for (int c = 0; c < 32; ++c) kind[c] = kRefusedByte;
+    for (char c : kRefused) kind[static_cast<unsigned char>(c)] = kRefusedByte;
+    kind[static_cast<unsigned char>(':')] = kRefusedByte;
+    kind[static_cast<unsigned char>('\\')] = kSeparator;
+    kind[static_cast<unsigned char>('/')] = kSeparator;
   }
 };
-constexpr RefusedBytes kRefusedBytes;
+constexpr ByteKinds kByteKinds;
+
+// Makes `path` the answer of a name that fails with `failure`: no parts.
+void Unparsed(DosPath& path, int failure) {
+  path.failure = failure;
+  path.count = 0;
+}
 
 // How the links on the way to a drive's root are judged: every one but the
 // map's own entry (`trusted`) under the link rule, the first refused one
@@ -295,49 +306,73 @@ bool DriveMap::SettleDriveC(const std::string& start, const std::string& start_d
 }
 
 DosPath DriveMap::Parse(std::string_view dos_name) const {
+  // One pass over the bytes checks them and cuts the parts: a probe parses a
+  // name every time, so nothing here allocates or calls out per byte. A
+  // refused byte fails before a drive without an entry, and that before a
+  // name too long.
   DosPath path;
-  path.failure = kBadFileName;
-  std::string_view name = TrimTrailingBlanks(dos_name);
-  if (name.empty()) return path;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    if (kRefusedBytes.refused[static_cast<unsigned char>(c)]) return path;
-    if (c == ':' && !(i == 1 && IsLetter(name[0]))) return path;
-  }
-
+  const std::string_view name = TrimTrailingBlanks(dos_name);
+  std::size_t begin = 0;
   path.drive = kDriveC;
-  if (name.size() >= 2 && name[1] == ':') {
+  if (name.size() >= 2 && name[1] == ':' && IsLetter(name[0])) {
     path.drive = DriveNumber(name[0]);
-    name.remove_prefix(2);
+    begin = 2;
   }
-  if (roots_[path.drive].path.empty()) {
-    path.failure = kDeviceUnavailable;
+  // The absolute component list, with "." and ".." applied as DOS does.
+  const bool absolute =
+      begin < name.size() && kByteKinds.kind[static_cast<unsigned char>(name[begin])] == kSeparator;
+  bool too_many = false;
+  // The absolute form's length: "C:" and each part with the "\" before it
+  // ("C:\" when there is none).
+  std::size_t length = 2;
+  if (!absolute && path.drive == kDriveC) {
+    too_many = c_cwd_.size() > kMaxDosParts;
+    if (!too_many) {
+      for (const std::string& part : c_cwd_) {
+        path.Add(part);
+        length += part.size() + 1;
+      }
+    }
+  }
+  const std::size_t n = name.size();
+  const auto kind = [&](std::size_t i) {
+    return kByteKinds.kind[static_cast<unsigned char>(name[i])];
+  };
+  for (std::size_t i = begin;; ++i) {
+    // A name's bytes four at a time, then one by one to the end of the part.
+    while (i + 4 <= n && (kind(i) | kind(i + 1) | kind(i + 2) | kind(i + 3)) == kNameByte) i += 4;
+    while (i < n && kind(i) == kNameByte) ++i;
+    if (i < n && kind(i) == kRefusedByte) {
+      Unparsed(path, kBadFileName);
+      path.drive = 0;
+      return path;
+    }
+    const std::string_view part = TrimTrailingBlanks(name.substr(begin, i - begin));
+    // Only a part that begins with a dot or a blank can be dots only.
+    const int dots = !part.empty() && (part[0] == '.' || part[0] == ' ') ? DotsPart(part) : 0;
+    if (dots == 2) {  // `...` is `..` (dos_short_names.h)
+      if (path.count > 0) length -= path.part(--path.count).size() + 1;
+    } else if (!part.empty() && dots != 1) {
+      if (path.count == kMaxDosParts) {
+        too_many = true;
+      } else {
+        path.Add(part);
+        length += part.size() + 1;
+      }
+    }
+    if (i >= name.size()) break;
+    begin = i + 1;
+  }
+  if (name.empty()) {
+    Unparsed(path, kBadFileName);
+    path.drive = 0;
     return path;
   }
-
-  // The absolute component list, with "." and ".." applied as DOS does.
-  const bool absolute = !name.empty() && (name.front() == '\\' || name.front() == '/');
-  path.count = 0;
-  if (!absolute && path.drive == kDriveC) {
-    if (c_cwd_.size() > kMaxDosParts) return path;
-    for (const std::string& part : c_cwd_) path.Add(part);
+  if (roots_[path.drive].path.empty() || too_many) {
+    Unparsed(path, roots_[path.drive].path.empty() ? kDeviceUnavailable : kBadFileName);
+    return path;
   }
-  while (!name.empty()) {
-    const std::size_t end = name.find_first_of("\\/");
-    const std::string_view part = TrimTrailingBlanks(name.substr(0, end));
-    const int dots = DotsPart(part);  // `...` is `..` (dos_short_names.h)
-    if (dots == 2) {
-      if (path.count > 0) --path.count;
-    } else if (!part.empty() && dots != 1) {
-      if (path.count == kMaxDosParts) return path;
-      path.Add(part);
-    }
-    if (end == std::string_view::npos) break;
-    name.remove_prefix(end + 1);
-  }
-  std::size_t length = 3;  // "C:\"
-  for (std::size_t i = 0; i < path.count; ++i) length += path.part(i).size() + (i > 0 ? 1 : 0);
-  path.failure = length > kMaxDosPath ? kBadFileName : 0;
+  path.failure = length + (path.count == 0 ? 1 : 0) > kMaxDosPath ? kBadFileName : 0;
   return path;
 }
 

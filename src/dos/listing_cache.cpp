@@ -28,10 +28,30 @@ namespace {
 constexpr unsigned char kTwin = 1;        // not the first of its names alike but for case
 constexpr unsigned char kShownOther = 2;  // not shown as its name upper-cased
 
+// Each byte as a name is hashed: upper-cased, and whether it is a dot or a
+// blank (what IsCutName asks of a name), as a table.
+struct NameBytes {
+  unsigned char upper[256] = {};
+  unsigned char dot_or_blank[256] = {};
+  constexpr NameBytes() {
+    for (int c = 0; c < 256; ++c) upper[c] = static_cast<unsigned char>(c);
+    for (int c = 'a'; c <= 'z'; ++c) upper[c] = static_cast<unsigned char>(c - 'a' + 'A');
+    dot_or_blank[static_cast<unsigned char>('.')] = 1;
+    dot_or_blank[static_cast<unsigned char>(' ')] = 1;
+  }
+};
+constexpr NameBytes kNameBytes;
+
+// The FNV-1a hash of a byte upper-cased, after `hash`.
+uint32_t FoldInto(uint32_t hash, char c) {
+  return (hash ^ kNameBytes.upper[static_cast<unsigned char>(c)]) * 16777619u;
+}
+constexpr uint32_t kFoldedStart = 2166136261u;
+
 // A hash of a name upper-cased (FNV-1a).
 uint32_t FoldedHash(std::string_view name) {
-  uint32_t hash = 2166136261u;
-  for (char c : name) hash = (hash ^ static_cast<unsigned char>(Upper(c))) * 16777619u;
+  uint32_t hash = kFoldedStart;
+  for (char c : name) hash = FoldInto(hash, c);
   return hash;
 }
 
@@ -46,19 +66,38 @@ uint32_t Key(uint32_t hash, uint32_t k) { return (hash & ~kPlaceMask) | (k + 1);
 bool SameTag(uint32_t key, uint32_t hash) { return ((key ^ hash) & ~kPlaceMask) == 0; }
 uint32_t Place(uint32_t key) { return (key & kPlaceMask) - 1; }
 
-// The slots of a hash table for `count` keys: a power of two, half free.
+// The slots of a hash table for `count` keys: a power of two, two thirds
+// free at least, so that a miss, the common probe, passes over few slots.
 std::size_t TableSize(std::size_t count) {
   std::size_t size = 8;
-  while (size < 2 * count) size *= 2;
+  while (size < 3 * count) size *= 2;
   return size;
 }
 
+// The name DOS shows of a slot of the DOS names' table.
 std::string_view ShownName(const std::string& names, const ListingCache::DosName& name) {
   return std::string_view(names).substr(name.shown + 1,
                                         static_cast<unsigned char>(names[name.shown]));
 }
 
 }  // namespace
+
+ListingCache::Typed::Typed(std::string_view typed) : name(typed) {
+  // FoldedHash, and the blanks and dots IsCutName asks for, in the one pass.
+  uint32_t folded = kFoldedStart;
+  std::size_t dot = std::string_view::npos;
+  bool plain = true;  // no blank, no second dot
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const char c = typed[i];
+    folded = FoldInto(folded, c);
+    if (kNameBytes.dot_or_blank[static_cast<unsigned char>(c)] == 0) continue;
+    if (c == ' ' || dot != std::string_view::npos) plain = false;
+    if (c == '.') dot = i;
+  }
+  hash = folded;
+  cut_already = plain && IsCutShape(typed.size(), dot);
+  base = dot == std::string_view::npos ? typed.size() : dot;
+}
 
 void ListingCache::Forget(const std::vector<std::string>& known) {
   directories_.clear();
@@ -70,6 +109,20 @@ void ListingCache::Forget(const std::vector<std::string>& known) {
 ListingCache::Directory* ListingCache::Find(std::string_view path) {
   auto known = directories_.find(path);
   return known == directories_.end() ? nullptr : &known->second;
+}
+
+ListingCache::Directory* ListingCache::FindBelow(Directory* above, std::string_view path,
+                                                 std::string_view name) {
+  if (above == nullptr) return Find(path);
+  // Kept in `above` while both live: a Directory goes only with all of them
+  // (Forget).
+  if (above->below != nullptr && above->below_name == name) return above->below;
+  Directory* found = Find(path);
+  if (found != nullptr) {
+    above->below_name.assign(name);
+    above->below = found;
+  }
+  return found;
 }
 
 ListingCache::Directory& ListingCache::Note(std::string_view path) {
@@ -103,6 +156,7 @@ int ListingCache::List(const std::string& path, Directory** directory) {
 void ListingCache::ReadListing(int fd, std::string_view path, Directory& directory) {
   if (fd < 0) {
     StoreListing({}, directory);
+    directory.unread = true;  // its names are asked as spelled
     return;
   }
   ListInto(fd, path, directory);
@@ -148,6 +202,7 @@ void ListingCache::BeginListing(Directory& directory) {
   directory.dos_index.clear();
   directory.dos_indexed = false;
   directory.listed = false;
+  directory.unread = false;
 }
 
 void ListingCache::AddName(Directory& directory, std::string_view name, unsigned char type) {
@@ -231,17 +286,23 @@ std::string_view ListingCache::NameOf(const Directory& directory, const Entry& e
   return std::string_view(directory.names).substr(entry.offset, entry.length);
 }
 
-ListingCache::Entry* ListingCache::Match(Directory& directory, std::string_view wanted) {
-  Entry* const first = FindFolded(directory, wanted);
+ListingCache::Entry* ListingCache::Match(Directory& directory, const Typed& wanted) {
+  Entry* const first = FindFolded(directory, wanted.name, wanted.hash);
   if (first == nullptr) return nullptr;
   const Entry* const end = directory.entries.data() + directory.entries.size();
-  for (Entry* it = first; it != end && CompareFolded(NameOf(directory, *it), wanted) == 0; ++it) {
-    if (NameOf(directory, *it) == wanted) return it;
+  for (Entry* it = first; it != end && CompareFolded(NameOf(directory, *it), wanted.name) == 0;
+       ++it) {
+    if (NameOf(directory, *it) == wanted.name) return it;
   }
   return first;  // the first in byte order
 }
 
 ListingCache::Entry* ListingCache::FindFolded(Directory& directory, std::string_view name) {
+  return FindFolded(directory, name, FoldedHash(name));
+}
+
+ListingCache::Entry* ListingCache::FindFolded(Directory& directory, std::string_view name,
+                                              uint32_t hash) {
   std::vector<uint32_t>& heads = directory.heads;
   const std::vector<Entry>& entries = directory.entries;
   if (heads.empty()) {
@@ -256,7 +317,6 @@ ListingCache::Entry* ListingCache::FindFolded(Directory& directory, std::string_
       heads[slot] = Key(hash, k);
     }
   }
-  const uint32_t hash = FoldedHash(name);
   for (std::size_t slot = hash & (heads.size() - 1); heads[slot] != 0;
        slot = (slot + 1) & (heads.size() - 1)) {
     if (!SameTag(heads[slot], hash)) continue;
@@ -267,34 +327,50 @@ ListingCache::Entry* ListingCache::FindFolded(Directory& directory, std::string_
 }
 
 ListingCache::Entry* ListingCache::FindShown(Directory& directory, std::string_view shown) {
+  return FindShown(directory, shown, FoldedHash(shown));
+}
+
+ListingCache::Entry* ListingCache::FindShown(Directory& directory, std::string_view shown,
+                                             uint32_t hash) {
+  // The names kept are upper case: alike but for case is the same as equal
+  // to `shown` upper-cased.
   const std::vector<DosName>& index = directory.dos_index;
   if (index.empty()) return nullptr;
-  const uint32_t hash = FoldedHash(shown);
   for (std::size_t slot = hash & (index.size() - 1); index[slot].key != 0;
        slot = (slot + 1) & (index.size() - 1)) {
-    if (SameTag(index[slot].key, hash) && ShownName(directory.dos_names, index[slot]) == shown)
+    if (SameTag(index[slot].key, hash) &&
+        CompareFolded(ShownName(directory.dos_names, index[slot]), shown) == 0)
       return &directory.entries[Place(index[slot].key)];
   }
   return nullptr;
 }
 
-ListingCache::Entry* ListingCache::MatchDosForm(Directory& directory, std::string_view typed,
+ListingCache::Entry* ListingCache::MatchDosForm(Directory& directory, const Typed& typed,
                                                 bool* nul) {
   // Match has tried the whole host name; what is left is a device name or
   // the name DOS shows for an entry (dos_short_names.h). Most probes of a
   // disc miss here, so the names DOS shows other than as the host's names
-  // upper-cased are worked out once a listing, and a miss costs two lookups.
-  const DosNameMatch::Kind device = DosDeviceName(typed);
+  // upper-cased are worked out once a listing, and a miss costs one lookup,
+  // two where the typed name is no 8.3 name.
+  const bool cut_already = typed.cut_already;
+  // A device's name is 3 or 4 bytes before the dot, once blanks are dropped.
+  DosNameMatch::Kind device = DosNameMatch::kMissing;
+  if (!cut_already || typed.base == 3 || typed.base == 4) device = DosDeviceName(typed.name);
   *nul = device == DosNameMatch::kNul;
   if (device != DosNameMatch::kMissing) return nullptr;
+  if (cut_already) {
+    // A name DOS takes as it is typed, but for case: found by its own hash,
+    // and if not shown so, not there (Match found no entry of that name).
+    if (!directory.dos_indexed) IndexDosNames(directory);
+    return FindShown(directory, typed.name, typed.hash);
+  }
   char cut[kMostCutBytes];
-  const std::string_view wanted(cut, CutDosName(typed, cut));
+  const std::string_view wanted(cut, CutDosName(typed.name, cut));
   if (wanted.empty()) return nullptr;
   if (!directory.dos_indexed) IndexDosNames(directory);
   if (Entry* shown = FindShown(directory, wanted)) return shown;
   // Else the entry shown as its own name upper-cased: the one of its run
-  // that IndexDosNames found shown so; none when Match missed that name.
-  if (wanted.size() == typed.size() && CompareFolded(wanted, typed) == 0) return nullptr;
+  // that IndexDosNames found shown so.
   const Entry* const end = directory.entries.data() + directory.entries.size();
   for (Entry* it = FindFolded(directory, wanted);
        it != nullptr && it != end && CompareFolded(NameOf(directory, *it), wanted) == 0; ++it) {

@@ -15,10 +15,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dos/directory_handles.h"
@@ -45,6 +46,7 @@ class ListingCache {
   // What is known of one host directory.
   struct Directory {
     bool listed = false;      // `entries` has been read
+    bool unread = false;      // listed, but it could not be read: no names
     bool identified = false;  // `device` and `inode` are known
     dev_t device = 0;
     ino_t inode = 0;
@@ -62,10 +64,25 @@ class ListingCache {
     bool dos_indexed = false;
     std::string dos_names;
     std::vector<DosName> dos_index;
+    // The directory below this one that a walk last went into, by its name
+    // here: most walks of a drive go through the same folders, and so find
+    // it without a lookup of its path.
+    std::string below_name;
+    Directory* below = nullptr;
     // Who may change it, for the link rule: known once `judged`.
     bool judged = false;
     uid_t owner = 0;
     mode_t mode = 0;
+  };
+  // A name typed for a lookup in a listing, with its hash upper-cased and
+  // whether DOS takes it as it is (IsCutName), worked out in one pass for
+  // Match and MatchDosForm.
+  struct Typed {
+    explicit Typed(std::string_view typed);
+    std::string_view name;
+    uint32_t hash;
+    bool cut_already;
+    std::size_t base;  // bytes before its dot, when `cut_already`
   };
   // What is known of a regular file met (no link): what lstat or fstat said
   // of it when asked, and whether it was opened for writing.
@@ -78,6 +95,10 @@ class ListingCache {
 
   // The known directory at `path`, or null.
   Directory* Find(std::string_view path);
+  // The same for `path`, the name `name` in the known directory `above`
+  // (null when not known), found there without a lookup when a walk went
+  // there last from `above`.
+  Directory* FindBelow(Directory* above, std::string_view path, std::string_view name);
   // Marks `path` a directory that exists and holds no link.
   Directory& Note(std::string_view path);
   // Lists the directory at `path` (not listed yet) into `*directory`: 0, or
@@ -117,11 +138,17 @@ class ListingCache {
   static std::string_view NameOf(const Directory& directory, const Entry& entry);
   // The entry `wanted` names in a listed directory: the exact spelling, else
   // the first case-insensitive match in byte order; null when none.
-  static Entry* Match(Directory& directory, std::string_view wanted);
+  static Entry* Match(Directory& directory, const Typed& wanted);
+  static Entry* Match(Directory& directory, std::string_view wanted) {
+    return Match(directory, Typed(wanted));
+  }
   // The entry `typed` names among the names DOS shows for the directory (an
   // alias such as LONGFI~1.TXT, a name cut to 8.3), for a name Match did not
   // find; null when none, with `nul` set when it is the device NUL.
-  static Entry* MatchDosForm(Directory& directory, std::string_view typed, bool* nul);
+  static Entry* MatchDosForm(Directory& directory, const Typed& typed, bool* nul);
+  static Entry* MatchDosForm(Directory& directory, std::string_view typed, bool* nul) {
+    return MatchDosForm(directory, Typed(typed), nul);
+  }
 
   // Forgets every listing, directory and file (the handles stay), but the
   // directories `known` to exist.
@@ -149,14 +176,26 @@ class ListingCache {
   static void IndexDosNames(Directory& directory);
   // The entries IndexDosNames works out, in the host's order.
   static std::vector<uint32_t> DosNamesNeeded(Directory& directory);
-  // The first entry of the run of names that are `name` but for case, or null.
+  // The first entry of the run of names that are `name` but for case (whose
+  // hash upper-cased is `hash`), or null.
+  static Entry* FindFolded(Directory& directory, std::string_view name, uint32_t hash);
   static Entry* FindFolded(Directory& directory, std::string_view name);
-  // The entry the DOS names' table shows as `shown` (upper case), or null.
+  // The entry the DOS names' table shows as `shown` but for case (whose
+  // hash upper-cased is `hash`), or null.
+  static Entry* FindShown(Directory& directory, std::string_view shown, uint32_t hash);
   static Entry* FindShown(Directory& directory, std::string_view shown);
 
   HostFs* fs_;
-  std::map<std::string, Directory, std::less<>> directories_;
-  std::map<std::string, FileFacts, std::less<>> files_;
+  // Found by a hash of the whole path, looked up as a view: the paths of one
+  // run share long beginnings, which a sorted map compares again at each level.
+  struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const {
+      return std::hash<std::string_view>{}(path);
+    }
+  };
+  std::unordered_map<std::string, Directory, PathHash, std::equal_to<>> directories_;
+  std::unordered_map<std::string, FileFacts, PathHash, std::equal_to<>> files_;
   DirectoryHandles handles_;
   uint64_t generation_ = 1;
   std::vector<std::string> cut_folders_;

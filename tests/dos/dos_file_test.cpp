@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 
 #include "base/failure.h"
 #include "dos/failure_details.h"
@@ -463,6 +464,9 @@ TEST_F(DosFileMemoryDiskTest, SizeHeardOfSavesTheReadAtTheEndButNeverCutsAFile) 
       {"larger than the largest buffer", 300000, 300000, 3, 1},
       {"grown far beyond", 100, 100 + 2 * kLargestBuffer, 4, 9},
   };
+  // Each file there before the first probe, which lists the folder.
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    fs_.AddFile("/r/DISK/FILE" + std::to_string(i + 1) + ".TXT", std::string(cases[i].heard, 'h'));
   int k = 0;
   for (const Case& c : cases) {
     const std::string name = "FILE" + std::to_string(++k) + ".TXT";
@@ -512,6 +516,9 @@ TEST_F(DosFileMemoryDiskTest, ReadingWholeStopsOneBytePastTheBound) {
       {"far past the bound", 600000, 600000, 200000, false},
       {"taken whole by the probe, past the bound", 5000, 5000, 100, true},
   };
+  // Each file there before the first probe, which lists the folder.
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    fs_.AddFile("/r/DISK/BOUND" + std::to_string(i + 1) + ".DAT", std::string(cases[i].heard, 'h'));
   int k = 0;
   for (const Case& c : cases) {
     const std::string name = "BOUND" + std::to_string(++k) + ".DAT";

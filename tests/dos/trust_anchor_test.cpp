@@ -134,7 +134,8 @@ TEST(TrustAnchorTest, TheDrivesTakeWhatTheCheckRead) {
   ASSERT_GE(fd, 0) << failure;
   fs.Close(fd);
   EXPECT_EQ(drives->Probe("D:\\DISC.ID"), 0);
-  EXPECT_EQ(fs.Calls(FsCall::kListDirectory), 2);  // the start directory, the map
+  // The start directory and the map, by the check; D:'s root, by its probe.
+  EXPECT_EQ(fs.Calls(FsCall::kListDirectory), 3);
   // The settings file and D:'s root; no directory of the start opened again.
   EXPECT_EQ(fs.Calls(FsCall::kOpen) - opens, 2);
   EXPECT_EQ(fs.Calls(FsCall::kReadLink), 2);  // c: and d:, each once
