@@ -17,16 +17,6 @@ namespace {
 
 enum class Kind { kOther, kSheet, kBin };
 
-// The path `entry` names: its link's target (relative to the entry's folder
-// when relative), or the entry itself when it is no link.
-std::string NamedPath(HostFs& fs, const std::string& entry) {
-  std::string target;
-  if (fs.ReadLink(entry, &target) != 0 || target.empty()) return entry;
-  if (target[0] == '/') return target;
-  const std::size_t slash = entry.rfind('/');
-  return slash == std::string::npos ? target : entry.substr(0, slash + 1) + target;
-}
-
 Kind KindByName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string name = UpperCase(slash == std::string::npos ? path : path.substr(slash + 1));
@@ -137,7 +127,8 @@ IsoImage ReadSheetsBin(HostFs& fs, const std::string& sheet_path, const CueSheet
 
 std::optional<IsoImage> ReadCueOrBinImage(HostFs& fs, const std::string& entry, int fd,
                                           const FileInfo& info) {
-  const std::string named = NamedPath(fs, entry);
+  // `entry` was opened with no link followed: its own name tells the kind.
+  const std::string& named = entry;
   const Kind kind = KindByName(named);
   if (kind == Kind::kBin) {
     const std::optional<SectorLayout> layout = BinLayout(fs, fd);

@@ -13,9 +13,9 @@
 namespace cord {
 
 // Reads the disc of the regular file on `fd` (open for reading; `info` its
-// fstat) that the map entry `entry` leads to, when the entry's name for it
-// ends in .cue or .bin (any case): a sheet's BIN is looked up relative to the
-// folder of the path the entry names, through that folder's handle, and
+// fstat) at `entry`, the drive's root as it was opened (its last name no
+// link), when that name ends in .cue or .bin (any case): a sheet's BIN is
+// looked up relative to the folder of `entry`, through that folder's handle, and
 // opened only once seen to be a regular file; a BIN without its sheet is
 // read as raw sectors when its first sector starts with a sync pattern.
 // Nothing when the file is read as an ISO image instead. A sheet that cannot

@@ -63,6 +63,7 @@ int DriveWalk::Run() {
     above_ = nullptr;
     just_listed_ = false;
     asked_here_ = false;
+    missing_rest_ = 0;
     done_ = false;
     restart_ = false;
     failure = Once();
@@ -283,8 +284,9 @@ int DriveWalk::StepBySpelling(Directory* directory) {
       if (int failure = TryRestAsSpelled(); failure != 0 || done_ || restart_ || known_)
         return failure;
     }
-    if (!last) {
-      // The directory as spelled, listed at once if it is one.
+    if (!last && here + 1 + name_.part(part_).size() != missing_rest_) {
+      // The directory as spelled, listed at once if it is one (unless it
+      // is the rest's, which could not be opened just now).
       Append(path_, name_.part(part_));
       if (places_.listings->ListHeld(path_) != nullptr) {
         root_->canonical = true;
@@ -352,6 +354,7 @@ int DriveWalk::TryRestAsSpelled() {
     path_.resize(here);
     if (RootHadLink(-dir)) return 0;
     if (dir != -ENOENT && dir != -ENOTDIR && dir != -ELOOP) return FailureForError(-dir, access_);
+    if (dir != -ELOOP) missing_rest_ = directory_size;
     return 0;
   }
   // Every directory on the way exists and is no link, the root's too.

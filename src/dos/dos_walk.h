@@ -110,6 +110,9 @@ class DriveWalk {
   std::string_view below_;
   bool just_listed_ = false;  // the part's directory was listed after its spelling missed
   bool asked_here_ = false;   // the rest as spelled, the last part alone, missed
+  // The length of the rest's directory as spelled when it could not be
+  // opened (missing, or no directory): not opened again as the next part.
+  std::size_t missing_rest_ = 0;
   bool done_ = false;
   bool restart_ = false;
 };

@@ -324,7 +324,7 @@ TEST_F(MemoryDrivesTest, ProbesAskTheHostOnlyWhatNoListingTells) {
       {"D:\\DATA\\DISC02.ID", 53, 0, 0, 0, "a miss in a kept listing costs nothing"},
       {"D:\\DATA\\DISC05.ID", 0, 0, 0, 1, "a hit costs one lstat through the folder's handle"},
       {"D:\\DATA\\DATA", 53, 0, 0, 0, "missing again"},
-      {"D:\\NODIR\\X.ID", 76, 3, 1, 0, "exact try, the folder as spelled, then the root listed"},
+      {"D:\\NODIR\\X.ID", 76, 2, 1, 0, "exact try (the folder missing), then the root listed"},
       {"D:\\NODIR\\Y.ID", 76, 0, 0, 0, "a folder missing from a kept listing"},
       {"d:\\data\\disc05.id", 0, 0, 0, 1, "another spelling, from the kept listings"},
       {"D:\\GAMES\\SETUP.EXE", 0, 1, 1, 1,
@@ -332,7 +332,7 @@ TEST_F(MemoryDrivesTest, ProbesAskTheHostOnlyWhatNoListingTells) {
       {"D:\\GAMES\\SETUP.EXE", 0, 0, 0, 1, "the folder's handle held, its kind asked again"},
       {"D:\\GAMES", 75, 0, 0, 0, "a folder where a file is wanted, as the listing says"},
       {"C:\\CV\\CORDVANE.CFG", 0, 1, 1, 1, "the folder's handle and listing, an lstat"},
-      {"E:\\DOCS\\README.TXT", 0, 4, 2, 1, "exact try, the folder as spelled, both folders listed"},
+      {"E:\\DOCS\\README.TXT", 0, 3, 2, 1, "exact try (the folder missing), both folders listed"},
       {"E:\\DOCS\\NOTE.TXT", 53, 0, 0, 0, "then nothing"},
   };
   DosDrives drives = OpenDrives();
