@@ -166,8 +166,8 @@ figure "system calls of the floor program" "$(awk '$NF == "total" { print $4 }' 
 echo
 
 # System calls of a whole run, every kind counted.
-calls() {  # layout -> system calls of one run
-  (cd "$(start "$1")" && strace -c -f -o "$results/strace-$1.txt" "$cordvane" >/dev/null)
+calls() {  # layout -> system calls of one run, after a first that made its outputs
+  (cd "$(start "$1")" && "$cordvane" >/dev/null && strace -c -f -o "$results/strace-$1.txt" "$cordvane" >/dev/null)
   awk '$NF == "total" { print $4 }' "$results/strace-$1.txt"
 }
 declare -A total
