@@ -40,45 +40,56 @@ class AnchorCheck {
   // directories above it judged already).
   bool JudgeByPath(const std::string& path) {
     FileInfo info;
-    return Answered(path, fs_.LinkStat(path, &info), info);
+    return Answered(path, {}, fs_.LinkStat(path, &info), info);
   }
 
   // Judges `name` of the directory open on `dir` at `folder`, and with
   // `follow` what a link there leads to (the map folder, whose entries are read).
   bool JudgeAt(int dir, const std::string& folder, const std::string& name, bool follow = false) {
-    const std::string path = folder + (folder == "/" ? "" : "/") + name;
     FileInfo info;
-    if (!Answered(path, fs_.StatAt(dir, name, &info), info)) return false;
+    if (!Answered(folder, name, fs_.StatAt(dir, name, &info), info)) return false;
     if (!follow || !S_ISLNK(info.mode)) return true;
+    const std::string path = PathOf(folder, name);
     FileInfo target;
     // A dangling link leads nowhere the run could be steered to.
-    return fs_.Stat(path, &target) != 0 || JudgeInfo(path + " (where its link leads)", target);
+    return fs_.Stat(path, &target) != 0 || JudgeInfo(path + " (where its link leads)", {}, target);
   }
 
   const std::string& line() const { return line_; }
 
  private:
-  bool Answered(const std::string& path, int answer, const FileInfo& info) {
-    if (answer == -ENOENT) return true;  // judged by its directory
-    if (answer < 0) return Refuse(path + " cannot be examined: " + std::strerror(-answer));
-    return JudgeInfo(path, info);
+  // The path of `name` in `folder`; `folder` itself when `name` is empty.
+  // Made only for a line: most anchors are trusted.
+  static std::string PathOf(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (name.empty()) return path;
+    if (path != "/") path += '/';
+    return path.append(name);
   }
 
-  bool JudgeInfo(const std::string& path, const FileInfo& info) {
+  bool Answered(std::string_view folder, std::string_view name, int answer, const FileInfo& info) {
+    if (answer == -ENOENT) return true;  // judged by its directory
+    if (answer < 0)
+      return Refuse(PathOf(folder, name) + " cannot be examined: " + std::strerror(-answer));
+    return JudgeInfo(folder, name, info);
+  }
+
+  bool JudgeInfo(std::string_view folder, std::string_view name, const FileInfo& info) {
     const bool link = S_ISLNK(info.mode);
     if (info.owner != 0 && info.owner != user_) {
+      const std::string path = ShowControls(PathOf(folder, name));
       const std::string owner = Name(info.owner);
       const std::string you = user_ == 0 ? "root" : "root or " + Name(user_);
-      return Refuse(ShowControls(path) + " belongs to " + owner + " (mode " + ModeText(info.mode) +
-                    "), not to " + you + ": run the program as " + owner + ", or chown " +
-                    (link ? "-h " : "") + Name(user_) + " " + ShowControls(path));
+      return Refuse(path + " belongs to " + owner + " (mode " + ModeText(info.mode) + "), not to " +
+                    you + ": run the program as " + owner + ", or chown " + (link ? "-h " : "") +
+                    Name(user_) + " " + path);
     }
     if (link || (info.mode & 022) == 0) return true;
     if (S_ISDIR(info.mode) && (info.mode & S_ISVTX) != 0 && info.owner == 0) return true;
-    return Refuse(ShowControls(path) + " (owner " + Name(info.owner) + ", mode " +
-                  ModeText(info.mode) + ") may be changed by " +
-                  ((info.mode & 002) != 0 ? "anyone" : "its group") + ": chmod go-w " +
-                  ShowControls(path));
+    const std::string path = ShowControls(PathOf(folder, name));
+    return Refuse(path + " (owner " + Name(info.owner) + ", mode " + ModeText(info.mode) +
+                  ") may be changed by " + ((info.mode & 002) != 0 ? "anyone" : "its group") +
+                  ": chmod go-w " + path);
   }
 
   // Root is root wherever the password file is not read.
@@ -156,25 +167,6 @@ AnchorReading::~AnchorReading() {
   if (map_fd >= 0) fs->Close(map_fd);
 }
 
-AnchorReading::AnchorReading(AnchorReading&& other) noexcept
-    : fs(other.fs),
-      start_fd(std::exchange(other.start_fd, -1)),
-      start_names(std::move(other.start_names)),
-      map_fd(std::exchange(other.map_fd, -1)),
-      map_names(std::move(other.map_names)) {}
-
-AnchorReading& AnchorReading::operator=(AnchorReading&& other) noexcept {
-  if (this != &other) {
-    AnchorReading gone(std::move(*this));
-    fs = other.fs;
-    start_fd = std::exchange(other.start_fd, -1);
-    start_names = std::move(other.start_names);
-    map_fd = std::exchange(other.map_fd, -1);
-    map_names = std::move(other.map_names);
-  }
-  return *this;
-}
-
 std::string UntrustedAnchor(HostFs& fs, const std::string& start, AnchorReading* reading) {
   AnchorCheck check(fs);
   // Every directory from the root down to the start directory.
@@ -184,9 +176,10 @@ std::string UntrustedAnchor(HostFs& fs, const std::string& start, AnchorReading*
     if (!check.JudgeByPath(start.substr(0, slash))) return check.line();
   }
   if (start != "/" && !check.JudgeByPath(start)) return check.line();
-  AnchorReading read(fs);
+  AnchorReading own;  // what is read is closed with it when nobody asked for it
+  AnchorReading& read = reading != nullptr ? *reading : own;
+  read.fs = &fs;
   if (!JudgeStartDirectory(fs, check, start, read)) return check.line();
-  if (reading != nullptr) *reading = std::move(read);
   return {};
 }
 

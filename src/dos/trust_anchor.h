@@ -34,15 +34,12 @@ namespace cord {
 // (read to its end) with its names. Closes what nobody took.
 struct AnchorReading {
   AnchorReading() = default;
-  explicit AnchorReading(HostFs& host) : fs(&host) {}
   ~AnchorReading();
-  AnchorReading(AnchorReading&& other) noexcept;
-  AnchorReading& operator=(AnchorReading&& other) noexcept;
   AnchorReading(const AnchorReading&) = delete;
   AnchorReading& operator=(const AnchorReading&) = delete;
 
-  HostFs* fs = nullptr;
-  int start_fd = -1;  // the start directory, opened with no link on the way; -1 none
+  HostFs* fs = nullptr;  // where the descriptors are open
+  int start_fd = -1;     // the start directory, opened with no link on the way; -1 none
   std::vector<DirEntry> start_names;
   int map_fd = -1;  // `dosdevices` where it leads, or -errno (-ENOENT: there is none)
   std::vector<DirEntry> map_names;  // its entries a: to z:
@@ -51,7 +48,7 @@ struct AnchorReading {
 // Nothing when every anchor of `start` (the start directory's absolute
 // path, as getcwd gives it) may be trusted; else the one line that names the
 // first one that may not, its owner and mode, and the fix. `reading`, when
-// given, receives what the check opened and listed.
+// given (empty), receives what the check opened and listed.
 std::string UntrustedAnchor(HostFs& fs, const std::string& start, AnchorReading* reading = nullptr);
 
 }  // namespace cord

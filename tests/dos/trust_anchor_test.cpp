@@ -16,6 +16,13 @@
 namespace cord {
 namespace {
 
+// The start directory /srv/bbs with its drive map: C: is the start, D: a CD.
+void AddBoard(MemoryFs& fs) {
+  fs.AddDirectory("/srv/bbs/dosdevices");
+  fs.AddLink("/srv/bbs/dosdevices/c:", "/srv/bbs");
+  fs.AddLink("/srv/bbs/dosdevices/d:", "/media/cdrom");
+}
+
 constexpr uid_t kBoard = 1001;  // the board's account
 constexpr uid_t kSysop = 1000;  // an ordinary user running the program
 
@@ -65,9 +72,7 @@ TEST(TrustAnchorTest, OwnersAndModes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFs fs;
-    fs.AddDirectory("/srv/bbs/dosdevices");
-    fs.AddLink("/srv/bbs/dosdevices/c:", "/srv/bbs");
-    fs.AddLink("/srv/bbs/dosdevices/d:", "/media/cdrom");
+    AddBoard(fs);
     fs.AddFile("/srv/bbs/DRIVES.CFG", "");
     fs.AddFile("/srv/bbs/ONLINE.ANS", "");
     const std::string path = c.path;
@@ -116,9 +121,7 @@ TEST(TrustAnchorTest, TheLineShowsControlBytes) {
 // a map entry is read through the folder its owner was judged in.
 TEST(TrustAnchorTest, TheDrivesTakeWhatTheCheckRead) {
   MemoryFs fs;
-  fs.AddDirectory("/srv/bbs/dosdevices");
-  fs.AddLink("/srv/bbs/dosdevices/c:", "/srv/bbs");
-  fs.AddLink("/srv/bbs/dosdevices/d:", "/media/cdrom");
+  AddBoard(fs);
   fs.AddFile("/srv/bbs/cordvane.cfg", "settings");
   fs.AddFile("/media/cdrom/DISC.ID", "x");
   fs.ResetCounts();
