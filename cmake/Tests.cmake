@@ -84,6 +84,7 @@ cord_test_tier(cord_unit_tests unit
   tests/dos/image_drive_test.cpp
   tests/dos/iso_image_test.cpp
   tests/platform/link_protection_test.cpp
+  tests/platform/scratch_buffer_test.cpp
   tests/kit/memory_fs_test.cpp
   tests/dos/replacement_test.cpp
   tests/platform/size_notice_test.cpp

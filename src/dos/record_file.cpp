@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "base/failure.h"
@@ -17,6 +18,7 @@
 #include "dos/host_errors.h"
 #include "dos/open_regular.h"
 #include "dos/permission_text.h"
+#include "platform/scratch_buffer.h"
 
 namespace cord {
 namespace {
@@ -207,6 +209,32 @@ std::string RecordFile::ReadAll(uint64_t most) {
       return all;
     }
   }
+}
+
+uint64_t RecordFile::ReadPieces(uint64_t most, const TakePiece& take) {
+  if (fd_ < 0) return 0;
+  const uint64_t limit = most == std::numeric_limits<uint64_t>::max() ? most : most + 1;
+  // What the probe read comes first, without a call.
+  uint64_t have = std::min<uint64_t>(head_.size(), limit);
+  if (have > 0) take(0, std::string_view(head_).substr(0, static_cast<std::size_t>(have)));
+  if (whole_) return have;
+  const uint64_t length = known_length_ ? *known_length_ : Length();
+  ScratchLease lease;
+  std::unique_ptr<char[]> own;
+  if (!lease) own.reset(new char[ScratchLease::kSize]);
+  char* const buffer = lease ? lease.data() : own.get();
+  while (have < limit) {
+    const auto want =
+        static_cast<std::size_t>(std::min<uint64_t>(ScratchLease::kSize, limit - have));
+    const ssize_t n = fs_.ReadAt(fd_, buffer, want, have);
+    if (n < 0) FailReading(static_cast<int>(-n));
+    if (n == 0) break;
+    take(have, std::string_view(buffer, static_cast<std::size_t>(n)));
+    have += static_cast<uint64_t>(n);
+    // Short just at the length known: the end, without a read more.
+    if (static_cast<std::size_t>(n) < want && have == length) break;
+  }
+  return have;
 }
 
 }  // namespace cord

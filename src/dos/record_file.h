@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -35,6 +36,11 @@ class RecordFile {
   // All bytes of the file; of a file longer than `most` bytes only the first
   // most + 1, so that the caller tells it is too long without the memory.
   std::string ReadAll(uint64_t most = std::numeric_limits<uint64_t>::max());
+  // The same bytes in pieces, from the start, each handed to `take` with its
+  // offset while it lies in the block the run's short reads share (never
+  // kept: `take` copies what it needs). Returns how many bytes were read.
+  using TakePiece = std::function<void(uint64_t offset, std::string_view piece)>;
+  uint64_t ReadPieces(uint64_t most, const TakePiece& take);
   const ResolvedName& name() const { return name_; }
 
   // The length the run last heard of without a call where the lookup told

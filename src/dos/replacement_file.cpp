@@ -24,6 +24,7 @@
 #include "dos/permission_text.h"
 #include "dos/replace_guards.h"
 #include "dos/replacement_directory.h"
+#include "platform/scratch_buffer.h"
 #include "platform/termination.h"
 
 namespace cord {
@@ -65,14 +66,6 @@ std::string RandomSuffix() {
   std::string suffix;
   for (std::size_t i = 0; i < kRandomLength; ++i, z /= 62) suffix += kLetters[z % 62];
   return suffix;
-}
-
-// The buffer an old target is read into to be compared with a new content:
-// one for the process, its pages touched only as far as a comparison reads.
-constexpr std::size_t kCompareBuffer = kLargestBuffer;
-char* CompareBuffer() {
-  static const std::unique_ptr<char[]> buffer(new char[kCompareBuffer]);
-  return buffer.get();
 }
 
 // A fresh hidden name for a new file replacing `target`.
@@ -182,15 +175,19 @@ bool ReplacementFile::TargetHolds(std::string_view content) {
   if (!exists_ || !old_ || !S_ISREG(old_->mode) || old_->size != content.size()) return false;
   int fd = -1;
   if (OpenTarget(O_RDONLY | O_CLOEXEC | O_NONBLOCK, &fd, /*patient=*/false) != 0) return false;
-  // Read piece by piece into the one buffer every comparison shares, to one
+  // Read piece by piece into the block the run's short reads share, to one
   // byte past the content: a target grown since reads longer. The first
   // piece that differs ends it.
-  char* const buffer = CompareBuffer();
+  ScratchLease lease;
+  std::unique_ptr<char[]> own;
+  if (!lease) own.reset(new char[ScratchLease::kSize]);
+  char* const buffer = lease ? lease.data() : own.get();
   const uint64_t most = content.size() + 1;
   std::size_t have = 0;
   bool same = true;
   while (same && have < most) {
-    const auto want = static_cast<std::size_t>(std::min<uint64_t>(kCompareBuffer, most - have));
+    const auto want =
+        static_cast<std::size_t>(std::min<uint64_t>(ScratchLease::kSize, most - have));
     const ssize_t n = fs_.ReadAt(fd, buffer, want, have);
     if (n <= 0) break;
     const auto got = static_cast<std::size_t>(n);

@@ -18,8 +18,11 @@
 #include <climits>
 #include <csignal>
 #include <linux/openat2.h>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/scratch_buffer.h"
 
 namespace cord {
 namespace {
@@ -226,12 +229,18 @@ int PosixFs::ListDirectory(int fd, std::vector<DirEntry>* entries) {
 }
 
 int PosixFs::ListDirectoryNames(int fd, const TakeName& take) {
-  // getdents64 directly: opendir would add an fstat to every listing.
-  alignas(dirent64) char buffer[32768];
+  // getdents64 directly: opendir would add an fstat to every listing. Into
+  // the shared block, whose pages the run's other reads use too; a listing
+  // made while another read holds it (the editor's live check) has its own.
+  ScratchLease lease;
+  std::unique_ptr<char[]> own;
+  if (!lease) own.reset(new char[ScratchLease::kSize]);
+  char* const buffer = lease ? lease.data() : own.get();
+  constexpr std::size_t size = ScratchLease::kSize;
   std::size_t listed = 0;
   for (;;) {
     if (listed > kMostListed) return 0;
-    ssize_t n = getdents64(fd, buffer, sizeof buffer);
+    ssize_t n = getdents64(fd, buffer, size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -errno;
     if (n == 0) return 0;

@@ -25,6 +25,19 @@ int GroupOf(const DiscRecord& entry, std::size_t k) {
 
 }  // namespace
 
+std::vector<int> GroupsNamed(const std::vector<DiscRecord>& catalogue) {
+  std::vector<int> named;
+  named.reserve(catalogue.size());
+  for (const DiscRecord& entry : catalogue) {
+    try {
+      named.push_back(ToWhole(entry.GroupNumber));
+    } catch (const Failure&) {
+      // Failure 6 when the run names its group (GroupOf).
+    }
+  }
+  return named;
+}
+
 std::string DiscDetector::DetectDisc(int i) {
   std::string name = kUnrecognized;
   if (!offline_pass_done_) {

@@ -15,6 +15,10 @@ namespace cord {
 // The name text of a drive whose disc is not in the catalogue.
 constexpr const char* kUnrecognized = "Unrecognized CD!";
 
+// The group slots the catalogue's entries name (those a run can count),
+// whose records a run reads from the group file.
+std::vector<int> GroupsNamed(const std::vector<DiscRecord>& catalogue);
+
 class DiscDetector {
  public:
   DiscDetector(std::vector<DiscRecord>& catalogue, GroupFile& groups, Prober& prober)

@@ -109,12 +109,11 @@ void CommitOutputs(DosDrives& drives, SettingsRecord& settings, Screens& screens
 }
 
 // The groups a checking run would rename, as loaded and as they are now.
-void NoteRenames(const GroupFile& loaded, const GroupFile& groups, RunFindings& findings) {
-  for (int k = 1; k <= groups.last_slot(); ++k) {
-    std::string old_name(loaded.slot(k).bytes.data(), 80);
-    std::string new_name(groups.slot(k).bytes.data(), 80);
-    if (old_name == new_name) continue;
-    findings.renames.push_back({k, CleanField(old_name), CleanField(new_name)});
+void NoteRenames(const GroupFile& groups, RunFindings& findings) {
+  for (const GroupFile::Rename& rename : groups.Renames()) {
+    std::string old_name(rename.loaded.data(), 80);
+    std::string new_name(rename.now.data(), 80);
+    findings.renames.push_back({rename.slot, CleanField(old_name), CleanField(new_name)});
   }
 }
 
@@ -156,16 +155,13 @@ bool RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, Setti
   // The outputs' new files share their directories, each synced once.
   ReplacementDirectories directories;
   GroupFile groups;
-  groups.LoadGroups(drives, settings);
+  groups.LoadGroups(drives, settings, GroupsNamed(catalogue));
 
   // The screens must not overwrite their own templates.
   if (drives.SameDirectory(DirPrefix(settings.TextFilesDir), DirPrefix(settings.CordvaneDir))) {
     console.WriteText(kSameDirectories, Ending::kLineEnd);
     return false;
   }
-  // A checking run keeps the groups as loaded, to tell which it would rename.
-  GroupFile loaded;
-  if (findings != nullptr) loaded = groups;
   // Every output is checked and begun before anything is written.
   Screens screens = OpenScreens(drives, settings, outputs);
 
@@ -200,7 +196,7 @@ bool RunFromCatalogue(DosDrives& drives, Console& console, Prober& prober, Setti
   if (group_file) groups.WriteGroups(*group_file);
   CommitOutputs(drives, settings, screens, group_file.get(), notes);
   if (findings != nullptr) {
-    NoteRenames(loaded, groups, *findings);
+    NoteRenames(groups, *findings);
     findings->finished = true;
   }
   return true;

@@ -327,8 +327,8 @@ TEST_F(ReplacementTest, NewTargetIsAskedOfTheHostOnce) {
 // Begun when written, a new content that is the old file's byte for byte
 // leaves the old file as it is and makes nothing; the old file is read only
 // when it is as long as the content, and not when the caller knows the
-// content changed; a large one piece by piece (128 KB), to its first
-// difference.
+// content changed; a large one piece by piece (64 KB, the block the run's
+// short reads share), to its first difference.
 TEST_F(ReplacementTest, BegunWhenWrittenAnUnchangedContentLeavesTheOldFile) {
   const std::string large(1 << 20, 'x');
   const std::string other_first = "y" + large.substr(1);
@@ -346,10 +346,10 @@ TEST_F(ReplacementTest, BegunWhenWrittenAnUnchangedContentLeavesTheOldFile) {
       {"as long, other bytes", "old bytes", "new bytes", true, 1},
       {"another length", "old bytes", "longer new bytes", true, 0},
       {"no old file", std::nullopt, "new", true, 0},
-      // Eight pieces, and the read at the end that finds nothing more.
-      {"1 MB, the same bytes", large, large, false, 9},
+      // Sixteen pieces, and the read at the end that finds nothing more.
+      {"1 MB, the same bytes", large, large, false, 17},
       {"1 MB, the first byte other", large, other_first, true, 1},
-      {"1 MB, the last byte other", large, other_last, true, 8},
+      {"1 MB, the last byte other", large, other_last, true, 16},
       {"the same bytes, known to change", "old bytes", "old bytes", true, 0, true},
   };
   for (const Case& c : cases) {

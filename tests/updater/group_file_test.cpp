@@ -42,5 +42,26 @@ TEST(GroupFileTest, SetGroupNameTouchesOnlyTheNameOfAnExistingSlot) {
   EXPECT_EQ(groups.ToBytes().substr(200, 80), std::string(80, '\0'));
 }
 
+// What a checking run tells: the slots whose names now differ from those
+// loaded, in slot order, a name set back as it was being none.
+TEST(GroupFileTest, RenamesAreTheChangedNamesBySlot) {
+  GroupFile groups;
+  groups.FromBytes(Record('a') + Record('c') + Record('e') + Record('g'));
+  Text80 online, same;
+  online.Assign("CD-ROM online");
+  same.Assign(std::string(80, 'e'));
+  groups.SetGroupName(4, online);
+  groups.SetGroupName(3, same);
+  groups.SetGroupName(1, online);
+  groups.SetGroupName(0, online);  // never stored
+  const std::vector<GroupFile::Rename> renames = groups.Renames();
+  ASSERT_EQ(renames.size(), 2u);
+  EXPECT_EQ(renames[0].slot, 1);
+  EXPECT_EQ(std::string(renames[0].loaded.data(), 80), std::string(80, 'a'));
+  EXPECT_EQ(std::string(renames[0].now.data(), 80), online.Text());
+  EXPECT_EQ(renames[1].slot, 4);
+  EXPECT_EQ(std::string(renames[1].loaded.data(), 80), std::string(80, 'g'));
+}
+
 }  // namespace
 }  // namespace cord

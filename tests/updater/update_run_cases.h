@@ -506,24 +506,40 @@ inline void GroupFileLengths(Board::Where where) {
     const char* name;
     std::string before;
     std::string after;
+    float group = 2.0f;  // the one the catalogue names
   };
-  std::string three = Board::Groups(3);
-  std::string renamed = three.substr(0, 100) + Name80("off") + three.substr(180);
+  // `bytes` with the name of slot k put in.
+  auto named = [](std::string bytes, int k) {
+    return bytes.replace(static_cast<std::size_t>(k - 1) * 100, 80, Name80("off"));
+  };
+  const std::string three = Board::Groups(3);
+  // A thousand records are read in two pieces of 64 KB and less: record 656
+  // (bytes 65500 to 65599) lies across both.
+  const std::string thousand = Board::Groups(1000);
   const Case cases[] = {
       {"empty group file", "", ""},
-      {"partial tail kept", three + "tail!", renamed + "tail!"},
-      {"five records", Board::Groups(5),
-       Board::Groups(5).substr(0, 100) + Name80("off") + Board::Groups(5).substr(180)},
+      {"partial tail kept", three + "tail!", named(three, 2) + "tail!"},
+      {"five records", Board::Groups(5), named(Board::Groups(5), 2)},
+      {"a record across two pieces read", thousand, named(thousand, 656), 656.0f},
+      {"the last of many records", thousand, named(thousand, 1000), 1000.0f},
+      {"a partial tail is no record", three + "tail!", three + "tail!", 4.0f},
   };
   for (const Case& c : cases) {
     Board board(where);
     board.StandardSettings();
     board.Drives("D");
-    board.Catalogue({Board::Disc(2.0f, "on", "off", "X", "\\X.ID")});
+    board.Catalogue({Board::Disc(c.group, "on", "off", "X", "\\X.ID")});
     board.GroupFile(c.before);
     board.Templates(Placeholder('D', 17), Placeholder('D', 17));
     board.MapDrive('D');
     EXPECT_EQ(board.Run().output, "") << c.name;
+    EXPECT_EQ(board.Read("PB/FGROUPS.PB"), c.after) << c.name;
+    // The next run finds every name as it is to be, however the file was
+    // read, and replaces nothing.
+    if (where != Board::Where::kMemory) continue;
+    board.fs().ResetCounts();
+    EXPECT_EQ(board.Run().output, "") << c.name;
+    EXPECT_EQ(board.fs().Calls(FsCall::kRename) + board.fs().Calls(FsCall::kLink), 0) << c.name;
     EXPECT_EQ(board.Read("PB/FGROUPS.PB"), c.after) << c.name;
   }
 }
