@@ -106,6 +106,9 @@ std::optional<DosDrives> DosDrives::Open(HostFs& fs, const std::string& start_di
     // The start directory as the trust check opened and listed it.
     drives.listings_.handles().Keep(start_directory, std::exchange(reading->start_fd, -1));
     drives.listings_.KeepListing(start_directory, std::move(reading->start_names));
+    // Which directory it is and who may change it, as the check saw it: the
+    // directories above it let nobody else put another in its place.
+    if (reading->start_known) drives.listings_.KeepJudged(start_directory, reading->start_info);
   }
   return drives;
 }
@@ -276,6 +279,10 @@ int DosDrives::Probe(std::string_view dos_name, std::string* refusal) {
   if (!found.exists) return kFileNotFound;
   if (found.on_image) return found.type == DT_DIR ? kPathFileAccessError : 0;
   if (found.type == DT_DIR) return kPathFileAccessError;  // as DOS refuses a directory
+  // Root, whom no permission bits stop (MayRead), asks nothing more of a name
+  // the run's listing showed as a regular file: the listing answers for it
+  // as for every name it holds, and nothing is opened.
+  if (!found.asked && found.type == DT_REG && fs_->EffectiveUser() == 0) return 0;
   // The directory's handle is held, and one lstat through it tells what the
   // name is now (unless the walk's own just did), and most often all the
   // probe asks.

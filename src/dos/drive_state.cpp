@@ -104,7 +104,8 @@ std::string BrokenDriveLine(int drive, const DriveState& state) {
 }
 
 DriveState JudgeDriveRoot(HostFs& fs, int drive, const std::string& root,
-                          const std::string& image_note) {
+                          const std::string& image_note, bool seen_folder) {
+  if (seen_folder && fs.Access(root, R_OK | X_OK) == 0) return {DriveState::kDirectory, "", ""};
   const std::string entry = EntryName(drive);
   FileInfo info;
   if (int answer = fs.Stat(root, &info); answer < 0) {
@@ -148,9 +149,12 @@ DriveState DriveFacts::StateOf(int drive, bool fresh) const {
   if (drive < 1 || drive > kDriveCount || map.root(drive).path.empty()) return {};
   DriveRoot& root = map.root(drive);
   // A root no lookup met yet (no probe reached it) is looked up once, which
-  // reads the disc of an image or a device.
+  // reads the disc of an image or a device; one it finds a folder is not
+  // asked so again.
+  bool seen_folder = false;
   if (!root.image && root.error == 0 && !root.image_tried && listings.Find(root.path) == nullptr) {
     drives_->HostDirectory(std::string(1, DriveLetter(drive)) + ":\\");
+    seen_folder = !root.image && root.error == 0 && listings.Find(root.path) != nullptr;
   }
   if (root.image) {
     return {root.image_note == "CD device" ? DriveState::kDevice : DriveState::kImage, "", ""};
@@ -159,7 +163,7 @@ DriveState DriveFacts::StateOf(int drive, bool fresh) const {
     const ListingCache::Directory* known = listings.Find(root.path);
     if (known != nullptr && known->listed) return {DriveState::kDirectory, "", ""};
   }
-  return JudgeDriveRoot(drives_->fs(), drive, root.path, root.image_note);
+  return JudgeDriveRoot(drives_->fs(), drive, root.path, root.image_note, seen_folder && !fresh);
 }
 
 }  // namespace cord

@@ -48,7 +48,9 @@ std::string BrokenDriveLine(int drive, const DriveState& state);
 // read: asked anew, links followed (the map's entries are trusted).
 // `image_note` is why the walk could not read a disc there, "" when it read
 // none ("no disc", "not a CD image", "disc cannot be read: ...").
+// `seen_folder`: the run's lookup has just found it a folder, so that only
+// whether it may be listed is asked (the rest where it may not).
 DriveState JudgeDriveRoot(HostFs& fs, int drive, const std::string& root,
-                          const std::string& image_note);
+                          const std::string& image_note, bool seen_folder = false);
 
 }  // namespace cord

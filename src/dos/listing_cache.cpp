@@ -273,13 +273,18 @@ const ListingCache::Directory* ListingCache::JudgedFolder(std::string_view path)
   const int handle = handles_.Of(path);
   FileInfo info;
   if (handle < 0 || fs_->FileStat(handle, &info) != 0) return nullptr;
+  KeepJudged(path, info);
+  return &folder;
+}
+
+void ListingCache::KeepJudged(std::string_view path, const FileInfo& info) {
+  Directory& folder = Note(path);
   folder.judged = true;
   folder.owner = info.owner;
   folder.mode = info.mode & 07777;
   folder.identified = true;
   folder.device = info.device;
   folder.inode = info.inode;
-  return &folder;
 }
 
 std::string_view ListingCache::NameOf(const Directory& directory, const Entry& entry) {

@@ -113,6 +113,9 @@ class ListingCache {
   void ReadListing(int fd, std::string_view path, Directory& directory);
   // Keeps `entries`, the whole listing of `path` just read by a caller.
   void KeepListing(std::string_view path, std::vector<DirEntry> entries);
+  // Takes `info` as what the folder `path` is (its device and inode) and
+  // who may change it, as JudgedFolder would ask its handle.
+  void KeepJudged(std::string_view path, const FileInfo& info);
   // The folders whose listings were cut at HostFs::kMostListed names, as
   // many as a FAT folder holds: `--check` names them.
   const std::vector<std::string>& cut_folders() const { return cut_folders_; }

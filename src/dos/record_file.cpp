@@ -52,8 +52,10 @@ RecordFile::RecordFile(ProbedFile&& file, std::size_t record_length)
     : fs_(file.fs()), record_length_(record_length), name_(file.host()) {
   if (name_.info) known_length_ = name_.info->size;
   if (file.head_read()) {
-    head_.assign(file.head());
+    // The probe's own buffer, taken over rather than copied.
+    head_ = file.head();
     whole_ = file.whole();
+    head_buffer_ = file.TakeHead();
     if (whole_) length_ = head_.size();
   }
   fd_ = file.Release();
@@ -152,7 +154,7 @@ std::string RecordFile::ReadRecord(uint64_t k) {
     if (first < head_.size()) {
       const auto n =
           static_cast<std::size_t>(std::min<uint64_t>(record_length_, head_.size() - first));
-      record.replace(0, n, head_, static_cast<std::size_t>(first), n);
+      record.replace(0, n, head_.substr(static_cast<std::size_t>(first), n));
     }
     return record;
   }
@@ -176,9 +178,10 @@ std::string RecordFile::ReadAll(uint64_t most) {
   // more; then on to the real end in small pieces, for a file that has grown
   // since.
   if (whole_)
-    return head_.size() > most ? head_.substr(0, static_cast<std::size_t>(most) + 1) : head_;
+    return std::string(head_.size() > most ? head_.substr(0, static_cast<std::size_t>(most) + 1)
+                                           : head_);
   const uint64_t length = std::min(known_length_ ? *known_length_ : Length(), most);
-  all = head_;
+  all.assign(head_);
   std::size_t have = all.size();
   if (length < (uint64_t{1} << 30) && length + 1 > have)
     all.resize(static_cast<std::size_t>(length) + 1);
@@ -216,7 +219,7 @@ uint64_t RecordFile::ReadPieces(uint64_t most, const TakePiece& take) {
   const uint64_t limit = most == std::numeric_limits<uint64_t>::max() ? most : most + 1;
   // What the probe read comes first, without a call.
   uint64_t have = std::min<uint64_t>(head_.size(), limit);
-  if (have > 0) take(0, std::string_view(head_).substr(0, static_cast<std::size_t>(have)));
+  if (have > 0) take(0, head_.substr(0, static_cast<std::size_t>(have)));
   if (whole_) return have;
   const uint64_t length = known_length_ ? *known_length_ : Length();
   ScratchLease lease;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,12 @@ class RecordFile {
   // kept: `take` copies what it needs). Returns how many bytes were read.
   using TakePiece = std::function<void(uint64_t offset, std::string_view piece)>;
   uint64_t ReadPieces(uint64_t most, const TakePiece& take);
+  // All the file holds, when the probe's read took it whole (nothing when it
+  // did not): valid while the file is open, without a copy.
+  std::optional<std::string_view> WholeHead() const {
+    if (!whole_) return std::nullopt;
+    return head_;
+  }
   const ResolvedName& name() const { return name_; }
 
   // The length the run last heard of without a call where the lookup told
@@ -63,9 +70,10 @@ class RecordFile {
   // ReadAll reads to it and stops at a short read there.
   std::optional<uint64_t> known_length_;
   ResolvedName name_;
-  // The first bytes, when the probe read them, and whether they are all the
-  // file holds: reads within them cost no call.
-  std::string head_;
+  // The first bytes, when the probe read them (in its buffer, now ours), and
+  // whether they are all the file holds: reads within them cost no call.
+  std::unique_ptr<char[]> head_buffer_;
+  std::string_view head_;
   bool whole_ = false;
 };
 

@@ -37,10 +37,15 @@ class AnchorCheck {
   explicit AnchorCheck(HostFs& fs) : fs_(fs), user_(fs.EffectiveUser()) {}
 
   // Judges the directory `path` as lstat shows it, asked by path (the
-  // directories above it judged already).
-  bool JudgeByPath(const std::string& path) {
+  // directories above it judged already); `shown` receives what it showed.
+  bool JudgeByPath(const std::string& path, FileInfo* shown = nullptr, bool* known = nullptr) {
     FileInfo info;
-    return Answered(path, {}, fs_.LinkStat(path, &info), info);
+    const int answer = fs_.LinkStat(path, &info);
+    if (shown != nullptr && answer == 0) {
+      *shown = info;
+      *known = true;
+    }
+    return Answered(path, {}, answer, info);
   }
 
   // Judges `name` of the directory open on `dir` at `folder`, and with
@@ -175,10 +180,11 @@ std::string UntrustedAnchor(HostFs& fs, const std::string& start, AnchorReading*
        slash = start.find('/', slash + 1)) {
     if (!check.JudgeByPath(start.substr(0, slash))) return check.line();
   }
-  if (start != "/" && !check.JudgeByPath(start)) return check.line();
   AnchorReading own;  // what is read is closed with it when nobody asked for it
   AnchorReading& read = reading != nullptr ? *reading : own;
   read.fs = &fs;
+  if (start != "/" && !check.JudgeByPath(start, &read.start_info, &read.start_known))
+    return check.line();
   if (!JudgeStartDirectory(fs, check, start, read)) return check.line();
   return {};
 }

@@ -41,6 +41,9 @@ struct AnchorReading {
   HostFs* fs = nullptr;  // where the descriptors are open
   int start_fd = -1;     // the start directory, opened with no link on the way; -1 none
   std::vector<DirEntry> start_names;
+  // The start directory as lstat showed it when judged (`start_known`).
+  bool start_known = false;
+  FileInfo start_info;
   int map_fd = -1;  // `dosdevices` where it leads, or -errno (-ENOENT: there is none)
   std::vector<DirEntry> map_names;  // its entries a: to z:
 };

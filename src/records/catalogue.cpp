@@ -80,6 +80,11 @@ std::vector<DiscRecord> CatalogueOf(RecordFile& file) {
   // Counted from its size first, so that a catalogue too large to count is
   // refused before its bytes take any memory.
   CheckCountable(file.KnownLength(), file);
+  // A catalogue the probe read whole is decoded where it was read.
+  if (std::optional<std::string_view> whole = file.WholeHead()) {
+    CheckCountable(whole->size(), file);
+    return CatalogueFromBytes(*whole);
+  }
   const std::string bytes = file.ReadAll(kMostBytes);
   CheckCountable(bytes.size(), file);
   return CatalogueFromBytes(bytes);

@@ -199,6 +199,12 @@ TEST_F(DrivesStateTest, AListedFolderOrAReadImageCostsNoCall) {
   // A root no probe reached is looked up, its disc read.
   DosDrives fresh = Open();
   EXPECT_EQ(fresh.facts().StateOf(5).Shown(), "CD image");
+  // A folder no probe reached: looked up, then asked only whether it may be
+  // listed.
+  fs_.ResetCounts();
+  EXPECT_EQ(fresh.facts().StateOf(4).kind, DriveState::kDirectory);
+  EXPECT_EQ(fs_.Calls(FsCall::kStat), 1) << "the lookup's";
+  EXPECT_EQ(fs_.Calls(FsCall::kAccess), 1);
 }
 
 TEST_F(DrivesStateTest, TheUpdatersProbeReadsABrokenDriveAsEmpty) {

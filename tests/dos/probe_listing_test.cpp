@@ -97,6 +97,43 @@ TEST_F(ProbeListingTest, AFolderIsListedAtItsFirstProbeAndAnswersTheRest) {
   }
 }
 
+// What a hit in a kept listing asks: a user, whom permission bits may stop,
+// the name's lstat; root, whom they never stop, nothing. A file the user may
+// not read is still told so.
+TEST(ProbeHitTest, AsksItsPermissionsOnlyOfWhomTheyMayStop) {
+  struct Case {
+    uid_t user;
+    const char* name;
+    int failure;
+    int stats;
+  };
+  const Case cases[] = {
+      {1000, "D:\\DATA\\DISC05.ID", 0, 1},
+      {1000, "D:\\DATA\\CLOSED.ID", kPathFileAccessError, 1},
+      {0, "D:\\DATA\\DISC05.ID", 0, 0},
+      {0, "D:\\DATA\\CLOSED.ID", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.user) + " " + c.name);
+    MemoryFs fs;
+    fs.SetUser(c.user, c.user);
+    fs.SetOwner("/", c.user, c.user);
+    fs.AddFile("/b/CV/CORDVANE.CFG", "cfg");
+    fs.AddFile("/cd/DATA/DISC05.ID", "5");
+    fs.AddFile("/cd/DATA/CLOSED.ID", "c", 0600);
+    fs.SetOwner("/cd/DATA/CLOSED.ID", 2000, 2000);
+    fs.AddLink("/b/CV/dosdevices/c:", "/b");
+    fs.AddLink("/b/CV/dosdevices/d:", "/cd");
+    std::string error;
+    std::optional<DosDrives> drives = DosDrives::Open(fs, "/b/CV", &error);
+    ASSERT_TRUE(drives) << error;
+    EXPECT_EQ(drives->Probe("D:\\DATA\\DISC01.ID"), kFileNotFound);  // lists the folder
+    fs.ResetCounts();
+    EXPECT_EQ(drives->Probe(c.name), c.failure);
+    EXPECT_EQ(fs.Calls(FsCall::kLinkStat) + fs.Calls(FsCall::kStat), c.stats);
+  }
+}
+
 TEST_F(ProbeListingTest, AnOpenStillTriesTheNameAsSpelledFirst) {
   // A record file is opened where it is spelled so: no listing of its folder.
   DosDrives drives = OpenDrives();
