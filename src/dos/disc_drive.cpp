@@ -26,13 +26,13 @@
 namespace cord {
 using namespace host_paths;
 
-bool ReadDisc(HostFs& fs, DirectoryHandles& handles, DriveRoot& root) {
+bool ReadDisc(HostFs& fs, DirectoryHandles& handles, DriveRoot& root, const FileInfo* seen) {
   // Only a regular file or a block device is opened, and without blocking.
   if (root.error != 0 || root.path == "/") return false;
   const int dir = handles.Of(ParentPath(root.path));
   if (dir < 0) return false;
   const JudgedFile opened = OpenJudged(fs, dir, std::string(LastName(root.path)),
-                                       O_RDONLY | O_CLOEXEC | O_NONBLOCK, Wanted::kDisc);
+                                       O_RDONLY | O_CLOEXEC | O_NONBLOCK, Wanted::kDisc, seen);
   const FileInfo info = opened.info;
   const int fd = opened.fd;
   if (opened.verdict == Judged::kFailed && opened.error == ENOMEDIUM) {

@@ -21,8 +21,10 @@
 namespace cord {
 
 // Reads the disc at `root`'s canonical path through the handle of its folder
-// (`handles`): true when its tree is now in `root.image`.
-bool ReadDisc(HostFs& fs, DirectoryHandles& handles, DriveRoot& root);
+// (`handles`): true when its tree is now in `root.image`. `seen`: what an
+// lstat of the root through that handle has just shown, not asked again.
+bool ReadDisc(HostFs& fs, DirectoryHandles& handles, DriveRoot& root,
+              const FileInfo* seen = nullptr);
 
 // Looks up parsed `name` in `tree`, the disc at host path `root_path`:
 // `path` gets the host form of what was found, `found` the answer. 0, or

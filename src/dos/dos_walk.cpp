@@ -354,6 +354,9 @@ int DriveWalk::TryRestAsSpelled() {
     path_.resize(here);
     if (RootHadLink(-dir)) return 0;
     if (dir != -ENOENT && dir != -ENOTDIR && dir != -ELOOP) return FailureForError(-dir, access_);
+    // A file on the way from the root: most often the root itself, a disc
+    // image, which is asked at once rather than opened as a folder first.
+    if (dir == -ENOTDIR && part_ == 0 && RootIsDisc()) return 0;
     if (dir != -ELOOP) missing_rest_ = directory_size;
     return 0;
   }
@@ -416,6 +419,20 @@ bool DriveWalk::RootIsDisc() {
   DriveRoot& root = *root_;
   if (root.image_tried) return false;
   root.image_tried = true;
+  if (!root.canonical && root.path != "/") {
+    // Where its folder's handle opens with no link on the way and the root
+    // is no link itself, its path is canonical as it stands: the disc is
+    // read at once, with the lstat that told it.
+    const int dir = places_.listings->handles().Of(ParentPath(root.path));
+    FileInfo info;
+    if (dir >= 0 && fs_->StatAt(dir, std::string(LastName(root.path)), &info) == 0 &&
+        !S_ISLNK(info.mode)) {
+      root.canonical = true;
+      if (!ReadDisc(*fs_, places_.listings->handles(), root, &info)) return false;
+      restart_ = true;
+      return true;
+    }
+  }
   // The map's entry is the sysop's, trusted; the way to what it names is
   // made canonical under the link rule first.
   if (CanonicalRoot()) {

@@ -207,6 +207,38 @@ TEST_F(DrivesStateTest, AListedFolderOrAReadImageCostsNoCall) {
   EXPECT_EQ(fs_.Calls(FsCall::kAccess), 1);
 }
 
+// A drive whose map entry names an image: the probe's first open finds a
+// file on the way, and the image is asked and read through its folder's
+// handle; only a link on the way makes its path canonical first.
+TEST_F(DrivesStateTest, AnImageIsReadWithoutOpeningItAsAFolder) {
+  test::IsoNode root;
+  root.directory = true;
+  root.children.push_back({"GAMES.ID;1", false, {}, "g", {}, {}});
+  fs_.AddDirectory("/media/cd");
+  fs_.AddFile("/isos/disc.iso", test::BuildIsoImage(root));
+  fs_.AddLink("/shelf", "/isos");
+  struct Case {
+    const char* entry;
+    int opens;      // every open: the folder tried, its handle, the image
+    int readlinks;  // making the path canonical
+  };
+  const Case cases[] = {
+      {"/isos/disc.iso", 3, 0},
+      {"/shelf/disc.iso", 5, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    fs_.AddLink("/srv/bbs/CV/dosdevices/e:", c.entry);
+    DosDrives drives = Open();
+    fs_.ResetCounts();
+    EXPECT_EQ(drives.Probe("E:\\GAMES.ID"), 0);
+    EXPECT_EQ(drives.facts().StateOf(5).kind, DriveState::kImage);
+    EXPECT_EQ(fs_.Calls(FsCall::kOpen), c.opens);
+    EXPECT_EQ(fs_.Calls(FsCall::kReadLink), c.readlinks);
+    fs_.Unlink("/srv/bbs/CV/dosdevices/e:");
+  }
+}
+
 TEST_F(DrivesStateTest, TheUpdatersProbeReadsABrokenDriveAsEmpty) {
   fs_.AddDirectory("/media/cd", 0700);
   fs_.SetOwner("/media/cd", 0, 0);
