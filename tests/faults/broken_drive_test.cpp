@@ -59,7 +59,8 @@ void ExpectDriveRuns(const DriveSetUp& c, const std::string& target, const Launc
   for (std::size_t at; (at = line.find("TARGET")) != std::string::npos;)
     line.replace(at, 6, target);
   const bool broken = !line.empty();
-  const std::string told = broken ? line + "\n" : "";
+  // Cut as every report line is, for a target deep in a long TMPDIR.
+  const std::string told = broken ? CutLine(line) + "\n" : "";
 
   Launch run = launch;
   ProcessResult plain = RunAs(CORDVANE_BIN, board.c(), run);
