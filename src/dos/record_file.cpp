@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <utility>
 
 #include "base/failure.h"
@@ -222,10 +221,8 @@ uint64_t RecordFile::ReadPieces(uint64_t most, const TakePiece& take) {
   if (have > 0) take(0, head_.substr(0, static_cast<std::size_t>(have)));
   if (whole_) return have;
   const uint64_t length = known_length_ ? *known_length_ : Length();
-  ScratchLease lease;
-  std::unique_ptr<char[]> own;
-  if (!lease) own.reset(new char[ScratchLease::kSize]);
-  char* const buffer = lease ? lease.data() : own.get();
+  const ScratchLease lease;
+  char* const buffer = lease.data();
   while (have < limit) {
     const auto want =
         static_cast<std::size_t>(std::min<uint64_t>(ScratchLease::kSize, limit - have));

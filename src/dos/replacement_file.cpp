@@ -178,10 +178,8 @@ bool ReplacementFile::TargetHolds(std::string_view content) {
   // Read piece by piece into the block the run's short reads share, to one
   // byte past the content: a target grown since reads longer. The first
   // piece that differs ends it.
-  ScratchLease lease;
-  std::unique_ptr<char[]> own;
-  if (!lease) own.reset(new char[ScratchLease::kSize]);
-  char* const buffer = lease ? lease.data() : own.get();
+  const ScratchLease lease;
+  char* const buffer = lease.data();
   const uint64_t most = content.size() + 1;
   std::size_t have = 0;
   bool same = true;

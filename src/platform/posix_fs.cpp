@@ -18,7 +18,6 @@
 #include <climits>
 #include <csignal>
 #include <linux/openat2.h>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -230,12 +229,9 @@ int PosixFs::ListDirectory(int fd, std::vector<DirEntry>* entries) {
 
 int PosixFs::ListDirectoryNames(int fd, const TakeName& take) {
   // getdents64 directly: opendir would add an fstat to every listing. Into
-  // the shared block, whose pages the run's other reads use too; a listing
-  // made while another read holds it (the editor's live check) has its own.
-  ScratchLease lease;
-  std::unique_ptr<char[]> own;
-  if (!lease) own.reset(new char[ScratchLease::kSize]);
-  char* const buffer = lease ? lease.data() : own.get();
+  // the shared block, whose pages the run's other reads use too.
+  const ScratchLease lease;
+  char* const buffer = lease.data();
   constexpr std::size_t size = ScratchLease::kSize;
   std::size_t listed = 0;
   for (;;) {

@@ -15,12 +15,16 @@ std::atomic<bool> held{false};
 }  // namespace
 
 ScratchLease::ScratchLease() {
-  if (held.exchange(true, std::memory_order_acquire)) return;
+  if (held.exchange(true, std::memory_order_acquire)) {
+    own_.reset(new char[kSize]);
+    data_ = own_.get();
+    return;
+  }
   data_ = block;
 }
 
 ScratchLease::~ScratchLease() {
-  if (data_ != nullptr) held.store(false, std::memory_order_release);
+  if (shared()) held.store(false, std::memory_order_release);
 }
 
 }  // namespace cord

@@ -15,19 +15,22 @@
 namespace cord {
 namespace {
 
-// One reader at a time holds the block; another gets none until it is let go.
-TEST(ScratchBufferTest, OneLeaseAtATime) {
+// One reader at a time holds the shared block; another gets a block of its
+// own, until the shared one is let go.
+TEST(ScratchBufferTest, OneLeaseAtATimeHoldsTheSharedBlock) {
   const char* first = nullptr;
   {
     ScratchLease lease;
-    ASSERT_TRUE(lease);
+    ASSERT_TRUE(lease.shared());
     first = lease.data();
     ScratchLease inner;
-    EXPECT_FALSE(inner);
-    EXPECT_EQ(inner.data(), nullptr);
+    EXPECT_FALSE(inner.shared());
+    ASSERT_NE(inner.data(), nullptr);
+    EXPECT_NE(inner.data(), first);
+    inner.data()[ScratchLease::kSize - 1] = 'x';  // all of it its own
   }
   ScratchLease again;
-  ASSERT_TRUE(again);
+  ASSERT_TRUE(again.shared());
   EXPECT_EQ(again.data(), first);
 }
 
@@ -48,7 +51,7 @@ TEST(ScratchBufferTest, AListingWhileTheBlockIsHeldListsEverything) {
     std::optional<ScratchLease> holder;
     if (held) {
       holder.emplace();
-      ASSERT_TRUE(*holder);
+      ASSERT_TRUE(holder->shared());
     }
     const int fd = fs.Open(scratch.path(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
