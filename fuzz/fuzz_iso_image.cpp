@@ -3,7 +3,8 @@
 // descriptors on (the 32 KB of zeros before them are added). Whatever it
 // holds, the reader ends with a status and a reason, reads a bounded amount,
 // and a tree it gives holds only names DOS can show, in folders it lists;
-// the DOS names of each listing are 8.3 and all different.
+// the DOS names of each listing are 8.3 and all different (an entry DOS
+// shows no name for aside).
 #include <dirent.h>
 #include <fcntl.h>
 
@@ -34,6 +35,7 @@ void CheckName(const std::string& name) {
 void CheckShortNames(const std::vector<DirEntry>& listing) {
   std::set<std::string> seen;
   for (const std::string& shown : DosShortNames(listing)) {
+    if (shown.empty()) continue;  // an entry DOS does not show (`LOWER..`)
     std::size_t dot = shown.find('.');
     FUZZ_CHECK((dot == std::string::npos ? shown.size() : dot) <= 8);
     FUZZ_CHECK(dot == std::string::npos || shown.size() - dot - 1 <= 3);
