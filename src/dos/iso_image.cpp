@@ -90,7 +90,8 @@ la_int64_t SkipBytes(archive*, void* data, la_int64_t request) {
 // One name of a path as DOS shows it: upper case, the version and one
 // trailing dot dropped (`ABCDEFGHIJKL..;1` shows as `ABCDEFGH.`, as in DOSBox;
 // libarchive drops both of a `;1` name itself); empty for a name DOS could
-// not show or a DOS path could not hold (control bytes, "\", dots only).
+// not show or a DOS path could not hold (control bytes, "\", dots only, as
+// spelled or as shown).
 std::string DosPart(std::string_view part) {
   if (std::size_t version = part.find(';'); version != std::string_view::npos) {
     part = part.substr(0, version);
@@ -100,7 +101,10 @@ std::string DosPart(std::string_view part) {
   for (unsigned char c : part) {
     if (c < 0x20 || c == 0x7f || c == '\\') return {};
   }
-  return IsoShownName(UpperCase(part));
+  // The name as shown may be cut to dots only (`............AB`).
+  std::string shown = IsoShownName(UpperCase(part));
+  if (shown.find_first_not_of('.') == std::string::npos) return {};
+  return shown;
 }
 
 // The tree being built, with what keeps it bounded.

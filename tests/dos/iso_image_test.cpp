@@ -128,7 +128,9 @@ TEST(IsoImage, NamesDosCannotShowAreLeftOut) {
   IsoNode root = Folder("", {File("GOOD.TXT;1"),
                              File(std::string("A\x01"
                                               "B.TXT;1")),
-                             File("A\\B.TXT;1"), Folder("BAD\x1b", {File("UNDER.TXT;1")})});
+                             File("A\\B.TXT;1"), Folder("BAD\x1b", {File("UNDER.TXT;1")}),
+                             // Cut to the twelve bytes DOS shows, nothing but dots.
+                             File("............AB;1")});
   IsoImage image = ReadBytes(test::BuildIsoImage(root));
   ASSERT_EQ(image.status, IsoImage::kRead) << image.reason;
   EXPECT_EQ(Names(image, ""), (std::vector<std::string>{"GOOD.TXT"}));
