@@ -65,21 +65,26 @@ GroupRecord GroupFile::Stored(int k) const {
   return record;
 }
 
+std::size_t GroupFile::KeptAt(int k) const {
+  const auto at = std::lower_bound(kept_.begin(), kept_.end(), k,
+                                   [](const Kept& kept, int slot) { return kept.slot < slot; });
+  return static_cast<std::size_t>(at - kept_.begin());
+}
+
 GroupFile::Kept* GroupFile::Keep(int k) {
   if (k == 0) return nullptr;
-  auto at = std::lower_bound(kept_.begin(), kept_.end(), k,
-                             [](const Kept& kept, int slot) { return kept.slot < slot; });
-  if (at != kept_.end() && at->slot == k) return &*at;
+  const std::size_t at = KeptAt(k);
+  if (at < kept_.size() && kept_[at].slot == k) return &kept_[at];
   Kept kept{k, Stored(k), {}};
   std::memcpy(kept.loaded.data(), kept.record.bytes.data(), 80);
-  return &*kept_.insert(at, kept);
+  kept_.insert(kept_.begin() + static_cast<std::ptrdiff_t>(at), kept);
+  return &kept_[at];
 }
 
 GroupRecord GroupFile::slot(int k) const {
   if (k == 0) return slot0_;
-  auto at = std::lower_bound(kept_.begin(), kept_.end(), k,
-                             [](const Kept& kept, int slot) { return kept.slot < slot; });
-  if (at != kept_.end() && at->slot == k) return at->record;
+  const std::size_t at = KeptAt(k);
+  if (at < kept_.size() && kept_[at].slot == k) return kept_[at].record;
   return Stored(k);
 }
 

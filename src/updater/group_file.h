@@ -94,6 +94,8 @@ class GroupFile {
   void Reset();
   // Slot k (1 to S) as stored in the file or the bytes.
   GroupRecord Stored(int k) const;
+  // Where slot k is in kept_, or would go.
+  std::size_t KeptAt(int k) const;
   // The kept slot k, read and kept now if it was not; null for slot 0.
   Kept* Keep(int k);
   // Each kept slot's name put into `bytes`, the file's bytes from offset
